@@ -1,0 +1,83 @@
+#include "delta/delta_training.h"
+
+#include <cmath>
+#include <vector>
+
+#include "delta/delta_report.h"
+#include "trainset/file_names.h"
+#include "trainset/training_text.h"
+#include "trainset/weight_cycle.h"
+
+namespace delta {
+
+using trainset::LimitPolicy;
+using trainset::PatternStore;
+using trainset::TrainingSet;
+
+double delta_step(int k, const TrainingSet& set, std::span<double> w) {
+  double s = 0.0;
+  for (int i = 0; i < set.n; ++i) {
+    s = set.x[i] * w[i] + s;
+  }
+  const double out = s > 0.0 ? 1.0 : 0.0;
+  const double error = set.target(k) - out;  // δ
+  if (error != 0.0) {
+    const double step = LEARNING_RATE * error;
+    for (int i = 0; i < set.n; ++i) {
+      w[i] = w[i] + step * set.x[i];
+    }
+  }
+  return std::fabs(error);
+}
+
+DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double> w) {
+  trainset::WeightCycle<double> cycle(w.size());
+  DeltaOutcome outcome;
+  for (;;) {
+    double epoch_error = 0.0;  // E
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      store.load_pattern(k, set);
+      epoch_error += delta_step(k, set, w);
+    }
+    ++outcome.epochs;
+    if (epoch_error < ERROR_LIMIT) {
+      return outcome;
+    }
+    outcome.period = cycle.after_epoch(w);
+    if (outcome.period) {
+      return outcome;
+    }
+  }
+}
+
+std::optional<int> first_unreachable_target(const TrainingSet& set) {
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    if (set.target(k) != 0 && set.target(k) != 1) {
+      return k;
+    }
+  }
+  return std::nullopt;
+}
+
+int run_delta_trainer(const trainset::Console& console) {
+  const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
+  TrainingSet set;
+  trainset::convert_training_text(names, set, LimitPolicy::strict);
+  if (const std::optional<int> k = first_unreachable_target(set)) {
+    report_unreachable_target(console, *k, set.target(*k));
+    return trainset::EXIT_NEVER_ENDS;
+  }
+  std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
+  // The store stays open until the process ends.
+  PatternStore store(LimitPolicy::strict);
+  store.open_store(names.store_name);
+  const DeltaOutcome outcome = train_delta(store, set, w);
+  if (outcome.period) {
+    report_delta_never_ends(console, outcome.epochs, *outcome.period, w);
+    return trainset::EXIT_NEVER_ENDS;
+  }
+  report_delta(console, outcome.epochs, w);
+  return trainset::EXIT_COMPLETED;
+}
+
+}  // namespace delta

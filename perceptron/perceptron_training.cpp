@@ -1,0 +1,86 @@
+#include "perceptron/perceptron_training.h"
+
+#include <vector>
+
+#include "perceptron/perceptron_report.h"
+#include "trainset/file_names.h"
+#include "trainset/training_text.h"
+#include "trainset/weight_cycle.h"
+
+namespace perceptron {
+
+using trainset::LimitPolicy;
+using trainset::PatternStore;
+using trainset::TrainingSet;
+
+namespace {
+
+// Counts one more, wrapping at 32 bits like the counters of the rule.
+std::int32_t plus_one(std::int32_t count) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+}
+
+}  // namespace
+
+bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
+  // Each product of two 16-bit values fits in 32 bits; summing them modulo
+  // 2^32 keeps the low 16 bits exact, which are the 16-bit net input.
+  std::uint32_t sum = 0;
+  for (int i = 0; i < set.n; ++i) {
+    sum += static_cast<std::uint32_t>(std::int32_t{set.x[i]} * std::int32_t{w[i]});
+  }
+  const auto s = static_cast<std::int16_t>(sum);
+  const trainset::PatternValue target = set.target(k);
+  if (s <= 0 && target == 1) {
+    for (int i = 0; i < set.n; ++i) {
+      w[i] = static_cast<Weight>(w[i] + set.x[i]);
+    }
+    return true;
+  }
+  if (s > 0 && target == 0) {
+    for (int i = 0; i < set.n; ++i) {
+      w[i] = static_cast<Weight>(w[i] - set.x[i]);
+    }
+    return true;
+  }
+  return false;
+}
+
+PerceptronOutcome train_perceptron(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+  trainset::WeightCycle<Weight> cycle(w.size());
+  PerceptronOutcome outcome;
+  for (;;) {
+    bool stable = true;
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      store.load_pattern(k, set);
+      if (perceptron_step(k, set, w)) {
+        stable = false;
+        outcome.changes = plus_one(outcome.changes);
+      }
+    }
+    outcome.epochs = plus_one(outcome.epochs);
+    if (stable) {
+      break;
+    }
+    outcome.period = cycle.after_epoch(w);
+    if (outcome.period) {
+      break;
+    }
+  }
+  store.close_store();
+  return outcome;
+}
+
+int run_perceptron_trainer(const trainset::Console& console) {
+  const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
+  TrainingSet set;
+  trainset::convert_training_text(names, set, LimitPolicy::lenient);
+  std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
+  PatternStore store(LimitPolicy::lenient);
+  store.open_store(names.store_name);
+  const PerceptronOutcome outcome = train_perceptron(store, set, w);
+  write_perceptron_report(RESULT_NAME, outcome, w);
+  return outcome.period ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
+}
+
+}  // namespace perceptron

@@ -1,0 +1,127 @@
+#include "trainset/os_file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <utility>
+
+namespace trainset {
+
+File::File(File&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) {
+      ::close(fd_);
+    }
+    fd_ = std::exchange(other.fd_, -1);
+    name_ = std::move(other.name_);
+  }
+  return *this;
+}
+
+File::~File() {
+  if (fd_ >= 0) {
+    ::close(fd_);
+  }
+}
+
+File File::open_with(std::string name, int flags, FileOperation operation, Location location) {
+  int fd;
+  do {
+    fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) {
+    raise_system_error(errno, operation, name, location);
+  }
+  return File(fd, std::move(name));
+}
+
+File File::open_read(std::string name, Location location) {
+  return open_with(std::move(name), O_RDONLY, FileOperation::open_existing, location);
+}
+
+File File::create(std::string name, Location location) {
+  return open_with(std::move(name), O_WRONLY | O_CREAT | O_TRUNC, FileOperation::create, location);
+}
+
+File File::open_read_write(std::string name, Location location) {
+  return open_with(std::move(name), O_RDWR, FileOperation::open_existing, location);
+}
+
+std::size_t File::read_some(std::span<std::byte> buffer, Location location) {
+  for (;;) {
+    const ssize_t got = ::read(fd_, buffer.data(), buffer.size());
+    if (got >= 0) {
+      return static_cast<std::size_t>(got);
+    }
+    if (errno != EINTR) {
+      raise_system_error(errno, FileOperation::read, name_, location);
+    }
+  }
+}
+
+std::size_t File::read_at(std::int64_t offset, std::span<std::byte> buffer, Location location) {
+  std::size_t done = 0;
+  while (done < buffer.size()) {
+    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
+                                static_cast<off_t>(offset) + static_cast<off_t>(done));
+    if (got == 0) {
+      break;
+    }
+    if (got < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      raise_system_error(errno, FileOperation::read, name_, location);
+    }
+    done += static_cast<std::size_t>(got);
+  }
+  return done;
+}
+
+void File::write_all(std::span<const std::byte> bytes, Location location) {
+  trainset::write_all(fd_,
+                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                      name_, location);
+}
+
+void File::close(Location location) {
+  const int fd = std::exchange(fd_, -1);
+  if (::close(fd) != 0 && errno != EINTR) {
+    raise_system_error(errno, FileOperation::close, name_, location);
+  }
+}
+
+void write_all(int fd, std::string_view text, std::string_view name, Location location) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0) {
+      if (errno == EINTR) {
+        continue;
+      }
+      raise_system_error(errno, FileOperation::write, name, location);
+    }
+    if (put == 0) {
+      raise_system_error(ENOSPC, FileOperation::write, name, location);
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+void try_write_all(int fd, std::string_view text) {
+  while (!text.empty()) {
+    const ssize_t put = ::write(fd, text.data(), text.size());
+    if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put <= 0) {
+      return;
+    }
+    text.remove_prefix(static_cast<std::size_t>(put));
+  }
+}
+
+}  // namespace trainset

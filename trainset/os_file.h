@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "trainset/runtime_error.h"
+
+namespace trainset {
+
+// A file of the operating system, opened by name. Every operation that can
+// fail takes the location of its check and throws RuntimeError on failure.
+// The descriptor is released when the object goes away.
+class File {
+ public:
+  File() = default;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  ~File();
+
+  // Opens an existing file for reading.
+  static File open_read(std::string name, Location location);
+  // Creates the file, or truncates an existing one, for writing.
+  static File create(std::string name, Location location);
+  // Opens an existing file for reading and writing.
+  static File open_read_write(std::string name, Location location);
+
+  // Reads up to buffer.size() bytes at the current position; 0 at the end.
+  std::size_t read_some(std::span<std::byte> buffer, Location location);
+  // Reads up to buffer.size() bytes at byte `offset`; fewer only at the end.
+  std::size_t read_at(std::int64_t offset, std::span<std::byte> buffer, Location location);
+  // Writes all of `bytes` or throws.
+  void write_all(std::span<const std::byte> bytes, Location location);
+  // Closes the file; a failure is reported like any other.
+  void close(Location location);
+
+  bool is_open() const { return fd_ >= 0; }
+  const std::string& name() const { return name_; }
+
+ private:
+  File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}
+  static File open_with(std::string name, int flags, FileOperation operation, Location location);
+
+  int fd_ = -1;
+  std::string name_;
+};
+
+// Writes all of `text` to the descriptor `fd` (standard output, say), naming
+// it `name` in an explanation; throws RuntimeError on failure.
+void write_all(int fd, std::string_view text, std::string_view name, Location location);
+
+// Best-effort write for the last words of a run: errors are ignored.
+void try_write_all(int fd, std::string_view text);
+
+}  // namespace trainset

@@ -1,0 +1,75 @@
+#include "trainset/pattern_store.h"
+
+#include <string>
+
+namespace trainset {
+
+PatternStore::~PatternStore() {
+  if (mode_ == Mode::writing) {
+    try {
+      flush_pending();
+    } catch (const RuntimeError&) {
+      // The run is already ending for another reason; this one adds nothing.
+    }
+  }
+}
+
+void PatternStore::create_store(const std::string& name) {
+  file_ = File::create(name, where::store_create);
+  mode_ = Mode::writing;
+  pending_ = 0;
+}
+
+void PatternStore::append_value(PatternValue v) {
+  if (pending_ == write_buffer_.size()) {
+    flush_pending();
+  }
+  encode_value(v, std::span<std::byte, RECORD_SIZE>(write_buffer_.data() + pending_, RECORD_SIZE));
+  pending_ += RECORD_SIZE;
+}
+
+void PatternStore::flush_pending() {
+  const std::size_t count = pending_;
+  pending_ = 0;
+  file_.write_all(std::span(write_buffer_.data(), count), where::store_write);
+}
+
+void PatternStore::close_store() {
+  if (mode_ == Mode::writing) {
+    flush_pending();
+  }
+  const Location location =
+      mode_ == Mode::writing ? where::store_close_written : where::store_close_read;
+  mode_ = Mode::closed;
+  file_.close(location);
+}
+
+void PatternStore::open_store(const std::string& name) {
+  file_ = File::open_read_write(name, where::store_open);
+  mode_ = Mode::reading;
+}
+
+void PatternStore::load_pattern(int k, TrainingSet& set) {
+  const std::int64_t record = static_cast<std::int64_t>(k - 1) * set.n;
+  if (policy_ == LimitPolicy::strict && record > INT16_MAX) {
+    throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
+                       file_.name() + ": pattern " + std::to_string(k) + " starts at record " +
+                           std::to_string(record) + ", beyond the last numbered record 32767"};
+  }
+  const auto wanted = static_cast<std::size_t>(set.n) * RECORD_SIZE;
+  const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
+  const std::size_t got =
+      file_.read_at(offset, std::span(read_buffer_.data(), wanted), where::store_read);
+  if (got < wanted) {
+    throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
+                       file_.name() + ": pattern " + std::to_string(k) + " needs " +
+                           std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
+                           ", the file holds only " + std::to_string(got) + " of them"};
+  }
+  for (int i = 0; i < set.n; ++i) {
+    set.x[i] = decode_value(std::span<const std::byte, RECORD_SIZE>(
+        read_buffer_.data() + i * RECORD_SIZE, RECORD_SIZE));
+  }
+}
+
+}  // namespace trainset

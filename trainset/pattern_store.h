@@ -1,0 +1,75 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include "trainset/os_file.h"
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// The pattern store file:
+//
+//   store   = { record }                 no header, no trailer
+//   record  = low byte, high byte        one pattern value, 16-bit two's complement
+//
+// Records are numbered from 0. Pattern k (1-based) is records (k - 1) * n ...
+// k * n - 1: its n - 1 input components in text order, then the bias value 1.
+// The file is pattern_count * n * 2 bytes long; n, the pattern count and the
+// targets live only in the TrainingSet of the run that wrote it.
+inline constexpr std::size_t RECORD_SIZE = 2;
+
+// Writes v as one record into bytes[0], bytes[1].
+inline void encode_value(PatternValue v, std::span<std::byte, RECORD_SIZE> bytes) {
+  const auto u = static_cast<std::uint16_t>(v);
+  bytes[0] = static_cast<std::byte>(u & 0xFF);
+  bytes[1] = static_cast<std::byte>(u >> 8);
+}
+
+// Reads one record from bytes[0], bytes[1].
+inline PatternValue decode_value(std::span<const std::byte, RECORD_SIZE> bytes) {
+  const auto u = static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[0]) |
+                                            std::to_integer<unsigned>(bytes[1]) << 8);
+  return static_cast<PatternValue>(u);
+}
+
+// The pattern store of one run: written record by record by the conversion,
+// then opened again and read one pattern at a time, by position.
+class PatternStore {
+ public:
+  explicit PatternStore(LimitPolicy policy) : policy_(policy) {}
+  PatternStore(const PatternStore&) = delete;
+  PatternStore& operator=(const PatternStore&) = delete;
+  // Records appended but not yet written go to the file on a best-effort basis,
+  // so a run that stops keeps everything it converted.
+  ~PatternStore();
+
+  // Creates the file `name`, or truncates an existing one, for appending.
+  void create_store(const std::string& name);
+  // Appends v as the next record.
+  void append_value(PatternValue v);
+  // Writes what is pending and closes the file.
+  void close_store();
+  // Opens the existing file `name` for reading, with read and write access.
+  void open_store(const std::string& name);
+  // Reads pattern k (1-based) into set.x[0 ... set.n - 1] by positioning at
+  // record (k - 1) * set.n. Under LimitPolicy::strict a record number above
+  // 32767 stops with code 215 before reading; a store too short gives 100.
+  void load_pattern(int k, TrainingSet& set);
+
+ private:
+  enum class Mode { closed, writing, reading };
+  void flush_pending();
+
+  LimitPolicy policy_;
+  Mode mode_ = Mode::closed;
+  File file_;
+  std::array<std::byte, 8192> write_buffer_{};
+  std::size_t pending_ = 0;
+  std::array<std::byte, MAX_COMPONENTS * RECORD_SIZE> read_buffer_{};
+};
+
+}  // namespace trainset

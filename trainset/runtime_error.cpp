@@ -1,0 +1,105 @@
+#include "trainset/runtime_error.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+
+#include "trainset/os_file.h"
+
+namespace trainset {
+namespace {
+
+// True when the directory part of `name` (everything before its last slash)
+// exists as a directory; a name without a slash lives in the working directory.
+bool parent_directory_exists(std::string_view name) {
+  const auto slash = name.find_last_of('/');
+  if (slash == std::string_view::npos) {
+    return true;
+  }
+  const std::string parent = slash == 0 ? std::string("/") : std::string(name.substr(0, slash));
+  struct stat info {};
+  return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+}  // namespace
+
+int error_code_for(int system_error, FileOperation operation, std::string_view name) {
+  switch (system_error) {
+    case ENOENT:
+      if (operation == FileOperation::create || !parent_directory_exists(name)) {
+        return PATH_NOT_FOUND;
+      }
+      return FILE_NOT_FOUND;
+    case ENOTDIR:
+      return PATH_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY:
+      return ACCESS_DENIED;
+    case EMFILE:
+    case ENFILE:
+      return TOO_MANY_OPEN_FILES;
+    case ENOSPC:
+    case EFBIG:
+    case EDQUOT:
+    case EPIPE:
+      return DISK_WRITE_ERROR;
+    case EBADF:
+      // A closed standard output: the write could not be done.
+      return operation == FileOperation::write ? DISK_WRITE_ERROR : system_error;
+    default:
+      return system_error;
+  }
+}
+
+void raise_system_error(int system_error, FileOperation operation, std::string_view name,
+                        Location location) {
+  std::string explanation(name);
+  explanation += ": ";
+  explanation += std::strerror(system_error);
+  throw RuntimeError{error_code_for(system_error, operation, name), location,
+                     std::move(explanation)};
+}
+
+std::string runtime_error_message(int code, Location location) {
+  char text[64];
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
+                static_cast<unsigned>(location.unit), static_cast<unsigned>(location.check));
+  return text;
+}
+
+int runtime_error_stop(const RuntimeError& error, std::string_view program) {
+  // Standard output may be the very thing that failed; the message is then
+  // lost and only the exit status and the explanation remain.
+  try_write_all(STDOUT_FILENO, runtime_error_message(error.code, error.location));
+  std::string explanation(program);
+  explanation += ": ";
+  explanation += error.explanation;
+  explanation += '\n';
+  try_write_all(STDERR_FILENO, explanation);
+  return error.code;
+}
+
+namespace {
+
+extern "C" void end_on_interrupt(int) {
+  ::_exit(EXIT_INTERRUPTED);
+}
+
+}  // namespace
+
+void install_signal_handling() {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = end_on_interrupt;
+  sigemptyset(&interrupt.sa_mask);
+  ::sigaction(SIGINT, &interrupt, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+}
+
+}  // namespace trainset

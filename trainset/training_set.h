@@ -1,0 +1,37 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace trainset {
+
+// One value of a pattern: an input component, the bias value or a target.
+using PatternValue = std::int16_t;
+
+// Capacities of the current vector, of the weight vectors and of the target table.
+inline constexpr int MAX_COMPONENTS = 255;
+inline constexpr int MAX_PATTERNS = 255;
+
+// How the front end treats input beyond the limits of the data model.
+enum class LimitPolicy {
+  // Every limit is checked (code 201), and a pattern whose record number
+  // (k - 1) * n does not fit in 16 signed bits is refused (code 215).
+  strict,
+  // Only what would overrun the tables or never end is refused (code 201):
+  // values keep their low 16 bits, labels may be of any length, and pattern
+  // offsets are formed in full width.
+  lenient,
+};
+
+// The converted training set: what the front end fills and the trainers read.
+struct TrainingSet {
+  int n = 0;              // components per pattern, bias included (1 ... MAX_COMPONENTS)
+  int pattern_count = 0;  // 0 ... MAX_PATTERNS
+  std::array<PatternValue, MAX_PATTERNS> targets{};  // targets[k - 1] belongs to pattern k
+  std::array<PatternValue, MAX_COMPONENTS> x{};      // current pattern vector, x[0 ... n - 1]
+
+  // Target of pattern k, 1 <= k <= pattern_count.
+  PatternValue target(int k) const { return targets[k - 1]; }
+};
+
+}  // namespace trainset

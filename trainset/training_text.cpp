@@ -1,0 +1,327 @@
+#include "trainset/training_text.h"
+
+#include <cstring>
+#include <string>
+
+#include "trainset/pattern_store.h"
+
+namespace trainset {
+namespace {
+
+bool is_blank(int c) {
+  return c >= 0 && c <= 32 && c != END_OF_TEXT;
+}
+
+// "name:line:column: " for explanations.
+std::string where_in(const std::string& name, TextPosition position) {
+  return name + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) + ": ";
+}
+
+// A value's text as shown in an explanation: printable bytes as they are,
+// others as \xNN, and at most 32 bytes of it.
+class ShownText {
+ public:
+  void add(int c) {
+    if (++count_ > 32) {
+      return;
+    }
+    if (c >= 33 && c <= 126 && c != '"' && c != '\\') {
+      text_ += static_cast<char>(c);
+    } else {
+      static constexpr char hex[] = "0123456789ABCDEF";
+      text_ += "\\x";
+      text_ += hex[c >> 4];
+      text_ += hex[c & 15];
+    }
+  }
+  std::string quoted() const { return "\"" + text_ + (count_ > 32 ? "...\"" : "\""); }
+
+ private:
+  std::string text_;
+  int count_ = 0;
+};
+
+// Accepts the bytes of one value as they are read and tells at the end
+// whether they formed a whole number within the 32-bit range.
+class NumberParser {
+ public:
+  void add(int c) {
+    if (bad_) {
+      return;
+    }
+    if (!started_ && !hex_ && !signed_ && (c == '+' || c == '-')) {
+      signed_ = true;
+      negative_ = c == '-';
+      return;
+    }
+    if (!started_ && !hex_ && c == '$') {
+      hex_ = true;
+      return;
+    }
+    started_ = true;
+    if (hex_) {
+      const int digit = hex_digit(c);
+      if (digit < 0) {
+        bad_ = true;
+        return;
+      }
+      // Leading zeros are not significant.
+      if ((magnitude_ != 0 || digit != 0) && ++significant_ > 8) {
+        bad_ = true;
+        return;
+      }
+      magnitude_ = magnitude_ * 16 + static_cast<std::uint64_t>(digit);
+    } else {
+      if (c < '0' || c > '9') {
+        bad_ = true;
+        return;
+      }
+      magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
+      if (magnitude_ > kMinMagnitude) {
+        bad_ = true;
+      }
+    }
+  }
+
+  std::optional<std::int32_t> value() const {
+    if (bad_ || !started_) {
+      return std::nullopt;
+    }
+    if (hex_) {
+      // The digits are a 32-bit pattern; a sign negates it in 32 bits.
+      const auto pattern = static_cast<std::uint32_t>(magnitude_);
+      return static_cast<std::int32_t>(negative_ ? 0u - pattern : pattern);
+    }
+    if (negative_) {
+      return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude_));
+    }
+    if (magnitude_ > INT32_MAX) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(magnitude_);
+  }
+
+ private:
+  static constexpr std::uint64_t kMinMagnitude = 2147483648u;  // |INT32_MIN|
+
+  static int hex_digit(int c) {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    return -1;
+  }
+
+  bool signed_ = false;
+  bool negative_ = false;
+  bool hex_ = false;
+  bool started_ = false;
+  bool bad_ = false;
+  int significant_ = 0;
+  std::uint64_t magnitude_ = 0;
+};
+
+// The advice for a text whose first line ends in a bare line feed, which is
+// the usual reason why the second line's label is taken for a value.
+std::string line_end_hint(const TextScanner& scanner, TextPosition position) {
+  if (position.line >= 2 && scanner.first_line_ends_with_bare_lf()) {
+    return " (the first line ends with a line feed alone; training texts need CR LF line ends)";
+  }
+  return "";
+}
+
+[[noreturn]] void stop_at_limit(const TextScanner& scanner, TextPosition position,
+                                Location location, const std::string& what) {
+  throw RuntimeError{RANGE_CHECK_ERROR, location,
+                     where_in(scanner.name(), position) + what + line_end_hint(scanner, position)};
+}
+
+// One value of a pattern: read_int, then the 16-bit range of the data model.
+PatternValue read_value(TextScanner& scanner, LimitPolicy policy) {
+  const std::int32_t value = scanner.read_int();
+  if (policy == LimitPolicy::strict && (value < INT16_MIN || value > INT16_MAX)) {
+    stop_at_limit(scanner, scanner.value_position(), where::value_out_of_range,
+                  std::to_string(value) + " is outside -32768 ... 32767");
+  }
+  // Keeps the low 16 bits, read as two's complement.
+  return static_cast<PatternValue>(value);
+}
+
+}  // namespace
+
+TextScanner::TextScanner(std::string_view text, std::string name)
+    : name_(std::move(name)), text_(text) {}
+
+TextScanner::TextScanner(File file) : name_(file.name()), file_(std::move(file)) {}
+
+bool TextScanner::refill() {
+  std::size_t got;
+  if (file_) {
+    got = file_->read_some(buffer_, where::text_read);
+  } else {
+    got = std::min(buffer_.size(), text_.size() - text_offset_);
+    std::memcpy(buffer_.data(), text_.data() + text_offset_, got);
+    text_offset_ += got;
+  }
+  next_ = 0;
+  end_ = got;
+  return got > 0;
+}
+
+void TextScanner::advance() {
+  const int c = std::to_integer<int>(buffer_[next_++]);
+  if (c == '\n') {
+    if (position_.line == 1 && previous_ != '\r') {
+      bare_lf_first_line_ = true;
+    }
+    ++position_.line;
+    position_.column = 1;
+  } else {
+    ++position_.column;
+  }
+  previous_ = c;
+}
+
+int TextScanner::read_char() {
+  const int c = peek();
+  if (c < 0) {
+    return END_OF_TEXT;
+  }
+  advance();
+  return c;
+}
+
+bool TextScanner::seek_eoln() {
+  for (;;) {
+    const int c = peek();
+    if (c < 0 || c == '\r' || c == END_OF_TEXT) {
+      return true;
+    }
+    if (c > 32) {
+      return false;
+    }
+    advance();
+  }
+}
+
+bool TextScanner::seek_eof() {
+  for (;;) {
+    const int c = peek();
+    if (c < 0 || c == END_OF_TEXT) {
+      return true;
+    }
+    if (c > 32) {
+      return false;
+    }
+    advance();
+  }
+}
+
+std::int32_t TextScanner::read_int() {
+  int c = peek();
+  while (is_blank(c)) {
+    advance();
+    c = peek();
+  }
+  value_position_ = position_;
+  if (c < 0 || c == END_OF_TEXT) {
+    return 0;
+  }
+  NumberParser number;
+  ShownText shown;
+  while (c > 32) {
+    number.add(c);
+    shown.add(c);
+    advance();
+    c = peek();
+  }
+  const std::optional<std::int32_t> value = number.value();
+  if (!value) {
+    throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
+                       where_in(name_, value_position_) + shown.quoted() +
+                           " is not a whole number" + line_end_hint(*this, value_position_)};
+  }
+  return *value;
+}
+
+void TextScanner::close(Location location) {
+  if (file_) {
+    file_->close(location);
+    file_.reset();
+  }
+}
+
+void skip_label(TextScanner& scanner, LimitPolicy policy) {
+  const TextPosition start = scanner.position();
+  int length = 0;
+  for (;;) {
+    const bool at_end = scanner.at_physical_end();
+    const int c = scanner.read_char();
+    if (c == ' ' || c == '\t') {
+      return;
+    }
+    if (policy == LimitPolicy::strict) {
+      // At the physical end read_char keeps returning byte 26, so a label that
+      // runs into the end is also one that grows too long.
+      if (++length > MAX_LABEL) {
+        stop_at_limit(scanner, start, where::label_too_long,
+                      at_end ? "the label runs into the end of the text without a space or tab"
+                             : "the label is longer than 5 characters");
+      }
+    } else if (at_end) {
+      stop_at_limit(scanner, start, where::label_unterminated,
+                    "the label runs into the end of the text without a space or tab");
+    }
+  }
+}
+
+void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy policy) {
+  // Pass 1: n is the number of values between the first label and the first
+  // carriage return.
+  int n = 0;
+  {
+    TextScanner text(File::open_read(names.text_name, where::text_open_first_pass));
+    skip_label(text, policy);
+    while (!text.seek_eoln()) {
+      read_value(text, policy);  // only tested, then dropped
+      ++n;
+      if (n > MAX_COMPONENTS) {
+        stop_at_limit(text, text.value_position(), where::too_many_components,
+                      "the first line has more than 255 values");
+      }
+    }
+    if (n == 0) {
+      stop_at_limit(text, text.position(), where::no_components,
+                    "the first line has no value after its label");
+    }
+  }
+
+  // Pass 2: every pattern is a label and n values, the last one its target;
+  // the store gets the inputs and, in the target's place, the bias value 1.
+  TextScanner text(File::open_read(names.text_name, where::text_open_second_pass));
+  PatternStore store(policy);
+  store.create_store(names.store_name);
+  set.n = n;
+  set.pattern_count = 0;
+  while (!text.seek_eof()) {
+    if (set.pattern_count == MAX_PATTERNS) {
+      stop_at_limit(text, text.position(), where::too_many_patterns,
+                    "the text has more than 255 patterns");
+    }
+    skip_label(text, policy);
+    for (int i = 0; i < n - 1; ++i) {
+      set.x[i] = read_value(text, policy);
+      store.append_value(set.x[i]);
+    }
+    set.targets[set.pattern_count] = read_value(text, policy);
+    set.x[n - 1] = 1;
+    store.append_value(1);
+    ++set.pattern_count;
+  }
+  store.close_store();
+  text.close(where::text_close);
+}
+
+}  // namespace trainset

@@ -1,0 +1,105 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "trainset/file_names.h"
+#include "trainset/os_file.h"
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// Byte 26 (Ctrl-Z) ends the text wherever a value or a pattern may begin.
+inline constexpr int END_OF_TEXT = 26;
+// Labels longer than this are beyond the data model.
+inline constexpr int MAX_LABEL = 5;
+
+// A place in a training text: 1-based line (lines counted by line feeds) and
+// 1-based column (bytes since the last line feed).
+struct TextPosition {
+  int line = 1;
+  int column = 1;
+  friend bool operator==(TextPosition, TextPosition) = default;
+};
+
+// The reading primitives over one training text, either a string (for tests)
+// or a file read through a bounded buffer.
+//
+// A blank is any byte 0 ... 32 other than 26.
+class TextScanner {
+ public:
+  TextScanner(std::string_view text, std::string name);
+  explicit TextScanner(File file);
+
+  // Returns the next byte and moves past it (a byte 26 standing in the text
+  // included); at the physical end returns END_OF_TEXT and does not move.
+  int read_char();
+  // True when the next read_char meets the physical end.
+  bool at_physical_end() { return peek() < 0; }
+  // Moves past blanks other than carriage return. True at a carriage return,
+  // a byte 26 or the physical end; false at a byte above 32 (not consumed).
+  bool seek_eoln();
+  // Moves past all blanks. True at a byte 26 or the physical end, false at a
+  // byte above 32 (not consumed).
+  bool seek_eof();
+  // Moves past blanks and reads the run of bytes above 32 that follows as a
+  // whole number: optional "+" or "-", then decimal digits or "$" and at most
+  // eight significant hexadecimal digits (a 32-bit two's-complement pattern).
+  // At a byte 26 or the physical end returns 0. A run that is no such number,
+  // or is outside the 32-bit range, stops with code 106.
+  std::int32_t read_int();
+
+  // Where the next byte stands.
+  TextPosition position() const { return position_; }
+  // Where the run read by the last read_int began.
+  TextPosition value_position() const { return value_position_; }
+  // True when the first line ended with a line feed not preceded by a
+  // carriage return.
+  bool first_line_ends_with_bare_lf() const { return bare_lf_first_line_; }
+  const std::string& name() const { return name_; }
+
+  // Closes a scanner over a file; a failure is reported like any other.
+  void close(Location location);
+
+ private:
+  // The next byte (0 ... 255), or -1 at the physical end.
+  int peek() {
+    if (next_ == end_ && !refill()) {
+      return -1;
+    }
+    return std::to_integer<int>(buffer_[next_]);
+  }
+  // Moves past the byte that peek returned.
+  void advance();
+  bool refill();
+
+  std::string name_;
+  std::optional<File> file_;
+  std::string text_;             // the whole text when scanning a string
+  std::size_t text_offset_ = 0;  // how much of text_ went into the buffer
+  std::array<std::byte, 8192> buffer_{};
+  std::size_t next_ = 0;
+  std::size_t end_ = 0;
+  TextPosition position_;
+  TextPosition value_position_;
+  bool bare_lf_first_line_ = false;
+  int previous_ = -1;
+};
+
+// Reads bytes until it has read a space or a tab (consumed); the bytes before
+// it are the label. Under LimitPolicy::strict a sixth label byte stops with
+// code 201; under LimitPolicy::lenient labels of any length are skipped and
+// meeting the physical end inside one stops with code 201.
+void skip_label(TextScanner& scanner, LimitPolicy policy);
+
+// Converts the training text `names.text_name` into the pattern store
+// `names.store_name` and fills set.n, set.pattern_count and set.targets.
+// Pass 1 counts the values of the first line, which fixes n; pass 2 stores
+// every pattern's inputs followed by the bias value 1 and keeps its target.
+void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy policy);
+
+}  // namespace trainset
