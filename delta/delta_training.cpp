@@ -30,7 +30,8 @@ double delta_step(int k, const TrainingSet& set, std::span<double> w) {
   return std::fabs(error);
 }
 
-DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double> w) {
+DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double> w,
+                         const trainset::EpochWatch<double>& watch) {
   trainset::WeightCycle<double> cycle(w.size());
   DeltaOutcome outcome;
   for (;;) {
@@ -40,6 +41,10 @@ DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double
       epoch_error += delta_step(k, set, w);
     }
     ++outcome.epochs;
+    if (watch) {
+      // Every |δ| is a whole number, so E counts the patterns in error.
+      watch(outcome.epochs, static_cast<std::int32_t>(epoch_error), w);
+    }
     if (epoch_error < ERROR_LIMIT) {
       return outcome;
     }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "trainset/console.h"
+#include "trainset/epoch_watch.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
@@ -33,9 +34,9 @@ struct DeltaOutcome {
 
 // The epoch loop: every pattern in file order is loaded from `store` (already
 // open) and learnt, until an epoch's error E is below ERROR_LIMIT, or until
-// the end-of-epoch weights repeat.
+// the end-of-epoch weights repeat. `watch`, when given, is told of every epoch.
 DeltaOutcome train_delta(trainset::PatternStore& store, trainset::TrainingSet& set,
-                         std::span<double> w);
+                         std::span<double> w, const trainset::EpochWatch<double>& watch = {});
 
 // The first pattern whose target is neither 0 nor 1, if any: the unit can
 // never produce it, so training could never end.

@@ -46,19 +46,25 @@ bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
   return false;
 }
 
-PerceptronOutcome train_perceptron(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+PerceptronOutcome train_perceptron(PatternStore& store, TrainingSet& set, std::span<Weight> w,
+                                   const trainset::EpochWatch<Weight>& watch) {
   trainset::WeightCycle<Weight> cycle(w.size());
   PerceptronOutcome outcome;
   for (;;) {
     bool stable = true;
+    std::int32_t corrections = 0;  // in this epoch
     for (int k = 1; k <= set.pattern_count; ++k) {
       store.load_pattern(k, set);
       if (perceptron_step(k, set, w)) {
         stable = false;
+        ++corrections;
         outcome.changes = plus_one(outcome.changes);
       }
     }
     outcome.epochs = plus_one(outcome.epochs);
+    if (watch) {
+      watch(outcome.epochs, corrections, w);
+    }
     if (stable) {
       break;
     }

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "trainset/console.h"
+#include "trainset/epoch_watch.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
@@ -32,9 +33,11 @@ struct PerceptronOutcome {
 
 // The epoch loop: every pattern in file order is loaded from `store` (already
 // open) and learnt, until an epoch makes no correction, or until the
-// end-of-epoch weights repeat. Closes the store at the end.
+// end-of-epoch weights repeat. Closes the store at the end. `watch`, when
+// given, is told of every epoch.
 PerceptronOutcome train_perceptron(trainset::PatternStore& store, trainset::TrainingSet& set,
-                                   std::span<Weight> w);
+                                   std::span<Weight> w,
+                                   const trainset::EpochWatch<Weight>& watch = {});
 
 // The whole run of perceptron_trainer on `console`; returns the exit status,
 // or throws trainset::RuntimeError.

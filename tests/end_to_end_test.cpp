@@ -1,0 +1,264 @@
+// Whole runs of delta_trainer and perceptron_trainer, each in a fresh folder:
+// every byte of standard output, the exit status and the files left behind.
+#include <map>
+#include <optional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::Pattern;
+using testing_support::read_file;
+using testing_support::RunOptions;
+using testing_support::RunResult;
+using testing_support::TempDir;
+
+const std::string DELTA_PROMPT = "Program \"Delta Rule\"\r\nZadejte jmeno souboru: ";
+const std::string PERCEPTRON_PROMPT = "Program \"Perceptron\"\r\nZadejte jmeno souboru: ";
+
+const std::string AND_TEXT = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n";
+const std::string AND_STORE = testing_support::bytes(
+    {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0});
+
+// A training set of `patterns` patterns of `values` values each, all
+// targets 0: it trains in one epoch if every pattern can be loaded.
+std::string wide_text(int values, int patterns) {
+  std::vector<Pattern> set(static_cast<std::size_t>(patterns),
+                           Pattern{std::vector<int>(static_cast<std::size_t>(values - 1), 1), 0});
+  return testing_support::training_text(set);
+}
+
+struct Case {
+  const char* what;
+  std::map<std::string, std::string> files;  // written into the folder first
+  std::string typed;                          // the line typed at the prompt
+  std::string out;                            // standard output after the prompt
+  int status;
+  std::map<std::string, std::string> left;  // files expected afterwards, byte for byte
+};
+
+RunResult run_case(const std::string& program, const Case& c, const TempDir& dir) {
+  for (const auto& [name, content] : c.files) {
+    testing_support::write_file(dir.file(name), content);
+  }
+  RunOptions options;
+  options.input = c.typed;
+  return testing_support::run_program(program, dir.path(), options);
+}
+
+void check_cases(const std::string& program, const std::string& prompt,
+                 std::initializer_list<Case> cases) {
+  for (const Case& c : cases) {
+    TempDir dir;
+    const RunResult result = run_case(program, c, dir);
+    EXPECT_FALSE(result.timed_out) << c.what;
+    EXPECT_EQ(result.out, prompt + c.out) << c.what;
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.err;
+    for (const auto& [name, content] : c.left) {
+      ASSERT_TRUE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
+      EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+  }
+}
+
+TEST(DeltaTrainer, WholeRuns) {
+  check_cases(
+      DELTA_TRAINER, DELTA_PROMPT,
+      {
+          {"the AND example",
+           {{"and.txt", AND_TEXT}},
+           "and\n",
+           "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+           "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
+           "\r\n",
+           0,
+           {{"and1.dat", AND_STORE}}},
+          {"all targets 0",
+           {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
+           "zero.txt\r\n",
+           "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+           "Vektor vah je = (0.00000000000 0.00000000000 0.00000000000 )\r\n"
+           "\r\n",
+           0,
+           {}},
+          {"no patterns",
+           {{"none.txt", "\x1a 5\r\n"}},
+           "none\n",
+           "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+           "Vektor vah je = (0.00000000000 )\r\n"
+           "\r\n",
+           0,
+           {{"none1.dat", ""}}},
+          {"n = 1",
+           {{"one.txt", "A 1\r\nB 1\r\n"}},
+           "one\n",
+           "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+           "Vektor vah je = (10.00000000000 )\r\n"
+           "\r\n",
+           0,
+           {{"one1.dat", testing_support::bytes({1, 0, 1, 0})}}},
+          {"an eight-character name drops its eighth in the store name",
+           {{"abcdefgh.txt", "A 0 0\r\n"}},
+           "abcdefghij\n",
+           "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+           "Vektor vah je = (0.00000000000 0.00000000000 )\r\n"
+           "\r\n",
+           0,
+           {{"abcdefg1.dat", testing_support::bytes({0, 0, 1, 0})}}},
+          {"a missing training text", {}, "and\n", "Runtime error 002 at 0002:0001.\r\n", 2, {}},
+          {"a label too long",
+           {{"long.txt", "ABCDEF 1 0\r\n"}},
+           "long\n",
+           "Runtime error 201 at 0002:0007.\r\n",
+           201,
+           {}},
+          {"a malformed value keeps what was stored",
+           {{"bad.txt", "A 1 0\r\nB 1 x\r\n"}},
+           "bad\n",
+           "Runtime error 106 at 0002:0005.\r\n",
+           106,
+           {{"bad1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0})}}},
+          {"a pattern beyond record 32767",
+           {{"wide.txt", wide_text(255, 130)}},
+           "wide\n",
+           "Runtime error 215 at 0003:0007.\r\n",
+           215,
+           {}},
+      });
+}
+
+TEST(DeltaTrainer, ExplainsARunTimeErrorOnStandardError) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), "A 0 0 0\nB 0 1 0\n");
+  RunOptions options;
+  options.input = "and\n";
+  const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+  EXPECT_EQ(result.status, 106);
+  EXPECT_EQ(result.err,
+            "delta_trainer: and.txt:2:1: \"B\" is not a whole number (the first line ends with a "
+            "line feed alone; training texts need CR LF line ends)\n");
+}
+
+TEST(PerceptronTrainer, WholeRuns) {
+  std::string wide_result = "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                            "Vektor vah byl zmenen 2 krat.\r\n"
+                            "Vektor vah je = (1 ";
+  for (int i = 2; i <= 255; ++i) wide_result += "0 ";
+  wide_result += ")\r\n\r\n";
+  // 200 patterns of 255 values: only the last one, which starts at record
+  // 199 * 255 = 50745, has a first input of 1 and a target of 1.
+  std::vector<Pattern> wide(200, Pattern{std::vector<int>(254, 0), 0});
+  wide.back() = Pattern{std::vector<int>(254, 0), 1};
+  wide.back().inputs[0] = 1;
+
+  check_cases(
+      PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
+      {
+          {"the AND example",
+           {{"and.txt", AND_TEXT}},
+           "and\n",
+           "",
+           0,
+           {{"and1.dat", AND_STORE},
+            {"vystup.txt",
+             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+             "Vektor vah byl zmenen 10 krat.\r\n"
+             "Vektor vah je = (2 1 -2 )\r\n"
+             "\r\n"}}},
+          {"all targets 0",
+           {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
+           "zero\n",
+           "",
+           0,
+           {{"vystup.txt",
+             "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+             "Vektor vah byl zmenen 0 krat.\r\n"
+             "Vektor vah je = (0 0 0 )\r\n"
+             "\r\n"}}},
+          {"no patterns",
+           {{"none.txt", "\x1a 5\r\n"}},
+           "none\n",
+           "",
+           0,
+           {{"none1.dat", ""},
+            {"vystup.txt",
+             "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+             "Vektor vah byl zmenen 0 krat.\r\n"
+             "Vektor vah je = (0 )\r\n"
+             "\r\n"}}},
+          {"a target of 2 trains normally",
+           {{"two.txt", "A 1 1 2\r\nB 1 0 1\r\n"}},
+           "two\n",
+           "",
+           0,
+           {{"vystup.txt",
+             "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+             "Vektor vah byl zmenen 1 krat.\r\n"
+             "Vektor vah je = (1 0 1 )\r\n"
+             "\r\n"}}},
+          // Epoch 1 corrects to (200, 1); epoch 2 reads 200 * 200 + 1 = 40001
+          // as -25535 and corrects to (400, 2); epoch 3 reads 80002 as 14466.
+          {"a wrapping net input",
+           {{"wrap.txt", "A 200 1\r\n"}},
+           "wrap\n",
+           "",
+           0,
+           {{"vystup.txt",
+             "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+             "Vektor vah byl zmenen 2 krat.\r\n"
+             "Vektor vah je = (400 2 )\r\n"
+             "\r\n"}}},
+          {"values beyond 16 bits keep their low 16 bits",
+           {{"big.txt", "LONGLABEL 65537 1\r\n"}},
+           "big\n",
+           "",
+           0,
+           {{"big1.dat", testing_support::bytes({1, 0, 1, 0})}}},
+          {"patterns beyond record 32767 load correctly",
+           {{"wide.txt", testing_support::training_text(wide)}},
+           "wide\n",
+           "",
+           0,
+           {{"vystup.txt", wide_result}}},
+          {"a missing training text", {}, "and\n", "Runtime error 002 at 0002:0001.\r\n", 2, {}},
+          {"a label that runs into the end",
+           {{"cut.txt", "A 1 0\r\nB"}},
+           "cut\n",
+           "Runtime error 201 at 0002:0008.\r\n",
+           201,
+           {}},
+      });
+}
+
+TEST(PerceptronTrainer, ASecondRunReplacesTheFirstResult) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  testing_support::write_file(dir.file("or.txt"), "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 1\r\n");
+  RunOptions options;
+  options.input = "and\n";
+  ASSERT_EQ(testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options).status, 0);
+  options.input = "or\n";
+  ASSERT_EQ(testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options).status, 0);
+  EXPECT_EQ(read_file(dir.file("vystup.txt")),
+            "V 4. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+            "Vektor vah byl zmenen 4 krat.\r\n"
+            "Vektor vah je = (1 1 0 )\r\n"
+            "\r\n");
+}
+
+TEST(PerceptronTrainer, AResultFileTakenByADirectoryStopsWith5) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  std::filesystem::create_directory(dir.path() / "vystup.txt");
+  RunOptions options;
+  options.input = "and\n";
+  const RunResult result = testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options);
+  EXPECT_EQ(result.out, PERCEPTRON_PROMPT + "Runtime error 005 at 0005:0001.\r\n");
+  EXPECT_EQ(result.status, 5);
+  EXPECT_EQ(read_file(dir.file("and1.dat")), AND_STORE);
+}
+
+}  // namespace

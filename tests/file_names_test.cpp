@@ -1,0 +1,106 @@
+#include "trainset/file_names.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using trainset::derive_file_names;
+using trainset::FileNames;
+
+struct NameCase {
+  std::string typed;
+  std::string text_name;
+  std::string store_name;
+};
+
+TEST(DeriveFileNames, FollowsTheNameTable) {
+  const NameCase cases[] = {
+      {"and", "and.txt", "and1.dat"},
+      {"and.txt", "and.txt", "and1.dat"},
+      {"xor data", "xor.txt", "xor1.dat"},
+      {"abcdefgh", "abcdefgh.txt", "abcdefg1.dat"},
+      {"abcdefghijk", "abcdefgh.txt", "abcdefg1.dat"},
+      {"abcdefg.", "abcdefg.txt", "abcdefg1.dat"},
+      {"a.b.c", "a.txt", "a1.dat"},
+      {"", ".txt", "1.dat"},
+      // A leading space or dot leaves both bases empty.
+      {" and", ".txt", "1.dat"},
+      {".and", ".txt", "1.dat"},
+      // A tab is an ordinary character of the base.
+      {"a\tb", "a\tb.txt", "a\tb1.dat"},
+      // Nothing after the eighth character counts, not even a dot.
+      {"abcdefghi.txt", "abcdefgh.txt", "abcdefg1.dat"},
+      {"abcdefgh ", "abcdefgh.txt", "abcdefg1.dat"},
+      // A space at position 8 is found and shortens nothing further.
+      {"abcdefg xyz", "abcdefg.txt", "abcdefg1.dat"},
+      // Seven characters are used whole for both bases.
+      {"abcdefg", "abcdefg.txt", "abcdefg1.dat"},
+      // Separators and drive letters are ordinary characters.
+      {"d/x", "d/x.txt", "d/x1.dat"},
+      {"C:\\ab", "C:\\ab.txt", "C:\\ab1.dat"},
+  };
+  for (const NameCase& c : cases) {
+    EXPECT_EQ(derive_file_names(c.typed), (FileNames{c.text_name, c.store_name}))
+        << "typed \"" << c.typed << "\"";
+  }
+}
+
+// Feeds `input` to read_typed_name through a pipe; returns the name and the
+// bytes that were left unread.
+std::pair<std::string, std::string> type_line(const std::string& input) {
+  int fds[2];
+  EXPECT_EQ(::pipe(fds), 0);
+  EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
+  ::close(fds[1]);
+  const std::string name = trainset::read_typed_name(trainset::Console{fds[0], -1});
+  std::string rest;
+  char c;
+  while (::read(fds[0], &c, 1) == 1) {
+    rest += c;
+  }
+  ::close(fds[0]);
+  return {name, rest};
+}
+
+TEST(ReadTypedName, EndsAtLineEndCtrlZOrEightCharactersAndReadsNoFurther) {
+  const struct {
+    std::string input, name, rest;
+  } cases[] = {
+      {"and\n", "and", ""},
+      {"and\r\nmore", "and", "\nmore"},
+      {"and\x1a" "rest", "and", "rest"},
+      {"and", "and", ""},
+      {"", "", ""},
+      {"\n", "", ""},
+      {"abcdefgh\n", "abcdefgh", "\n"},
+      {"abcdefghi\n", "abcdefgh", "i\n"},
+      {"ab cd\n", "ab cd", ""},
+      {"\xe9\xfe\n", "\xe9\xfe", ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(type_line(c.input), std::make_pair(c.name, c.rest)) << "input " << c.input;
+  }
+}
+
+TEST(AskFileNames, WritesBannerAndPromptThenDerives) {
+  testing_support::TempDir dir;
+  const std::string out = dir.file("out");
+  testing_support::write_file(out, "");
+  int in[2];
+  ASSERT_EQ(::pipe(in), 0);
+  ASSERT_EQ(::write(in[1], "xor data\r\n", 10), 10);
+  ::close(in[1]);
+  const int out_fd = ::open(out.c_str(), O_WRONLY);
+  const FileNames names = trainset::ask_file_names({in[0], out_fd}, "Program \"X\"");
+  ::close(out_fd);
+  ::close(in[0]);
+  EXPECT_EQ(names, (FileNames{"xor.txt", "xor1.dat"}));
+  EXPECT_EQ(testing_support::read_file(out), "Program \"X\"\r\nZadejte jmeno souboru: ");
+}
+
+}  // namespace

@@ -1,0 +1,232 @@
+#include "tests/test_support.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "trainset/training_text.h"
+
+namespace testing_support {
+
+TempDir::TempDir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "trainers-test-XXXXXX").string();
+  if (::mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot make a temporary directory");
+  }
+  path_ = pattern;
+}
+
+TempDir::~TempDir() {
+  std::error_code ignored;
+  // Tests may leave read-only entries behind; make them removable first.
+  std::filesystem::permissions(path_, std::filesystem::perms::owner_all,
+                               std::filesystem::perm_options::add, ignored);
+  std::filesystem::remove_all(path_, ignored);
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) {
+    throw std::runtime_error("cannot write " + path);
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    throw std::runtime_error("cannot read " + path);
+  }
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+
+std::string bytes(std::initializer_list<int> values) {
+  std::string result;
+  for (const int v : values) {
+    result += static_cast<char>(v);
+  }
+  return result;
+}
+
+namespace {
+
+[[noreturn]] void child_fails(const char* what) {
+  const std::string text = std::string("test child: ") + what + "\n";
+  [[maybe_unused]] auto ignored = ::write(STDERR_FILENO, text.data(), text.size());
+  ::_exit(127);
+}
+
+void start_child(const std::string& program, const std::filesystem::path& dir,
+                 const RunOptions& options, int in_read, int out_write, int err_write) {
+  ::signal(SIGINT, SIG_DFL);
+  ::signal(SIGPIPE, SIG_DFL);
+  if (::chdir(dir.c_str()) != 0) child_fails("chdir");
+  if (::dup2(in_read, STDIN_FILENO) < 0) child_fails("dup2 stdin");
+  if (::dup2(err_write, STDERR_FILENO) < 0) child_fails("dup2 stderr");
+  if (options.output_closed) {
+    ::close(STDOUT_FILENO);
+  } else if (options.output_path) {
+    const int fd = ::open(options.output_path->c_str(), O_WRONLY);
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) child_fails("open output");
+  } else if (::dup2(out_write, STDOUT_FILENO) < 0) {
+    child_fails("dup2 stdout");
+  }
+  if (options.file_size_limit) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
+  }
+  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  child_fails("exec");
+}
+
+}  // namespace
+
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      const RunOptions& options) {
+  int in_pipe[2], out_pipe[2], err_pipe[2];
+  if (::pipe2(in_pipe, O_CLOEXEC) != 0 || ::pipe2(out_pipe, O_CLOEXEC) != 0 ||
+      ::pipe2(err_pipe, O_CLOEXEC) != 0) {
+    throw std::runtime_error("pipe");
+  }
+  const pid_t pid = ::fork();
+  if (pid < 0) {
+    throw std::runtime_error("fork");
+  }
+  if (pid == 0) {
+    start_child(program, dir, options, in_pipe[0], out_pipe[1], err_pipe[1]);
+  }
+  ::close(in_pipe[0]);
+  ::close(out_pipe[1]);
+  ::close(err_pipe[1]);
+  // Writes to a child that has already gone must not kill the test.
+  ::signal(SIGPIPE, SIG_IGN);
+
+  RunResult result;
+  int in_fd = in_pipe[1];
+  int out_fd = out_pipe[0];
+  int err_fd = err_pipe[0];
+  std::string_view pending;  // input still to write
+  bool input_released = !options.wait_for.has_value();
+  if (input_released) {
+    pending = options.input;
+  }
+  auto close_fd = [](int& fd) {
+    if (fd >= 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  };
+  if (input_released && pending.empty()) {
+    close_fd(in_fd);
+  }
+
+  const auto deadline = std::chrono::steady_clock::now() + options.timeout;
+  while (out_fd >= 0 || err_fd >= 0) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+      result.timed_out = true;
+      ::kill(pid, SIGKILL);
+      break;
+    }
+    pollfd fds[3];
+    int count = 0;
+    if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0 && !pending.empty()) fds[count++] = {in_fd, POLLOUT, 0};
+    const int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count()));
+    if (ready < 0 && errno != EINTR) {
+      throw std::runtime_error("poll");
+    }
+    for (int j = 0; j < count && ready > 0; ++j) {
+      if (fds[j].revents == 0) continue;
+      if (fds[j].fd == in_fd) {
+        const ssize_t put = ::write(in_fd, pending.data(), pending.size());
+        if (put <= 0) {
+          pending = {};
+        } else {
+          pending.remove_prefix(static_cast<std::size_t>(put));
+        }
+        if (pending.empty()) close_fd(in_fd);
+        continue;
+      }
+      char buffer[4096];
+      const ssize_t got = ::read(fds[j].fd, buffer, sizeof buffer);
+      const bool is_out = fds[j].fd == out_fd;
+      if (got <= 0) {
+        close_fd(is_out ? out_fd : err_fd);
+        continue;
+      }
+      (is_out ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
+    }
+    if (!input_released && result.out.find(*options.wait_for) != std::string::npos) {
+      input_released = true;
+      if (options.at_text == RunOptions::Action::interrupt) {
+        ::kill(pid, SIGINT);
+      } else if (options.at_text == RunOptions::Action::close_output) {
+        close_fd(out_fd);
+      }
+      pending = options.input;
+      if (pending.empty()) close_fd(in_fd);
+    }
+  }
+  close_fd(in_fd);
+  close_fd(out_fd);
+  close_fd(err_fd);
+
+  int wait_status = 0;
+  if (!result.timed_out) {
+    // The pipes are closed; give the child the rest of the time to exit.
+    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        result.timed_out = true;
+        ::kill(pid, SIGKILL);
+        break;
+      }
+      ::usleep(1000);
+    }
+  }
+  if (result.timed_out) {
+    ::waitpid(pid, &wait_status, 0);
+  }
+  if (WIFEXITED(wait_status)) {
+    result.status = WEXITSTATUS(wait_status);
+  } else if (WIFSIGNALED(wait_status)) {
+    result.status = 128 + WTERMSIG(wait_status);
+  }
+  return result;
+}
+
+std::string training_text(const std::vector<Pattern>& patterns) {
+  std::string text;
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    text += "P" + std::to_string(k + 1);
+    for (const int v : patterns[k].inputs) {
+      text += " " + std::to_string(v);
+    }
+    text += " " + std::to_string(patterns[k].target) + "\r\n";
+  }
+  return text;
+}
+
+void prepare_training(const TempDir& dir, const std::string& text, trainset::LimitPolicy policy,
+                      trainset::TrainingSet& set, trainset::PatternStore& store) {
+  write_file(dir.file("t.txt"), text);
+  trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set, policy);
+  store.open_store(dir.file("t1.dat"));
+}
+
+}  // namespace testing_support

@@ -1,0 +1,101 @@
+#pragma once
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "trainset/pattern_store.h"
+#include "trainset/runtime_error.h"
+#include "trainset/training_set.h"
+
+namespace testing_support {
+
+// A fresh directory, removed with everything in it when the object goes away.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::string file(std::string_view name) const { return (path_ / name).string(); }
+
+ private:
+  std::filesystem::path path_;
+};
+
+void write_file(const std::string& path, std::string_view bytes);
+std::string read_file(const std::string& path);
+bool file_exists(const std::string& path);
+
+// Bytes given as a list of byte values, for comparing binary files.
+std::string bytes(std::initializer_list<int> values);
+
+// What a program did in one run.
+struct RunResult {
+  std::string out;  // standard output, every byte
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal number if killed by one
+  bool timed_out = false;
+};
+
+// How to run a program.
+struct RunOptions {
+  std::string input;  // written to its standard input, which is then closed
+  // When set, nothing is written to standard input until standard output
+  // shows this text; then `at_text` happens, and the input is written.
+  std::optional<std::string> wait_for;
+  enum class Action { none, interrupt, close_output } at_text = Action::none;
+  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<std::string> output_path;  // standard output to this file instead
+  bool output_closed = false;              // standard output closed
+  std::chrono::seconds timeout{30};
+};
+
+// Runs `program` with no arguments in `dir`. Never hangs: a child still
+// running after the timeout is killed and the result says so.
+RunResult run_program(const std::string& program, const std::filesystem::path& dir,
+                      const RunOptions& options);
+
+// Runs `body` and expects it to throw RuntimeError with `code`; returns the
+// error for further checks.
+template <typename Body>
+std::optional<trainset::RuntimeError> expect_runtime_error(int code, Body&& body) {
+  try {
+    body();
+  } catch (const trainset::RuntimeError& error) {
+    EXPECT_EQ(error.code, code) << error.explanation;
+    return error;
+  }
+  ADD_FAILURE() << "expected runtime error " << code << ", nothing was thrown";
+  return std::nullopt;
+}
+
+}  // namespace testing_support
+
+namespace testing_support {
+
+// One labelled pattern of a training text.
+struct Pattern {
+  std::vector<int> inputs;
+  int target;
+};
+
+// The training text of `patterns`, one per line with CR LF, labels P1, P2, ...
+std::string training_text(const std::vector<Pattern>& patterns);
+
+// Converts `text` (written as t.txt in `dir`) into t1.dat and `set`, and opens
+// the store for training.
+void prepare_training(const TempDir& dir, const std::string& text, trainset::LimitPolicy policy,
+                      trainset::TrainingSet& set, trainset::PatternStore& store);
+
+}  // namespace testing_support

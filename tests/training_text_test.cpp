@@ -1,0 +1,362 @@
+#include "trainset/training_text.h"
+
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::bytes;
+using testing_support::TempDir;
+using trainset::END_OF_TEXT;
+using trainset::LimitPolicy;
+using trainset::RuntimeError;
+using trainset::TextScanner;
+
+TEST(TextScanner, ReadCharReturnsEveryByteThenCtrlZAtThePhysicalEnd) {
+  TextScanner scanner(std::string("a\x1a\n", 3), "t");
+  EXPECT_EQ(scanner.read_char(), 'a');
+  EXPECT_EQ(scanner.read_char(), END_OF_TEXT);
+  EXPECT_FALSE(scanner.at_physical_end());
+  EXPECT_EQ(scanner.read_char(), '\n');
+  EXPECT_TRUE(scanner.at_physical_end());
+  EXPECT_EQ(scanner.read_char(), END_OF_TEXT);
+  EXPECT_EQ(scanner.read_char(), END_OF_TEXT);
+}
+
+TEST(TextScanner, SeekEolnAndSeekEofStopWithoutConsuming) {
+  const struct {
+    std::string text;
+    bool eoln, eof;
+    int next;  // read_char after seek_eoln
+  } cases[] = {
+      {" \t\n 5", false, false, '5'},
+      {" \r\n", true, true, '\r'},
+      {"\r\n7", true, false, '\r'},
+      {"\x1a 5", true, true, END_OF_TEXT},
+      {"", true, true, END_OF_TEXT},
+      {"\x01\x1f X", false, false, 'X'},
+      {" \x80", false, false, 0x80},
+  };
+  for (const auto& c : cases) {
+    TextScanner eoln(c.text, "t");
+    EXPECT_EQ(eoln.seek_eoln(), c.eoln) << "seek_eoln on \"" << c.text << "\"";
+    TextScanner eof(c.text, "t");
+    EXPECT_EQ(eof.seek_eof(), c.eof) << "seek_eof on \"" << c.text << "\"";
+    EXPECT_EQ(eoln.read_char(), c.next) << "after seek_eoln on \"" << c.text << "\"";
+  }
+  TextScanner after_cr("\r\n7", "t");
+  EXPECT_FALSE(after_cr.seek_eof());
+  EXPECT_EQ(after_cr.read_char(), '7');
+}
+
+TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
+  const struct {
+    std::string text;
+    std::int32_t value;
+    int next;  // read_char after the value
+  } cases[] = {
+      {"0", 0, END_OF_TEXT},
+      {"+7 ", 7, ' '},
+      {"-7\r", -7, '\r'},
+      {"  \r\n\t 12 x", 12, ' '},
+      {"00012", 12, END_OF_TEXT},
+      {"$ff", 255, END_OF_TEXT},
+      {"$Ff", 255, END_OF_TEXT},
+      {"+$10", 16, END_OF_TEXT},
+      {"-$10", -16, END_OF_TEXT},
+      {"$FFFFFFFF", -1, END_OF_TEXT},
+      {"$80000000", INT32_MIN, END_OF_TEXT},
+      {"$000000001", 1, END_OF_TEXT},
+      {"2147483647", INT32_MAX, END_OF_TEXT},
+      {"-2147483648", INT32_MIN, END_OF_TEXT},
+      {"00000000000000000000000000000001", 1, END_OF_TEXT},
+      {"12\x1a" "5", 12, END_OF_TEXT},
+      // An ended text yields 0 without a message.
+      {"", 0, END_OF_TEXT},
+      {" \r\n ", 0, END_OF_TEXT},
+      {"\x1a 5", 0, END_OF_TEXT},
+  };
+  for (const auto& c : cases) {
+    TextScanner scanner(c.text, "t");
+    EXPECT_EQ(scanner.read_int(), c.value) << "\"" << c.text << "\"";
+    EXPECT_EQ(scanner.read_char(), c.next) << "\"" << c.text << "\"";
+  }
+}
+
+TEST(TextScanner, ReadIntStopsWith106OnAnythingElse) {
+  const char* cases[] = {
+      "2147483648", "-2147483649", "99999999999999999999999999999999", "$123456789",
+      "$",          "+",           "-",                                "1-",
+      "$g",         "1.5",         "++1",                              "$-1",
+      "12a",        "\x80",        "1\xff",                            "B",
+  };
+  for (const char* text : cases) {
+    TextScanner scanner(text, "t");
+    testing_support::expect_runtime_error(trainset::INVALID_NUMBER, [&] { scanner.read_int(); });
+  }
+}
+
+TEST(TextScanner, ExplanationsSayWhere) {
+  TextScanner first("A 1", "and.txt");
+  const auto label = testing_support::expect_runtime_error(106, [&] { first.read_int(); });
+  ASSERT_TRUE(label);
+  EXPECT_EQ(label->explanation, "and.txt:1:1: \"A\" is not a whole number");
+  EXPECT_EQ(label->location, trainset::where::value_not_a_number);
+
+  TextScanner second("A 1 0\r\nB 1 x7\r\n", "and.txt");
+  trainset::skip_label(second, LimitPolicy::strict);
+  second.read_int();
+  second.read_int();
+  trainset::skip_label(second, LimitPolicy::strict);
+  second.read_int();
+  const auto later = testing_support::expect_runtime_error(106, [&] { second.read_int(); });
+  ASSERT_TRUE(later);
+  EXPECT_EQ(later->explanation, "and.txt:2:5: \"x7\" is not a whole number");
+}
+
+TEST(SkipLabel, ConsumesThroughTheFirstSpaceOrTab) {
+  for (const std::string text : {"A 1", "ABCDE\t1", " 1", "\t1", "A\x1a 1"}) {
+    TextScanner scanner(text, "t");
+    trainset::skip_label(scanner, LimitPolicy::strict);
+    EXPECT_EQ(scanner.read_char(), '1') << text;
+  }
+  TextScanner long_label("ABCDEFGHIJKL 1", "t");
+  trainset::skip_label(long_label, LimitPolicy::lenient);
+  EXPECT_EQ(long_label.read_char(), '1');
+}
+
+// What convert_training_text left: the run-time error code (0 for none),
+// n, the targets and the bytes of the pattern store.
+struct Converted {
+  int code = 0;
+  int n = 0;
+  std::vector<int> targets;
+  std::string store;
+  bool operator==(const Converted&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const Converted& c) {
+  out << "code " << c.code << ", n " << c.n << ", targets {";
+  for (const int t : c.targets) out << t << ' ';
+  out << "}, store";
+  for (const unsigned char b : c.store) out << ' ' << static_cast<int>(b);
+  return out;
+}
+
+Converted convert(const std::string& text, LimitPolicy policy) {
+  TempDir dir;
+  testing_support::write_file(dir.file("t.txt"), text);
+  const trainset::FileNames names{dir.file("t.txt"), dir.file("t1.dat")};
+  trainset::TrainingSet set;
+  Converted result;
+  try {
+    trainset::convert_training_text(names, set, policy);
+    result.n = set.n;
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      result.targets.push_back(set.target(k));
+    }
+  } catch (const RuntimeError& error) {
+    result.code = error.code;
+  }
+  if (testing_support::file_exists(names.store_name)) {
+    result.store = testing_support::read_file(names.store_name);
+  }
+  return result;
+}
+
+// The store bytes of little-endian 16-bit records.
+std::string records(std::initializer_list<int> values) {
+  std::string result;
+  for (const int v : values) {
+    const auto u = static_cast<std::uint16_t>(v);
+    result += static_cast<char>(u & 0xFF);
+    result += static_cast<char>(u >> 8);
+  }
+  return result;
+}
+
+struct ConversionCase {
+  const char* what;
+  std::string text;
+  Converted strict;
+  std::optional<Converted> lenient = std::nullopt;  // when it differs from the strict result
+};
+
+TEST(ConvertTrainingText, TableOfTexts) {
+  const ConversionCase cases[] = {
+      {"the AND set",
+       "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
+       {0, 3, {0, 0, 0, 1}, records({0, 0, 1, 0, 1, 1, 1, 0, 1, 1, 1, 1})}},
+      {"blanks after the first line's last value are no values",
+       "A 1 2 \t \r\nB 3 4\r\n",
+       {0, 2, {2, 4}, records({1, 1, 3, 1})}},
+      {"empty lines and blanks between and after patterns",
+       "A 1 0\r\n\r\n  \r\nB 0 1\r\n\r\n \t",
+       {0, 2, {0, 1}, records({1, 1, 0, 1})}},
+      {"a first line starting with a space reads its label as a value",
+       " A 1 0\r\n",
+       {106, 0, {}, ""}},
+      {"a numeric label after a leading space makes n one too large",
+       " 7 1 0\r\n",
+       {0, 3, {0}, records({1, 0, 1})}},
+      {"a bare line feed ends no first line",
+       "A 1 0\nB 0 1\n",
+       {106, 0, {}, ""}},
+      {"a bare line feed before a numeric label joins the lines",
+       "A 1 0\n7 0 1\r\n",
+       {0, 5, {1}, records({1, 0, 7, 0, 1})}},
+      {"values are taken n per pattern regardless of line ends",
+       "A 1 0 1\r\nB 1 0 1 X 1 1 0\r\n",
+       {0, 3, {1, 1, 0}, records({1, 0, 1, 1, 0, 1, 1, 1, 1})}},
+      {"a Ctrl-Z where a value begins ends the text",
+       "A 1 0\r\nB 1\x1a 1\r\nC 0 0\r\n",
+       {0, 2, {0, 0}, records({1, 1, 1, 1})}},
+      {"a Ctrl-Z on the first line ends it and the text",
+       "A 1 0\x1a\r\nB 1 1\r\n",
+       {0, 2, {0}, records({1, 1})}},
+      {"a Ctrl-Z inside a label is a label character",
+       "A 1 0\r\nB\x1a 1 1\r\n",
+       {0, 2, {0, 1}, records({1, 1, 1, 1})}},
+      {"an empty line before the first pattern belongs to pass 1's label",
+       "\r\nA 1 0\r\n",
+       {0, 2, {0}, records({1, 1})}},
+      {"that label may grow beyond five characters",
+       "\r\n\r\nABCD 1 0\r\n",
+       {201, 0, {}, ""},
+       Converted{0, 2, {0}, records({1, 1})}},
+      {"n = 1: every pattern is the bias alone",
+       "A 1\r\nB 0\r\n",
+       {0, 1, {1, 0}, records({1, 1})}},
+      {"missing values at the end read as 0",
+       "A 1 2 3\r\nB 4",
+       {0, 3, {3, 0}, records({1, 2, 1, 4, 0, 1})}},
+      {"a first line without a line end",
+       "A 5 1",
+       {0, 2, {1}, records({5, 1})}},
+      {"hex values and signs",
+       "A $10 -$1 +5\r\nB $FFFFFFFF -32768 $7FFF\r\n",
+       {0, 3, {5, 32767}, records({16, -1, 1, -1, -32768, 1})}},
+      {"a value above 16 bits",
+       "A 32768 1\r\n",
+       {201, 0, {}, ""},
+       Converted{0, 2, {1}, records({-32768, 1})}},
+      {"a target above 16 bits in pass 2",
+       "A 1 1\r\nB 1 $10001\r\n",
+       {201, 0, {}, records({1, 1, 1})},
+       Converted{0, 2, {1, 1}, records({1, 1, 1, 1})}},
+      {"the most negative 32-bit value",
+       "A -2147483648 0\r\n",
+       {201, 0, {}, ""},
+       Converted{0, 2, {0}, records({0, 1})}},
+      {"a malformed value in pass 2 keeps what was stored",
+       "A 1 1\r\nB 1 2x\r\n",
+       {106, 0, {}, records({1, 1, 1})}},
+      {"a value beyond 32 bits",
+       "A 2147483648 0\r\n",
+       {106, 0, {}, ""}},
+      {"a five-character label",
+       "ABCDE 1 0\r\n",
+       {0, 2, {0}, records({1, 1})}},
+      {"a six-character label",
+       "ABCDEF 1 0\r\n",
+       {201, 0, {}, ""},
+       Converted{0, 2, {0}, records({1, 1})}},
+      {"a long label in pass 2",
+       "A 1 0\r\nBCDEFGHIJ 1 1\r\n",
+       {201, 0, {}, records({1, 1})},
+       Converted{0, 2, {0, 1}, records({1, 1, 1, 1})}},
+      {"a label that runs into the end",
+       "A 1 0\r\nB",
+       {201, 0, {}, records({1, 1})}},
+      {"a first line without a value",
+       "A \r\nB 1\r\n",
+       {201, 0, {}, ""}},
+      {"an empty text",
+       "",
+       {201, 0, {}, ""}},
+      {"a text of blanks",
+       "   \r\n \t ",
+       {201, 0, {}, ""}},
+  };
+  for (const ConversionCase& c : cases) {
+    EXPECT_EQ(convert(c.text, LimitPolicy::strict), c.strict) << "strict: " << c.what;
+    EXPECT_EQ(convert(c.text, LimitPolicy::lenient), c.lenient.value_or(c.strict))
+        << "lenient: " << c.what;
+  }
+}
+
+// A text whose first line holds `values` values and which has `patterns`
+// patterns; pattern k's values are all k modulo 2.
+std::string text_of_size(int values, int patterns) {
+  std::string text;
+  for (int k = 1; k <= patterns; ++k) {
+    text += "P";
+    for (int i = 0; i < values; ++i) {
+      text += k % 2 ? " 1" : " 0";
+    }
+    text += "\r\n";
+  }
+  return text;
+}
+
+TEST(ConvertTrainingText, CapacityLimitsHoldUnderBothPolicies) {
+  for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
+    const Converted widest = convert(text_of_size(255, 1), policy);
+    EXPECT_EQ(widest.code, 0);
+    EXPECT_EQ(widest.n, 255);
+    EXPECT_EQ(convert(text_of_size(256, 1), policy).code, 201);
+
+    const Converted most = convert(text_of_size(2, 255), policy);
+    EXPECT_EQ(most.code, 0);
+    EXPECT_EQ(most.targets.size(), 255u);
+    const Converted too_many = convert(text_of_size(2, 256), policy);
+    EXPECT_EQ(too_many.code, 201);
+    // The store holds the first 255 patterns.
+    EXPECT_EQ(too_many.store, most.store);
+  }
+}
+
+TEST(ConvertTrainingText, MissingTextStopsWith2) {
+  TempDir dir;
+  trainset::TrainingSet set;
+  const auto error = testing_support::expect_runtime_error(2, [&] {
+    trainset::convert_training_text({dir.file("none.txt"), dir.file("none1.dat")}, set,
+                                    LimitPolicy::strict);
+  });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->location, trainset::where::text_open_first_pass);
+  EXPECT_FALSE(testing_support::file_exists(dir.file("none1.dat")));
+}
+
+TEST(ConvertTrainingText, LimitExplanationsNameTheLimitAndTheLineEnds) {
+  const struct {
+    std::string text;
+    int code;
+    std::string explanation;  // after the text's name
+  } cases[] = {
+      {"ABCDEF 1 0\r\n", 201, ":1:1: the label is longer than 5 characters"},
+      {"A 1 0\r\nB", 201, ":2:1: the label runs into the end of the text without a space or tab"},
+      {"A 1 40000\r\n", 201, ":1:5: 40000 is outside -32768 ... 32767"},
+      {"A \r\n", 201, ":1:3: the first line has no value after its label"},
+      {"A 1 0\nB 0 1\n", 106,
+       ":2:1: \"B\" is not a whole number (the first line ends with a line feed alone; "
+       "training texts need CR LF line ends)"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("t.txt"), c.text);
+    trainset::TrainingSet set;
+    const auto error = testing_support::expect_runtime_error(c.code, [&] {
+      trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set,
+                                      LimitPolicy::strict);
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->explanation, dir.file("t.txt") + c.explanation);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,58 @@
+#include "trainset/weight_cycle.h"
+
+#include <optional>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CycleCase {
+  const char* what;
+  std::vector<int> end_of_epoch;  // one-component weights after epochs 1, 2, ...
+  int detected_after;             // epoch of detection, 0 for none
+  int period;
+};
+
+TEST(WeightCycle, FindsTheFirstRepeatAndItsPeriod) {
+  const CycleCase cases[] = {
+      {"tail of two, then a cycle of three", {1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5}, 6, 3},
+      {"back to the zero weights at once", {0}, 1, 1},
+      {"a fixed point", {7, 7}, 2, 1},
+      {"a cycle of two", {1, 2, 1, 2}, 3, 2},
+      // The checkpoint sits in the tail until it moves to epoch 15.
+      {"a long tail before a cycle of two",
+       {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9},
+       17,
+       2},
+      {"weights that never repeat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0, 0},
+  };
+  for (const CycleCase& c : cases) {
+    trainset::WeightCycle<int> cycle(1);
+    int detected_after = 0;
+    int period = 0;
+    for (std::size_t epoch = 0; epoch < c.end_of_epoch.size() && detected_after == 0; ++epoch) {
+      const int w = c.end_of_epoch[epoch];
+      if (const std::optional<std::int32_t> found = cycle.after_epoch(std::span(&w, 1))) {
+        detected_after = static_cast<int>(epoch) + 1;
+        period = *found;
+      }
+    }
+    EXPECT_EQ(detected_after, c.detected_after) << c.what;
+    EXPECT_EQ(period, c.period) << c.what;
+  }
+}
+
+TEST(WeightCycle, ComparesWholeVectors) {
+  trainset::WeightCycle<double> cycle(2);
+  // The second epoch differs from the first only in its last component.
+  const std::vector<std::vector<double>> epochs = {{10, 0}, {10, 10}, {10, 0}};
+  std::vector<std::optional<std::int32_t>> found;
+  for (const auto& w : epochs) {
+    found.push_back(cycle.after_epoch(w));
+  }
+  EXPECT_EQ(found, (std::vector<std::optional<std::int32_t>>{
+                       std::nullopt, std::nullopt, std::optional<std::int32_t>{2}}));
+}
+
+}  // namespace

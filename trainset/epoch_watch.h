@@ -1,0 +1,16 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+
+namespace trainset {
+
+// Told after every epoch of a training run: the epochs completed so far, how
+// many patterns the epoch got wrong (the errors of the delta rule, the
+// corrections of the perceptron rule) and the weights at its end.
+template <typename Weight>
+using EpochWatch =
+    std::function<void(std::int32_t epochs, std::int32_t mistakes, std::span<const Weight> w)>;
+
+}  // namespace trainset
