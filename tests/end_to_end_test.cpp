@@ -20,6 +20,9 @@ const std::string DELTA_PROMPT = "Program \"Delta Rule\"\r\nZadejte jmeno soubor
 const std::string PERCEPTRON_PROMPT = "Program \"Perceptron\"\r\nZadejte jmeno souboru: ";
 
 const std::string AND_TEXT = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n";
+const std::string XOR_TEXT = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n";
+const std::string XOR_STORE = testing_support::bytes(
+    {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0});
 const std::string AND_STORE = testing_support::bytes(
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0});
 
@@ -108,6 +111,30 @@ TEST(DeltaTrainer, WholeRuns) {
            "\r\n",
            0,
            {{"abcdefg1.dat", testing_support::bytes({0, 0, 1, 0})}}},
+          {"XOR never ends: the weights repeat",
+           {{"xor.txt", XOR_TEXT}},
+           "xor\n",
+           "Po 4. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), trenovani by "
+           "nikdy neskoncilo.\r\n"
+           "Vektor vah je = (-10.00000000000 0.00000000000 10.00000000000 )\r\n"
+           "\r\n",
+           1,
+           {{"xor1.dat", XOR_STORE}}},
+          {"a target of 2 is refused before training",
+           {{"two.txt", "A 1 1 0\r\nB 1 0 2\r\nC 0 0 7\r\n"}},
+           "two\n",
+           "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy neskoncilo.\r\n"
+           "\r\n",
+           1,
+           {{"two1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0,
+                                                 1, 0})}}},
+          {"a negative target is refused too",
+           {{"neg.txt", "A 1 -1\r\n"}},
+           "neg\n",
+           "Vzor 1 ma pozadovany vystup -1, ktery neni 0 ani 1, trenovani by nikdy neskoncilo.\r\n"
+           "\r\n",
+           1,
+           {}},
           {"a missing training text", {}, "and\n", "Runtime error 002 at 0002:0001.\r\n", 2, {}},
           {"a label too long",
            {{"long.txt", "ABCDEF 1 0\r\n"}},
@@ -223,6 +250,18 @@ TEST(PerceptronTrainer, WholeRuns) {
            "",
            0,
            {{"vystup.txt", wide_result}}},
+          {"XOR never ends: the weights repeat",
+           {{"xor.txt", XOR_TEXT}},
+           "xor\n",
+           "",
+           1,
+           {{"xor1.dat", XOR_STORE},
+            {"vystup.txt",
+             "Po 4. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), trenovani by "
+             "nikdy neskoncilo.\r\n"
+             "Vektor vah byl zmenen 13 krat.\r\n"
+             "Vektor vah je = (-1 0 1 )\r\n"
+             "\r\n"}}},
           {"a missing training text", {}, "and\n", "Runtime error 002 at 0002:0001.\r\n", 2, {}},
           {"a label that runs into the end",
            {{"cut.txt", "A 1 0\r\nB"}},
