@@ -30,16 +30,21 @@ double delta_step(int k, const TrainingSet& set, std::span<double> w) {
   return std::fabs(error);
 }
 
+double delta_epoch(PatternStore& store, TrainingSet& set, std::span<double> w) {
+  double epoch_error = 0.0;  // E
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    store.load_pattern(k, set);
+    epoch_error += delta_step(k, set, w);
+  }
+  return epoch_error;
+}
+
 DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double> w,
                          const trainset::EpochWatch<double>& watch) {
   trainset::WeightCycle<double> cycle(w.size());
   DeltaOutcome outcome;
   for (;;) {
-    double epoch_error = 0.0;  // E
-    for (int k = 1; k <= set.pattern_count; ++k) {
-      store.load_pattern(k, set);
-      epoch_error += delta_step(k, set, w);
-    }
+    const double epoch_error = delta_epoch(store, set, w);  // E
     ++outcome.epochs;
     if (watch) {
       // Every |δ| is a whole number, so E counts the patterns in error.

@@ -26,14 +26,17 @@ inline constexpr double ERROR_LIMIT = 0.010000000000005116;
 // Returns |δ|, the pattern's share of the epoch error E.
 double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w);
 
+// One epoch: every pattern in file order is loaded from `store` (already
+// open) and learnt. Returns the epoch error E, the sum of |δ|.
+double delta_epoch(trainset::PatternStore& store, trainset::TrainingSet& set, std::span<double> w);
+
 // How train_delta ended.
 struct DeltaOutcome {
   std::int32_t epochs = 0;             // epochs completed, the last one included
   std::optional<std::int32_t> period;  // set when the weights repeat: the run never ends
 };
 
-// The epoch loop: every pattern in file order is loaded from `store` (already
-// open) and learnt, until an epoch's error E is below ERROR_LIMIT, or until
+// The epoch loop: epochs until one's error E is below ERROR_LIMIT, or until
 // the end-of-epoch weights repeat. `watch`, when given, is told of every epoch.
 DeltaOutcome train_delta(trainset::PatternStore& store, trainset::TrainingSet& set,
                          std::span<double> w, const trainset::EpochWatch<double>& watch = {});

@@ -15,9 +15,10 @@ using trainset::TrainingSet;
 
 namespace {
 
-// Counts one more, wrapping at 32 bits like the counters of the rule.
-std::int32_t plus_one(std::int32_t count) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) + 1u);
+// Adds to a 32-bit counter of the rule, which wraps instead of overflowing.
+std::int32_t wrapping_add(std::int32_t count, std::int32_t more) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) +
+                                   static_cast<std::uint32_t>(more));
 }
 
 }  // namespace
@@ -46,26 +47,29 @@ bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
   return false;
 }
 
+std::int32_t perceptron_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+  std::int32_t corrections = 0;
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    store.load_pattern(k, set);
+    if (perceptron_step(k, set, w)) {
+      ++corrections;
+    }
+  }
+  return corrections;
+}
+
 PerceptronOutcome train_perceptron(PatternStore& store, TrainingSet& set, std::span<Weight> w,
                                    const trainset::EpochWatch<Weight>& watch) {
   trainset::WeightCycle<Weight> cycle(w.size());
   PerceptronOutcome outcome;
   for (;;) {
-    bool stable = true;
-    std::int32_t corrections = 0;  // in this epoch
-    for (int k = 1; k <= set.pattern_count; ++k) {
-      store.load_pattern(k, set);
-      if (perceptron_step(k, set, w)) {
-        stable = false;
-        ++corrections;
-        outcome.changes = plus_one(outcome.changes);
-      }
-    }
-    outcome.epochs = plus_one(outcome.epochs);
+    const std::int32_t corrections = perceptron_epoch(store, set, w);
+    outcome.changes = wrapping_add(outcome.changes, corrections);
+    outcome.epochs = wrapping_add(outcome.epochs, 1);
     if (watch) {
       watch(outcome.epochs, corrections, w);
     }
-    if (stable) {
+    if (corrections == 0) {  // stable
       break;
     }
     outcome.period = cycle.after_epoch(w);

@@ -24,6 +24,11 @@ using Weight = std::int16_t;
 // Any other target never causes a correction. Returns true after a correction.
 bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w);
 
+// One epoch: every pattern in file order is loaded from `store` (already
+// open) and learnt. Returns the number of corrections it made.
+std::int32_t perceptron_epoch(trainset::PatternStore& store, trainset::TrainingSet& set,
+                              std::span<Weight> w);
+
 // How train_perceptron ended.
 struct PerceptronOutcome {
   std::int32_t epochs = 0;             // epochs completed, the last one included
@@ -31,8 +36,7 @@ struct PerceptronOutcome {
   std::optional<std::int32_t> period;  // set when the weights repeat: the run never ends
 };
 
-// The epoch loop: every pattern in file order is loaded from `store` (already
-// open) and learnt, until an epoch makes no correction, or until the
+// The epoch loop: epochs until one makes no correction, or until the
 // end-of-epoch weights repeat. Closes the store at the end. `watch`, when
 // given, is told of every epoch.
 PerceptronOutcome train_perceptron(trainset::PatternStore& store, trainset::TrainingSet& set,

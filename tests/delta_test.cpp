@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "delta/delta_report.h"
 #include "delta/delta_training.h"
@@ -165,7 +165,8 @@ TEST(TrainDelta, FindsSeparatingWeightsForSeparableSets) {
     std::uniform_int_distribution<int> coefficient(-5, 5);
     std::uniform_int_distribution<int> input(-3, 3);
     std::vector<int> v(static_cast<std::size_t>(inputs + 1));
-    for (int& c : v) c = coefficient(random);
+    for (int& c : v)
+      c = coefficient(random);
     std::vector<Pattern> set;
     for (int k = 0; k < patterns; ++k) {
       Pattern p;

@@ -1,10 +1,10 @@
 // Whole runs of delta_trainer and perceptron_trainer, each in a fresh folder:
 // every byte of standard output, the exit status and the files left behind.
+#include <gtest/gtest.h>
+
 #include <map>
 #include <optional>
 #include <string>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 
@@ -37,8 +37,8 @@ std::string wide_text(int values, int patterns) {
 struct Case {
   const char* what;
   std::map<std::string, std::string> files;  // written into the folder first
-  std::string typed;                          // the line typed at the prompt
-  std::string out;                            // standard output after the prompt
+  std::string typed;                         // the line typed at the prompt
+  std::string out;                           // standard output after the prompt
   int status;
   std::map<std::string, std::string> left;  // files expected afterwards, byte for byte
 };
@@ -126,8 +126,8 @@ TEST(DeltaTrainer, WholeRuns) {
            "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy neskoncilo.\r\n"
            "\r\n",
            1,
-           {{"two1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0,
-                                                 1, 0})}}},
+           {{"two1.dat",
+             testing_support::bytes({1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0})}}},
           {"a negative target is refused too",
            {{"neg.txt", "A 1 -1\r\n"}},
            "neg\n",
@@ -170,10 +170,12 @@ TEST(DeltaTrainer, ExplainsARunTimeErrorOnStandardError) {
 }
 
 TEST(PerceptronTrainer, WholeRuns) {
-  std::string wide_result = "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                            "Vektor vah byl zmenen 2 krat.\r\n"
-                            "Vektor vah je = (1 ";
-  for (int i = 2; i <= 255; ++i) wide_result += "0 ";
+  std::string wide_result =
+      "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+      "Vektor vah byl zmenen 2 krat.\r\n"
+      "Vektor vah je = (1 ";
+  for (int i = 2; i <= 255; ++i)
+    wide_result += "0 ";
   wide_result += ")\r\n\r\n";
   // 200 patterns of 255 values: only the last one, which starts at record
   // 199 * 255 = 50745, has a first input of 1 and a target of 1.

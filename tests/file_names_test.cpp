@@ -1,9 +1,8 @@
 #include "trainset/file_names.h"
 
 #include <fcntl.h>
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/test_support.h"
 
@@ -73,7 +72,9 @@ TEST(ReadTypedName, EndsAtLineEndCtrlZOrEightCharactersAndReadsNoFurther) {
   } cases[] = {
       {"and\n", "and", ""},
       {"and\r\nmore", "and", "\nmore"},
-      {"and\x1a" "rest", "and", "rest"},
+      {"and\x1a"
+       "rest",
+       "and", "rest"},
       {"and", "and", ""},
       {"", "", ""},
       {"\n", "", ""},

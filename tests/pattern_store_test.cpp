@@ -1,8 +1,7 @@
 #include "trainset/pattern_store.h"
 
-#include <unistd.h>
-
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "tests/test_support.h"
 
@@ -21,7 +20,7 @@ TEST(PatternStoreRecords, AreLittleEndianTwosComplement) {
     PatternValue value;
     int low, high;
   } cases[] = {
-      {0, 0x00, 0x00},     {1, 0x01, 0x00},      {-1, 0xFF, 0xFF},     {256, 0x00, 0x01},
+      {0, 0x00, 0x00},      {1, 0x01, 0x00},     {-1, 0xFF, 0xFF},     {256, 0x00, 0x01},
       {0x1234, 0x34, 0x12}, {32767, 0xFF, 0x7F}, {-32768, 0x00, 0x80}, {-2, 0xFE, 0xFF},
   };
   for (const auto& c : cases) {

@@ -1,7 +1,7 @@
+#include <gtest/gtest.h>
+
 #include <random>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_report.h"
@@ -75,9 +75,9 @@ TEST(TrainPerceptron, LearnsAndEpochByEpoch) {
   EXPECT_EQ(and_set.outcome.epochs, 6);
   EXPECT_EQ(and_set.outcome.changes, 10);
   EXPECT_FALSE(and_set.outcome.period);
-  EXPECT_EQ(and_set.after_epoch, (std::vector<std::vector<Weight>>{
-                                     {1, 1, 1}, {2, 1, 0}, {2, 1, -1}, {2, 2, -1}, {2, 1, -2},
-                                     {2, 1, -2}}));
+  EXPECT_EQ(and_set.after_epoch,
+            (std::vector<std::vector<Weight>>{
+                {1, 1, 1}, {2, 1, 0}, {2, 1, -1}, {2, 2, -1}, {2, 1, -2}, {2, 1, -2}}));
 }
 
 TEST(TrainPerceptron, EdgeSets) {
@@ -146,7 +146,8 @@ TEST(BothRules, DeltaWeightsAreTenTimesThePerceptronsWithoutWrap) {
     std::vector<Pattern> set;
     for (int k = 0; k < patterns; ++k) {
       Pattern p;
-      for (int i = 0; i < inputs; ++i) p.inputs.push_back(input(random));
+      for (int i = 0; i < inputs; ++i)
+        p.inputs.push_back(input(random));
       p.target = one(random) ? 1 : 0;
       set.push_back(p);
     }

@@ -1,10 +1,9 @@
 #include "trainset/runtime_error.h"
 
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 #include "trainset/os_file.h"

@@ -50,7 +50,9 @@ std::string read_file(const std::string& path) {
   return content.str();
 }
 
-bool file_exists(const std::string& path) { return std::filesystem::exists(path); }
+bool file_exists(const std::string& path) {
+  return std::filesystem::exists(path);
+}
 
 std::string bytes(std::initializer_list<int> values) {
   std::string result;
@@ -72,21 +74,26 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
                  const RunOptions& options, int in_read, int out_write, int err_write) {
   ::signal(SIGINT, SIG_DFL);
   ::signal(SIGPIPE, SIG_DFL);
-  if (::chdir(dir.c_str()) != 0) child_fails("chdir");
-  if (::dup2(in_read, STDIN_FILENO) < 0) child_fails("dup2 stdin");
-  if (::dup2(err_write, STDERR_FILENO) < 0) child_fails("dup2 stderr");
+  if (::chdir(dir.c_str()) != 0)
+    child_fails("chdir");
+  if (::dup2(in_read, STDIN_FILENO) < 0)
+    child_fails("dup2 stdin");
+  if (::dup2(err_write, STDERR_FILENO) < 0)
+    child_fails("dup2 stderr");
   if (options.output_closed) {
     ::close(STDOUT_FILENO);
   } else if (options.output_path) {
     const int fd = ::open(options.output_path->c_str(), O_WRONLY);
-    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0) child_fails("open output");
+    if (fd < 0 || ::dup2(fd, STDOUT_FILENO) < 0)
+      child_fails("open output");
   } else if (::dup2(out_write, STDOUT_FILENO) < 0) {
     child_fails("dup2 stdout");
   }
   if (options.file_size_limit) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
-    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) child_fails("setrlimit");
+    if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
+      child_fails("setrlimit");
   }
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   child_fails("exec");
@@ -144,15 +151,19 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
     }
     pollfd fds[3];
     int count = 0;
-    if (out_fd >= 0) fds[count++] = {out_fd, POLLIN, 0};
-    if (err_fd >= 0) fds[count++] = {err_fd, POLLIN, 0};
-    if (in_fd >= 0 && !pending.empty()) fds[count++] = {in_fd, POLLOUT, 0};
+    if (out_fd >= 0)
+      fds[count++] = {out_fd, POLLIN, 0};
+    if (err_fd >= 0)
+      fds[count++] = {err_fd, POLLIN, 0};
+    if (in_fd >= 0 && !pending.empty())
+      fds[count++] = {in_fd, POLLOUT, 0};
     const int ready = ::poll(fds, static_cast<nfds_t>(count), static_cast<int>(left.count()));
     if (ready < 0 && errno != EINTR) {
       throw std::runtime_error("poll");
     }
     for (int j = 0; j < count && ready > 0; ++j) {
-      if (fds[j].revents == 0) continue;
+      if (fds[j].revents == 0)
+        continue;
       if (fds[j].fd == in_fd) {
         const ssize_t put = ::write(in_fd, pending.data(), pending.size());
         if (put <= 0) {
@@ -160,7 +171,8 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
         } else {
           pending.remove_prefix(static_cast<std::size_t>(put));
         }
-        if (pending.empty()) close_fd(in_fd);
+        if (pending.empty())
+          close_fd(in_fd);
         continue;
       }
       char buffer[4096];
@@ -180,7 +192,8 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
         close_fd(out_fd);
       }
       pending = options.input;
-      if (pending.empty()) close_fd(in_fd);
+      if (pending.empty())
+        close_fd(in_fd);
     }
   }
   close_fd(in_fd);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <chrono>
@@ -9,8 +10,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "trainset/pattern_store.h"
 #include "trainset/runtime_error.h"
@@ -55,7 +54,7 @@ struct RunOptions {
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
   enum class Action { none, interrupt, close_output } at_text = Action::none;
-  std::optional<rlim_t> file_size_limit;  // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::optional<std::string> output_path;  // standard output to this file instead
   bool output_closed = false;              // standard output closed
   std::chrono::seconds timeout{30};

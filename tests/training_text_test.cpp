@@ -1,9 +1,9 @@
 #include "trainset/training_text.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "tests/test_support.h"
 
@@ -33,12 +33,9 @@ TEST(TextScanner, SeekEolnAndSeekEofStopWithoutConsuming) {
     bool eoln, eof;
     int next;  // read_char after seek_eoln
   } cases[] = {
-      {" \t\n 5", false, false, '5'},
-      {" \r\n", true, true, '\r'},
-      {"\r\n7", true, false, '\r'},
-      {"\x1a 5", true, true, END_OF_TEXT},
-      {"", true, true, END_OF_TEXT},
-      {"\x01\x1f X", false, false, 'X'},
+      {" \t\n 5", false, false, '5'}, {" \r\n", true, true, '\r'},
+      {"\r\n7", true, false, '\r'},   {"\x1a 5", true, true, END_OF_TEXT},
+      {"", true, true, END_OF_TEXT},  {"\x01\x1f X", false, false, 'X'},
       {" \x80", false, false, 0x80},
   };
   for (const auto& c : cases) {
@@ -74,7 +71,9 @@ TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
       {"2147483647", INT32_MAX, END_OF_TEXT},
       {"-2147483648", INT32_MIN, END_OF_TEXT},
       {"00000000000000000000000000000001", 1, END_OF_TEXT},
-      {"12\x1a" "5", 12, END_OF_TEXT},
+      {"12\x1a"
+       "5",
+       12, END_OF_TEXT},
       // An ended text yields 0 without a message.
       {"", 0, END_OF_TEXT},
       {" \r\n ", 0, END_OF_TEXT},
@@ -89,10 +88,12 @@ TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
 
 TEST(TextScanner, ReadIntStopsWith106OnAnythingElse) {
   const char* cases[] = {
-      "2147483648", "-2147483649", "99999999999999999999999999999999", "$123456789",
-      "$",          "+",           "-",                                "1-",
-      "$g",         "1.5",         "++1",                              "$-1",
-      "12a",        "\x80",        "1\xff",                            "B",
+      "2147483648", "-2147483649", "99999999999999999999999999999999",
+      "$123456789", "$",           "+",
+      "-",          "1-",          "$g",
+      "1.5",        "++1",         "$-1",
+      "12a",        "\x80",        "1\xff",
+      "B",
   };
   for (const char* text : cases) {
     TextScanner scanner(text, "t");
@@ -141,9 +142,11 @@ struct Converted {
 
 std::ostream& operator<<(std::ostream& out, const Converted& c) {
   out << "code " << c.code << ", n " << c.n << ", targets {";
-  for (const int t : c.targets) out << t << ' ';
+  for (const int t : c.targets)
+    out << t << ' ';
   out << "}, store";
-  for (const unsigned char b : c.store) out << ' ' << static_cast<int>(b);
+  for (const unsigned char b : c.store)
+    out << ' ' << static_cast<int>(b);
   return out;
 }
 
@@ -203,9 +206,7 @@ TEST(ConvertTrainingText, TableOfTexts) {
       {"a numeric label after a leading space makes n one too large",
        " 7 1 0\r\n",
        {0, 3, {0}, records({1, 0, 1})}},
-      {"a bare line feed ends no first line",
-       "A 1 0\nB 0 1\n",
-       {106, 0, {}, ""}},
+      {"a bare line feed ends no first line", "A 1 0\nB 0 1\n", {106, 0, {}, ""}},
       {"a bare line feed before a numeric label joins the lines",
        "A 1 0\n7 0 1\r\n",
        {0, 5, {1}, records({1, 0, 7, 0, 1})}},
@@ -228,15 +229,11 @@ TEST(ConvertTrainingText, TableOfTexts) {
        "\r\n\r\nABCD 1 0\r\n",
        {201, 0, {}, ""},
        Converted{0, 2, {0}, records({1, 1})}},
-      {"n = 1: every pattern is the bias alone",
-       "A 1\r\nB 0\r\n",
-       {0, 1, {1, 0}, records({1, 1})}},
+      {"n = 1: every pattern is the bias alone", "A 1\r\nB 0\r\n", {0, 1, {1, 0}, records({1, 1})}},
       {"missing values at the end read as 0",
        "A 1 2 3\r\nB 4",
        {0, 3, {3, 0}, records({1, 2, 1, 4, 0, 1})}},
-      {"a first line without a line end",
-       "A 5 1",
-       {0, 2, {1}, records({5, 1})}},
+      {"a first line without a line end", "A 5 1", {0, 2, {1}, records({5, 1})}},
       {"hex values and signs",
        "A $10 -$1 +5\r\nB $FFFFFFFF -32768 $7FFF\r\n",
        {0, 3, {5, 32767}, records({16, -1, 1, -1, -32768, 1})}},
@@ -255,12 +252,8 @@ TEST(ConvertTrainingText, TableOfTexts) {
       {"a malformed value in pass 2 keeps what was stored",
        "A 1 1\r\nB 1 2x\r\n",
        {106, 0, {}, records({1, 1, 1})}},
-      {"a value beyond 32 bits",
-       "A 2147483648 0\r\n",
-       {106, 0, {}, ""}},
-      {"a five-character label",
-       "ABCDE 1 0\r\n",
-       {0, 2, {0}, records({1, 1})}},
+      {"a value beyond 32 bits", "A 2147483648 0\r\n", {106, 0, {}, ""}},
+      {"a five-character label", "ABCDE 1 0\r\n", {0, 2, {0}, records({1, 1})}},
       {"a six-character label",
        "ABCDEF 1 0\r\n",
        {201, 0, {}, ""},
@@ -269,18 +262,10 @@ TEST(ConvertTrainingText, TableOfTexts) {
        "A 1 0\r\nBCDEFGHIJ 1 1\r\n",
        {201, 0, {}, records({1, 1})},
        Converted{0, 2, {0, 1}, records({1, 1, 1, 1})}},
-      {"a label that runs into the end",
-       "A 1 0\r\nB",
-       {201, 0, {}, records({1, 1})}},
-      {"a first line without a value",
-       "A \r\nB 1\r\n",
-       {201, 0, {}, ""}},
-      {"an empty text",
-       "",
-       {201, 0, {}, ""}},
-      {"a text of blanks",
-       "   \r\n \t ",
-       {201, 0, {}, ""}},
+      {"a label that runs into the end", "A 1 0\r\nB", {201, 0, {}, records({1, 1})}},
+      {"a first line without a value", "A \r\nB 1\r\n", {201, 0, {}, ""}},
+      {"an empty text", "", {201, 0, {}, ""}},
+      {"a text of blanks", "   \r\n \t ", {201, 0, {}, ""}},
   };
   for (const ConversionCase& c : cases) {
     EXPECT_EQ(convert(c.text, LimitPolicy::strict), c.strict) << "strict: " << c.what;

@@ -1,9 +1,9 @@
 #include "trainset/weight_cycle.h"
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -51,8 +51,8 @@ TEST(WeightCycle, ComparesWholeVectors) {
   for (const auto& w : epochs) {
     found.push_back(cycle.after_epoch(w));
   }
-  EXPECT_EQ(found, (std::vector<std::optional<std::int32_t>>{
-                       std::nullopt, std::nullopt, std::optional<std::int32_t>{2}}));
+  EXPECT_EQ(found, (std::vector<std::optional<std::int32_t>>{std::nullopt, std::nullopt,
+                                                             std::optional<std::int32_t>{2}}));
 }
 
 }  // namespace

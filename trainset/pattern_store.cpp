@@ -47,6 +47,8 @@ void PatternStore::close_store() {
 void PatternStore::open_store(const std::string& name) {
   file_ = File::open_read_write(name, where::store_open);
   mode_ = Mode::reading;
+  window_offset_ = 0;
+  window_size_ = 0;
 }
 
 void PatternStore::load_pattern(int k, TrainingSet& set) {
@@ -58,17 +60,22 @@ void PatternStore::load_pattern(int k, TrainingSet& set) {
   }
   const auto wanted = static_cast<std::size_t>(set.n) * RECORD_SIZE;
   const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
-  const std::size_t got =
-      file_.read_at(offset, std::span(read_buffer_.data(), wanted), where::store_read);
-  if (got < wanted) {
-    throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                       file_.name() + ": pattern " + std::to_string(k) + " needs " +
-                           std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
-                           ", the file holds only " + std::to_string(got) + " of them"};
+  if (offset < window_offset_ || offset + static_cast<std::int64_t>(wanted) >
+                                     window_offset_ + static_cast<std::int64_t>(window_size_)) {
+    window_offset_ = offset;
+    window_size_ = 0;  // stays empty if the read fails
+    window_size_ = file_.read_at(offset, window_, where::store_read);
+    if (window_size_ < wanted) {
+      throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
+                         file_.name() + ": pattern " + std::to_string(k) + " needs " +
+                             std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
+                             ", the file holds only " + std::to_string(window_size_) + " of them"};
+    }
   }
+  const std::byte* records = window_.data() + (offset - window_offset_);
   for (int i = 0; i < set.n; ++i) {
-    set.x[i] = decode_value(std::span<const std::byte, RECORD_SIZE>(
-        read_buffer_.data() + i * RECORD_SIZE, RECORD_SIZE));
+    set.x[i] = decode_value(
+        std::span<const std::byte, RECORD_SIZE>(records + i * RECORD_SIZE, RECORD_SIZE));
   }
 }
 

@@ -58,7 +58,13 @@ class PatternStore {
   // Reads pattern k (1-based) into set.x[0 ... set.n - 1] by positioning at
   // record (k - 1) * set.n. Under LimitPolicy::strict a record number above
   // 32767 stops with code 215 before reading; a store too short gives 100.
+  // Reads go through a window of READ_WINDOW bytes: a pattern that lies
+  // inside the window last read is taken from it, any other position reads
+  // the window anew from the file.
   void load_pattern(int k, TrainingSet& set);
+
+  // The bound on what is held of the store in memory at once.
+  static constexpr std::size_t READ_WINDOW = 8192;
 
  private:
   enum class Mode { closed, writing, reading };
@@ -69,7 +75,9 @@ class PatternStore {
   File file_;
   std::array<std::byte, 8192> write_buffer_{};
   std::size_t pending_ = 0;
-  std::array<std::byte, MAX_COMPONENTS * RECORD_SIZE> read_buffer_{};
+  std::array<std::byte, READ_WINDOW> window_{};
+  std::int64_t window_offset_ = 0;  // byte offset in the file of window_[0]
+  std::size_t window_size_ = 0;     // bytes of window_ that hold file content
 };
 
 }  // namespace trainset
