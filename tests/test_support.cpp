@@ -95,6 +95,11 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       child_fails("setrlimit");
   }
+  if (options.unprivileged && ::geteuid() == 0) {
+    constexpr uid_t NOBODY = 65534;
+    if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
+      child_fails("setuid");
+  }
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   child_fails("exec");
 }

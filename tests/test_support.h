@@ -57,6 +57,7 @@ struct RunOptions {
   std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
   std::optional<std::string> output_path;  // standard output to this file instead
   bool output_closed = false;              // standard output closed
+  bool unprivileged = false;               // when run by root, run as user nobody
   std::chrono::seconds timeout{30};
 };
 

@@ -1,0 +1,172 @@
+// Coverage-guided fuzzing of the whole front end and a few epochs of both
+// trainers. An input is a typed line, a line feed, and the training text.
+//
+// Invariants checked, under both limit policies:
+// - the typed name has at most 8 bytes and no line end or Ctrl-Z, and both
+//   derived names have their suffixes;
+// - a conversion that stops does so with a run-time error of a known code;
+// - a conversion that succeeds leaves a store of pattern_count * n * 2 bytes
+//   in which every pattern ends with the bias value 1;
+// - training stops only with a known code, and only with 215 under the
+//   strict policy.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "delta/delta_training.h"
+#include "perceptron/perceptron_training.h"
+#include "trainset/file_names.h"
+#include "trainset/pattern_store.h"
+#include "trainset/training_text.h"
+
+namespace {
+
+using trainset::LimitPolicy;
+
+[[noreturn]] void broken(const std::string& what) {
+  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
+  std::abort();
+}
+
+void check(bool holds, const std::string& what) {
+  if (!holds)
+    broken(what);
+}
+
+const std::set<int> KNOWN_CODES = {2, 3, 4, 5, 100, 101, 106, 201, 215};
+
+void check_error(const trainset::RuntimeError& error, const std::set<int>& allowed,
+                 const char* stage) {
+  check(KNOWN_CODES.count(error.code) == 1,
+        std::string(stage) + ": unknown code " + std::to_string(error.code));
+  check(allowed.count(error.code) == 1, std::string(stage) + ": unexpected code " +
+                                            std::to_string(error.code) + " " + error.explanation);
+  check(error.location.unit >= 1 && error.location.unit <= 5, std::string(stage) + ": location");
+  check(!error.explanation.empty(), std::string(stage) + ": no explanation");
+}
+
+std::string typed_name_of(std::string_view line) {
+  int fds[2];
+  if (::pipe(fds) != 0)
+    broken("pipe");
+  // A pipe holds far more than a typed line.
+  if (::write(fds[1], line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+    broken("pipe write");
+  }
+  ::close(fds[1]);
+  std::string name = trainset::read_typed_name(trainset::Console{fds[0], -1});
+  ::close(fds[0]);
+  return name;
+}
+
+std::string read_whole(const std::string& path) {
+  std::string content;
+  if (std::FILE* in = std::fopen(path.c_str(), "rb")) {
+    char buffer[8192];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, in)) > 0)
+      content.append(buffer, got);
+    std::fclose(in);
+  }
+  return content;
+}
+
+void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set,
+                    LimitPolicy policy) {
+  constexpr int EPOCHS = 8;
+  try {
+    trainset::PatternStore store(policy);
+    store.open_store(names.store_name);
+    std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
+    for (int epoch = 0; epoch < EPOCHS; ++epoch) {
+      if (delta::delta_epoch(store, set, w) < delta::ERROR_LIMIT)
+        break;
+    }
+  } catch (const trainset::RuntimeError& error) {
+    check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
+                "delta epochs");
+  }
+  try {
+    trainset::PatternStore store(policy);
+    store.open_store(names.store_name);
+    std::vector<perceptron::Weight> w(static_cast<std::size_t>(set.n), 0);
+    for (int epoch = 0; epoch < EPOCHS; ++epoch) {
+      if (perceptron::perceptron_epoch(store, set, w) == 0)
+        break;
+    }
+  } catch (const trainset::RuntimeError& error) {
+    check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
+                "perceptron epochs");
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  const std::size_t line_end = input.find('\n');
+  const std::string_view line =
+      input.substr(0, line_end == std::string_view::npos ? 0 : line_end + 1);
+  const std::string_view text = input.substr(line.size());
+
+  const std::string typed = typed_name_of(line);
+  check(typed.size() <= trainset::NAME_LIMIT, "typed name too long");
+  check(typed.find_first_of(std::string("\r\n\x1a", 3)) == std::string::npos,
+        "line end in typed name");
+  const trainset::FileNames derived = trainset::derive_file_names(typed);
+  check(derived.text_name.ends_with(".txt") && derived.text_name.size() <= 12, "text name");
+  check(derived.store_name.ends_with("1.dat") && derived.store_name.size() <= 12, "store name");
+  // Names that would lead out of the fuzzing folder, or be cut short by a
+  // NUL byte, are not run.
+  if (derived.text_name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+    return 0;
+  }
+
+  static const std::filesystem::path folder = [] {
+    std::string pattern = (std::filesystem::temp_directory_path() / "front-end-fuzz-XXXXXX");
+    if (::mkdtemp(pattern.data()) == nullptr)
+      broken("mkdtemp");
+    return std::filesystem::path(pattern);
+  }();
+  const trainset::FileNames names{(folder / derived.text_name).string(),
+                                  (folder / derived.store_name).string()};
+  if (std::FILE* out = std::fopen(names.text_name.c_str(), "wb")) {
+    std::fwrite(text.data(), 1, text.size(), out);
+    std::fclose(out);
+  } else {
+    broken("cannot write the training text");
+  }
+
+  for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
+    trainset::TrainingSet set;
+    try {
+      trainset::convert_training_text(names, set, policy);
+    } catch (const trainset::RuntimeError& error) {
+      check_error(error, {106, 201}, "conversion");
+      continue;
+    }
+    check(set.n >= 1 && set.n <= trainset::MAX_COMPONENTS, "n out of range");
+    check(set.pattern_count >= 0 && set.pattern_count <= trainset::MAX_PATTERNS,
+          "pattern count out of range");
+    const std::string store = read_whole(names.store_name);
+    const std::size_t pattern_bytes = static_cast<std::size_t>(set.n) * 2;
+    check(store.size() == static_cast<std::size_t>(set.pattern_count) * pattern_bytes,
+          "store length");
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      const std::size_t bias = static_cast<std::size_t>(k) * pattern_bytes - 2;
+      check(store[bias] == 1 && store[bias + 1] == 0, "bias of pattern " + std::to_string(k));
+    }
+    train_a_little(names, set, policy);
+  }
+  std::filesystem::remove(names.text_name);
+  std::filesystem::remove(names.store_name);
+  return 0;
+}
