@@ -1,10 +1,13 @@
 #include "delta/delta_training.h"
 
+#include <unistd.h>
+
 #include <cmath>
 #include <vector>
 
 #include "delta/delta_report.h"
 #include "trainset/file_names.h"
+#include "trainset/progress_line.h"
 #include "trainset/training_text.h"
 #include "trainset/weight_cycle.h"
 
@@ -81,7 +84,9 @@ int run_delta_trainer(const trainset::Console& console) {
   // The store stays open until the process ends.
   PatternStore store(LimitPolicy::strict);
   store.open_store(names.store_name);
-  const DeltaOutcome outcome = train_delta(store, set, w);
+  trainset::ProgressLine progress(STDERR_FILENO, "delta_trainer", "errors");
+  const DeltaOutcome outcome = train_delta(store, set, w, progress.watch<double>());
+  progress.erase();
   if (outcome.period) {
     report_delta_never_ends(console, outcome.epochs, *outcome.period, w);
     return trainset::EXIT_NEVER_ENDS;

@@ -1,9 +1,12 @@
 #include "perceptron/perceptron_training.h"
 
+#include <unistd.h>
+
 #include <vector>
 
 #include "perceptron/perceptron_report.h"
 #include "trainset/file_names.h"
+#include "trainset/progress_line.h"
 #include "trainset/training_text.h"
 #include "trainset/weight_cycle.h"
 
@@ -88,7 +91,9 @@ int run_perceptron_trainer(const trainset::Console& console) {
   std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
   PatternStore store(LimitPolicy::lenient);
   store.open_store(names.store_name);
-  const PerceptronOutcome outcome = train_perceptron(store, set, w);
+  trainset::ProgressLine progress(STDERR_FILENO, "perceptron_trainer", "corrections");
+  const PerceptronOutcome outcome = train_perceptron(store, set, w, progress.watch<Weight>());
+  progress.erase();
   write_perceptron_report(RESULT_NAME, outcome, w);
   return outcome.period ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }
