@@ -20,6 +20,14 @@ RunOptions file_size_limit(rlim_t bytes) {
   return options;
 }
 
+// Standard input, output, error and the open training text take every
+// descriptor there is, once the program is loaded.
+RunOptions four_file_handles() {
+  RunOptions options;
+  options.open_files_limit = 4;
+  return options;
+}
+
 RunOptions output_to(const std::string& path) {
   RunOptions options;
   options.output_path = path;
@@ -58,6 +66,14 @@ TEST(FailurePaths, DeltaTrainer) {
                    {},
                    {},
                    "delta_trainer: nodir/a.txt: No such file or directory\n"},
+                  {"4: no file handle left",
+                   {{"and.txt", AND_TEXT}},
+                   "and\n",
+                   "Runtime error 004 at 0003:0001.\r\n",
+                   4,
+                   {},
+                   four_file_handles(),
+                   "delta_trainer: and1.dat: Too many open files\n"},
                   {"5: the store name taken by a directory",
                    {{"and.txt", AND_TEXT}, {"and1.dat/keep", ""}},
                    "and\n",

@@ -95,6 +95,10 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       child_fails("setrlimit");
   }
+  if (options.open_files_limit) {
+    const rlimit limit{*options.open_files_limit, *options.open_files_limit};
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) child_fails("setrlimit");
+  }
   if (options.unprivileged && ::geteuid() == 0) {
     constexpr uid_t NOBODY = 65534;
     if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
