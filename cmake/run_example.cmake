@@ -14,12 +14,16 @@ foreach(program IN ITEMS "${DELTA}" "${PERCEPTRON}")
     INPUT_FILE "${WORKDIR}/typed-name"
     OUTPUT_VARIABLE out
     RESULT_VARIABLE status)
+  # Shown line by line: without carriage returns and without the newline
+  # that message() adds itself.
   string(REPLACE "\r" "" out "${out}")
+  string(REGEX REPLACE "\n$" "" out "${out}")
   message("${out}")
   message("(exit status ${status})")
   if(name MATCHES "perceptron")
     file(READ "${WORKDIR}/vystup.txt" result)
     string(REPLACE "\r" "" result "${result}")
+    string(REGEX REPLACE "\n$" "" result "${result}")
     message("---- vystup.txt:\n${result}")
   endif()
 endforeach()
