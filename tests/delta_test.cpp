@@ -86,11 +86,7 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
       {{1, 1}, {10, 0}, 2, 1, {20, 10}},
   };
   for (const auto& c : cases) {
-    TrainingSet set;
-    set.n = static_cast<int>(c.x.size());
-    set.pattern_count = 1;
-    set.targets[0] = c.target;
-    std::copy(c.x.begin(), c.x.end(), set.x.begin());
+    const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<double> w = c.w;
     EXPECT_EQ(delta::delta_step(1, set, w), c.error);
     EXPECT_EQ(w, c.w_after);

@@ -35,6 +35,17 @@ inline std::string wide_text(int values, int patterns) {
   return testing_support::training_text(set);
 }
 
+// vystup.txt after a run that ended by its own rule.
+inline std::string completed_result(int epochs, int changes, const std::vector<int>& w) {
+  std::string text = "V " + std::to_string(epochs) +
+                     ". pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen " +
+                     std::to_string(changes) + " krat.\r\nVektor vah je = (";
+  for (const int weight : w)
+    text += std::to_string(weight) + " ";
+  return text + ")\r\n\r\n";
+}
+
 struct Case {
   const char* what;
   std::map<std::string, std::string> files;  // written into the folder first

@@ -115,13 +115,9 @@ TEST(DeltaTrainer, ExplainsARunTimeErrorOnStandardError) {
 }
 
 TEST(PerceptronTrainer, WholeRuns) {
-  std::string wide_result =
-      "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-      "Vektor vah byl zmenen 2 krat.\r\n"
-      "Vektor vah je = (1 ";
-  for (int i = 2; i <= 255; ++i)
-    wide_result += "0 ";
-  wide_result += ")\r\n\r\n";
+  std::vector<int> wide_weights(255, 0);
+  wide_weights[0] = 1;
+  const std::string wide_result = completed_result(3, 2, wide_weights);
   // 200 patterns of 255 values: only the last one, which starts at record
   // 199 * 255 = 50745, has a first input of 1 and a target of 1.
   std::vector<Pattern> wide(200, Pattern{std::vector<int>(254, 0), 0});

@@ -2,10 +2,10 @@
 // examples/expected, so that the examples' documentation cannot drift from
 // what the programs do. After a deliberate change of output, the expected
 // files are the programs' new output, checked by hand.
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <set>
-
-#include <gtest/gtest.h>
 
 #include "tests/end_to_end.h"
 
@@ -20,7 +20,7 @@ struct Example {
 
 // Every training set in examples/, with the exit status it ends with.
 const Example EXAMPLES[] = {
-    {"and", 0}, {"or", 0},     {"nand", 0},    {"not", 0},
+    {"and", 0},      {"or", 0},  {"nand", 0},   {"not", 0},
     {"majority", 0}, {"xor", 1}, {"spaced", 0}, {"letters", 0},
 };
 
@@ -28,10 +28,12 @@ const std::filesystem::path EXAMPLES_PATH = EXAMPLES_DIR;
 
 TEST(Examples, EveryExampleIsChecked) {
   std::set<std::string> listed;
-  for (const Example& example : EXAMPLES) listed.insert(example.name + ".txt");
+  for (const Example& example : EXAMPLES)
+    listed.insert(example.name + ".txt");
   std::set<std::string> present;
   for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_PATH)) {
-    if (entry.path().extension() == ".txt") present.insert(entry.path().filename().string());
+    if (entry.path().extension() == ".txt")
+      present.insert(entry.path().filename().string());
   }
   EXPECT_EQ(present, listed);
 }

@@ -313,13 +313,7 @@ TEST(UnusualInput, WhatNoTerminalSends) {
            "delta_trainer: h.txt:1:3: \"1\\xB2\" is not a whole number\n"},
       });
 
-  std::string wide_result =
-      "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-      "Vektor vah byl zmenen 0 krat.\r\n"
-      "Vektor vah je = (";
-  for (int i = 1; i <= 255; ++i)
-    wide_result += "0 ";
-  wide_result += ")\r\n\r\n";
+  const std::string wide_result = completed_result(1, 0, std::vector<int>(255, 0));
   check_cases(PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
               {
                   {"an empty training text",

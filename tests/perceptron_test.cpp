@@ -39,11 +39,7 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
       {"a correction wraps the weight", {1, 1}, {32767, -32768}, 1, true, {-32768, -32767}},
   };
   for (const auto& c : cases) {
-    TrainingSet set;
-    set.n = static_cast<int>(c.x.size());
-    set.pattern_count = 1;
-    set.targets[0] = c.target;
-    std::copy(c.x.begin(), c.x.end(), set.x.begin());
+    const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<Weight> w = c.w;
     EXPECT_EQ(perceptron::perceptron_step(1, set, w), c.corrected) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;

@@ -89,6 +89,9 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
   } else if (::dup2(out_write, STDOUT_FILENO) < 0) {
     child_fails("dup2 stdout");
   }
+  // Only standard input, output and error reach the program, whatever the
+  // test runner left open.
+  ::close_range(3, ~0u, 0);
   if (options.file_size_limit) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
@@ -97,7 +100,8 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
   }
   if (options.open_files_limit) {
     const rlimit limit{*options.open_files_limit, *options.open_files_limit};
-    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0) child_fails("setrlimit");
+    if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+      child_fails("setrlimit");
   }
   if (options.unprivileged && ::geteuid() == 0) {
     constexpr uid_t NOBODY = 65534;
@@ -230,6 +234,16 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
     result.status = 128 + WTERMSIG(wait_status);
   }
   return result;
+}
+
+trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& x,
+                                     trainset::PatternValue target) {
+  trainset::TrainingSet set;
+  set.n = static_cast<int>(x.size());
+  set.pattern_count = 1;
+  set.targets[0] = target;
+  std::copy(x.begin(), x.end(), set.x.begin());
+  return set;
 }
 
 std::string training_text(const std::vector<Pattern>& patterns) {

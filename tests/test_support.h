@@ -91,6 +91,10 @@ struct Pattern {
   int target;
 };
 
+// A set of one pattern whose vector x is already loaded.
+trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& x,
+                                     trainset::PatternValue target);
+
 // The training text of `patterns`, one per line with CR LF, labels P1, P2, ...
 std::string training_text(const std::vector<Pattern>& patterns);
 

@@ -69,7 +69,7 @@ void raise_system_error(int system_error, FileOperation operation, std::string_v
 
 std::string runtime_error_message(int code, Location location) {
   char text[64];
-  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code % 1000,
+  std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code,
                 static_cast<unsigned>(location.unit), static_cast<unsigned>(location.check));
   return text;
 }
