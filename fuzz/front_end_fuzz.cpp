@@ -124,11 +124,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const trainset::FileNames derived = trainset::derive_file_names(typed);
   check(derived.text_name.ends_with(".txt") && derived.text_name.size() <= 12, "text name");
   check(derived.store_name.ends_with("1.dat") && derived.store_name.size() <= 12, "store name");
-  // Names that would lead out of the fuzzing folder, or be cut short by a
-  // NUL byte, are not run.
-  if (derived.text_name.find_first_of(std::string("/\0", 2)) != std::string::npos) {
+  // Names that would lead out of the fuzzing folder are not run.
+  if (derived.text_name.find('/') != std::string::npos) {
     return 0;
   }
+  // No file can have a name with a NUL byte: conversion must find none.
+  const bool unnamable = derived.text_name.find('\0') != std::string::npos;
 
   static const std::filesystem::path folder = [] {
     std::string pattern = (std::filesystem::temp_directory_path() / "front-end-fuzz-XXXXXX");
@@ -138,11 +139,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }();
   const trainset::FileNames names{(folder / derived.text_name).string(),
                                   (folder / derived.store_name).string()};
-  if (std::FILE* out = std::fopen(names.text_name.c_str(), "wb")) {
+  if (!unnamable) {
+    std::FILE* out = std::fopen(names.text_name.c_str(), "wb");
+    if (out == nullptr)
+      broken("cannot write the training text");
     std::fwrite(text.data(), 1, text.size(), out);
     std::fclose(out);
-  } else {
-    broken("cannot write the training text");
   }
 
   for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
@@ -150,9 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
       trainset::convert_training_text(names, set, policy);
     } catch (const trainset::RuntimeError& error) {
-      check_error(error, {106, 201}, "conversion");
+      check_error(error, unnamable ? std::set<int>{2} : std::set<int>{106, 201}, "conversion");
       continue;
     }
+    check(!unnamable, "a name with a NUL byte was opened");
     check(set.n >= 1 && set.n <= trainset::MAX_COMPONENTS, "n out of range");
     check(set.pattern_count >= 0 && set.pattern_count <= trainset::MAX_PATTERNS,
           "pattern count out of range");
@@ -166,7 +169,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     train_a_little(names, set, policy);
   }
-  std::filesystem::remove(names.text_name);
-  std::filesystem::remove(names.store_name);
+  if (!unnamable) {
+    std::filesystem::remove(names.text_name);
+    std::filesystem::remove(names.store_name);
+  }
   return 0;
 }

@@ -280,6 +280,12 @@ TEST(UnusualInput, WhatNoTerminalSends) {
            {{"\xe9\xfe"
              "1.dat",
              zeros_store}}},
+          {"a NUL byte in the name names no file, and nothing is overwritten",
+           {{"a", AND_TEXT}},
+           std::string("a\0\n", 3),
+           "Runtime error 002 at 0002:0001.\r\n",
+           2,
+           {{"a", AND_TEXT}}},
           {"an empty training text",
            {{"e.txt", ""}},
            "e\n",

@@ -29,6 +29,12 @@ File::~File() {
 }
 
 File File::open_with(std::string name, int flags, FileOperation operation, Location location) {
+  // The system would take the name only up to a NUL byte and open another
+  // file, perhaps the training text itself for the store; no file has such
+  // a name.
+  if (name.find('\0') != std::string::npos) {
+    raise_system_error(ENOENT, operation, name, location);
+  }
   int fd;
   do {
     fd = ::open(name.c_str(), flags | O_CLOEXEC, 0666);

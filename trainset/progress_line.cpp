@@ -49,8 +49,8 @@ void ProgressLine::check_clock(std::int32_t epochs, std::int32_t mistakes) {
   last_draw_ = now;
   shown_ = true;
   std::string line(CLEAR_LINE);
-  line += program_ + ": epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) +
-          " " + mistakes_ + " in the last epoch";
+  line += program_ + ": epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) + " " +
+          mistakes_ + " in the last epoch";
   try_write_all(fd_, line);
 }
 

@@ -68,7 +68,8 @@ class TextScanner {
  private:
   // The next byte (0 ... 255), or -1 at the physical end.
   int peek() {
-    if (next_ == end_ && !refill()) {
+    if (next_ == end_ && (exhausted_ || !refill())) {
+      exhausted_ = true;
       return -1;
     }
     return std::to_integer<int>(buffer_[next_]);
@@ -84,6 +85,7 @@ class TextScanner {
   std::array<std::byte, 8192> buffer_{};
   std::size_t next_ = 0;
   std::size_t end_ = 0;
+  bool exhausted_ = false;  // the physical end was met; nothing more is read
   TextPosition position_;
   TextPosition value_position_;
   bool bare_lf_first_line_ = false;
