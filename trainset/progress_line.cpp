@@ -28,7 +28,7 @@ ProgressLine::ProgressLine(int fd, std::string program, std::string mistakes,
       last_check_(start_),
       last_draw_(start_) {
   if (!enabled_) {
-    // Never reached: nothing is drawn on anything but a terminal.
+    // Off: the clock is never read, nothing is ever drawn.
     stride_ = INT64_MAX;
   }
 }
