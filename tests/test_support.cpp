@@ -249,11 +249,15 @@ trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& 
 std::string training_text(const std::vector<Pattern>& patterns) {
   std::string text;
   for (std::size_t k = 0; k < patterns.size(); ++k) {
-    text += "P" + std::to_string(k + 1);
+    text += 'P';
+    text += std::to_string(k + 1);
     for (const int v : patterns[k].inputs) {
-      text += " " + std::to_string(v);
+      text += ' ';
+      text += std::to_string(v);
     }
-    text += " " + std::to_string(patterns[k].target) + "\r\n";
+    text += ' ';
+    text += std::to_string(patterns[k].target);
+    text += "\r\n";
   }
   return text;
 }
