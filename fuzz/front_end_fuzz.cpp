@@ -53,6 +53,21 @@ void check_error(const trainset::RuntimeError& error, const std::set<int>& allow
   check(!error.explanation.empty(), std::string(stage) + ": no explanation");
 }
 
+// The folder the texts and stores are written in, removed at exit.
+struct FuzzFolder {
+  std::filesystem::path path;
+  FuzzFolder() {
+    std::string pattern = std::filesystem::temp_directory_path() / "front-end-fuzz-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr)
+      broken("mkdtemp");
+    path = pattern;
+  }
+  ~FuzzFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 std::string typed_name_of(std::string_view line) {
   int fds[2];
   if (::pipe(fds) != 0)
@@ -131,12 +146,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // No file can have a name with a NUL byte: conversion must find none.
   const bool unnamable = derived.text_name.find('\0') != std::string::npos;
 
-  static const std::filesystem::path folder = [] {
-    std::string pattern = (std::filesystem::temp_directory_path() / "front-end-fuzz-XXXXXX");
-    if (::mkdtemp(pattern.data()) == nullptr)
-      broken("mkdtemp");
-    return std::filesystem::path(pattern);
-  }();
+  static const FuzzFolder fuzz_folder;
+  const std::filesystem::path& folder = fuzz_folder.path;
   const trainset::FileNames names{(folder / derived.text_name).string(),
                                   (folder / derived.store_name).string()};
   if (!unnamable) {
