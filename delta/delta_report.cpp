@@ -98,27 +98,33 @@ std::string weight_line(std::span<const double> w) {
   return line;
 }
 
-void report_delta(const trainset::Console& console, std::int32_t epochs,
+namespace {
+
+// A report: its first line, the weight line and an empty line.
+void write_report(const trainset::Console& console, const std::string& first_line,
                   std::span<const double> w) {
   using trainset::where::delta_report_write;
-  trainset::write_console(
-      console,
-      "V " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n",
-      delta_report_write);
+  trainset::write_console(console, first_line + "\r\n", delta_report_write);
   trainset::write_console(console, weight_line(w), delta_report_write);
   trainset::write_console(console, "\r\n", delta_report_write);
 }
 
+}  // namespace
+
+void report_delta(const trainset::Console& console, std::int32_t epochs,
+                  std::span<const double> w) {
+  write_report(console,
+               "V " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy jiz nezmenily.",
+               w);
+}
+
 void report_delta_never_ends(const trainset::Console& console, std::int32_t epochs,
                              std::int32_t period, std::span<const double> w) {
-  using trainset::where::delta_report_write;
-  trainset::write_console(
-      console,
-      "Po " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy opakuji (perioda " +
-          std::to_string(period) + " pruchodu), trenovani by nikdy neskoncilo.\r\n",
-      delta_report_write);
-  trainset::write_console(console, weight_line(w), delta_report_write);
-  trainset::write_console(console, "\r\n", delta_report_write);
+  write_report(console,
+               "Po " + std::to_string(epochs) +
+                   ". pruchodu trenovaci davkou se vahy opakuji (perioda " +
+                   std::to_string(period) + " pruchodu), trenovani by nikdy neskoncilo.",
+               w);
 }
 
 void report_unreachable_target(const trainset::Console& console, int k,
