@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "trainset/report_sentences.h"
+
 namespace delta {
 namespace {
 
@@ -89,53 +91,27 @@ std::string format_real(double value, int width, int decimals) {
 }
 
 std::string weight_line(std::span<const double> w) {
-  std::string line = "Vektor vah je = (";
-  for (const double weight : w) {
-    line += format_real(weight, 10, 20);
-    line += ' ';
-  }
-  line += ")\r\n";
-  return line;
+  return trainset::weight_vector_line(w, [](double weight) { return format_real(weight, 10, 20); });
 }
 
-namespace {
+std::string delta_report_text(const DeltaOutcome& outcome, std::span<const double> w) {
+  std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
+                                    : trainset::stable_line(outcome.epochs);
+  text += weight_line(w);
+  text += trainset::LINE_END;
+  return text;
+}
 
-// A report: its first line, the weight line and an empty line.
-void write_report(const trainset::Console& console, const std::string& first_line,
+void report_delta(const trainset::Console& console, const DeltaOutcome& outcome,
                   std::span<const double> w) {
-  using trainset::where::delta_report_write;
-  trainset::write_console(console, first_line + "\r\n", delta_report_write);
-  trainset::write_console(console, weight_line(w), delta_report_write);
-  trainset::write_console(console, "\r\n", delta_report_write);
+  trainset::write_console(console, delta_report_text(outcome, w),
+                          trainset::where::delta_report_write);
 }
 
-}  // namespace
-
-void report_delta(const trainset::Console& console, std::int32_t epochs,
-                  std::span<const double> w) {
-  write_report(console,
-               "V " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy jiz nezmenily.",
-               w);
-}
-
-void report_delta_never_ends(const trainset::Console& console, std::int32_t epochs,
-                             std::int32_t period, std::span<const double> w) {
-  write_report(console,
-               "Po " + std::to_string(epochs) +
-                   ". pruchodu trenovaci davkou se vahy opakuji (perioda " +
-                   std::to_string(period) + " pruchodu), trenovani by nikdy neskoncilo.",
-               w);
-}
-
-void report_unreachable_target(const trainset::Console& console, int k,
-                               trainset::PatternValue target) {
-  using trainset::where::delta_refusal_write;
-  trainset::write_console(console,
-                          "Vzor " + std::to_string(k) + " ma pozadovany vystup " +
-                              std::to_string(target) +
-                              ", ktery neni 0 ani 1, trenovani by nikdy neskoncilo.\r\n",
-                          delta_refusal_write);
-  trainset::write_console(console, "\r\n", delta_refusal_write);
+void report_refusal(const trainset::Console& console, std::string_view line) {
+  std::string text(line);
+  text += trainset::LINE_END;
+  trainset::write_console(console, text, trainset::where::delta_refusal_write);
 }
 
 }  // namespace delta

@@ -1,11 +1,11 @@
 #pragma once
 
-#include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
+#include "delta/delta_training.h"
 #include "trainset/console.h"
-#include "trainset/training_set.h"
 
 namespace delta {
 
@@ -19,16 +19,18 @@ std::string format_real(double value, int width, int decimals);
 // format_real(w, 10, 20) followed by one space.
 std::string weight_line(std::span<const double> w);
 
-// The report after training: the epoch count, the weights and an empty line.
-void report_delta(const trainset::Console& console, std::int32_t epochs, std::span<const double> w);
+// The text of the report after training, each line ended by CR LF: the
+// epoch count, the weights and an empty line. When the run was recognised
+// as never ending, the first line says so instead.
+std::string delta_report_text(const DeltaOutcome& outcome, std::span<const double> w);
 
-// The report that replaces it when the end-of-epoch weights repeat with
-// period `period` after `epochs` epochs.
-void report_delta_never_ends(const trainset::Console& console, std::int32_t epochs,
-                             std::int32_t period, std::span<const double> w);
+// Writes delta_report_text to the console in one write.
+void report_delta(const trainset::Console& console, const DeltaOutcome& outcome,
+                  std::span<const double> w);
 
-// The refusal to train when pattern k's target can never be produced.
-void report_unreachable_target(const trainset::Console& console, int k,
-                               trainset::PatternValue target);
+// Writes a refusal to train, `line` (one of the refusals of
+// trainset/report_sentences.h, its line end included) and an empty line, in
+// one write.
+void report_refusal(const trainset::Console& console, std::string_view line);
 
 }  // namespace delta

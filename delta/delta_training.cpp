@@ -7,13 +7,13 @@
 
 #include "delta/delta_report.h"
 #include "trainset/file_names.h"
+#include "trainset/pattern_store.h"
 #include "trainset/progress_line.h"
+#include "trainset/report_sentences.h"
 #include "trainset/training_text.h"
-#include "trainset/weight_cycle.h"
 
 namespace delta {
 
-using trainset::LimitPolicy;
 using trainset::PatternStore;
 using trainset::TrainingSet;
 
@@ -33,36 +33,6 @@ double delta_step(int k, const TrainingSet& set, std::span<double> w) {
   return std::fabs(error);
 }
 
-double delta_epoch(PatternStore& store, TrainingSet& set, std::span<double> w) {
-  double epoch_error = 0.0;  // E
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    store.load_pattern(k, set);
-    epoch_error += delta_step(k, set, w);
-  }
-  return epoch_error;
-}
-
-DeltaOutcome train_delta(PatternStore& store, TrainingSet& set, std::span<double> w,
-                         const trainset::EpochWatch<double>& watch) {
-  trainset::WeightCycle<double> cycle(w.size());
-  DeltaOutcome outcome;
-  for (;;) {
-    const double epoch_error = delta_epoch(store, set, w);  // E
-    ++outcome.epochs;
-    if (watch) {
-      // Every |δ| is a whole number, so E counts the patterns in error.
-      watch(outcome.epochs, static_cast<std::int32_t>(epoch_error), w);
-    }
-    if (epoch_error < ERROR_LIMIT) {
-      return outcome;
-    }
-    outcome.period = cycle.after_epoch(w);
-    if (outcome.period) {
-      return outcome;
-    }
-  }
-}
-
 std::optional<int> first_unreachable_target(const TrainingSet& set) {
   for (int k = 1; k <= set.pattern_count; ++k) {
     if (set.target(k) != 0 && set.target(k) != 1) {
@@ -75,24 +45,20 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
 int run_delta_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::convert_training_text(names, set, LimitPolicy::strict);
+  trainset::convert_training_text(names, set, LIMITS);
   if (const std::optional<int> k = first_unreachable_target(set)) {
-    report_unreachable_target(console, *k, set.target(*k));
+    report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
     return trainset::EXIT_NEVER_ENDS;
   }
   std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
   // The store stays open until the process ends.
-  PatternStore store(LimitPolicy::strict);
+  PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(STDERR_FILENO, "delta_trainer", "errors");
   const DeltaOutcome outcome = train_delta(store, set, w, progress.watch<double>());
   progress.erase();
-  if (outcome.period) {
-    report_delta_never_ends(console, outcome.epochs, *outcome.period, w);
-    return trainset::EXIT_NEVER_ENDS;
-  }
-  report_delta(console, outcome.epochs, w);
-  return trainset::EXIT_COMPLETED;
+  report_delta(console, outcome, w);
+  return outcome.period ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }
 
 }  // namespace delta

@@ -1,27 +1,17 @@
 #include "perceptron/perceptron_report.h"
 
 #include "trainset/os_file.h"
+#include "trainset/report_sentences.h"
 
 namespace perceptron {
 
 std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<const Weight> w) {
-  std::string text;
-  if (outcome.period) {
-    text += "Po " + std::to_string(outcome.epochs) +
-            ". pruchodu trenovaci davkou se vahy opakuji (perioda " +
-            std::to_string(*outcome.period) + " pruchodu), trenovani by nikdy neskoncilo.\r\n";
-  } else {
-    text += "V " + std::to_string(outcome.epochs) +
-            ". pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n";
-  }
-  text += "Vektor vah byl zmenen " + std::to_string(outcome.changes) + " krat.\r\n";
-  text += "Vektor vah je = (";
-  for (const Weight weight : w) {
-    text += std::to_string(weight);
-    text += ' ';
-  }
-  text += ")\r\n";
-  text += "\r\n";
+  std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
+                                    : trainset::stable_line(outcome.epochs);
+  text += "Vektor vah byl zmenen " + std::to_string(outcome.changes) + " krat.";
+  text += trainset::LINE_END;
+  text += trainset::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
+  text += trainset::LINE_END;
   return text;
 }
 

@@ -6,25 +6,14 @@
 
 #include "perceptron/perceptron_report.h"
 #include "trainset/file_names.h"
+#include "trainset/pattern_store.h"
 #include "trainset/progress_line.h"
 #include "trainset/training_text.h"
-#include "trainset/weight_cycle.h"
 
 namespace perceptron {
 
-using trainset::LimitPolicy;
 using trainset::PatternStore;
 using trainset::TrainingSet;
-
-namespace {
-
-// Adds to a 32-bit counter of the rule, which wraps instead of overflowing.
-std::int32_t wrapping_add(std::int32_t count, std::int32_t more) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(count) +
-                                   static_cast<std::uint32_t>(more));
-}
-
-}  // namespace
 
 bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
   // Each product of two 16-bit values fits in 32 bits; summing them modulo
@@ -50,49 +39,16 @@ bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
   return false;
 }
 
-std::int32_t perceptron_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
-  std::int32_t corrections = 0;
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    store.load_pattern(k, set);
-    if (perceptron_step(k, set, w)) {
-      ++corrections;
-    }
-  }
-  return corrections;
-}
-
-PerceptronOutcome train_perceptron(PatternStore& store, TrainingSet& set, std::span<Weight> w,
-                                   const trainset::EpochWatch<Weight>& watch) {
-  trainset::WeightCycle<Weight> cycle(w.size());
-  PerceptronOutcome outcome;
-  for (;;) {
-    const std::int32_t corrections = perceptron_epoch(store, set, w);
-    outcome.changes = wrapping_add(outcome.changes, corrections);
-    outcome.epochs = wrapping_add(outcome.epochs, 1);
-    if (watch) {
-      watch(outcome.epochs, corrections, w);
-    }
-    if (corrections == 0) {  // stable
-      break;
-    }
-    outcome.period = cycle.after_epoch(w);
-    if (outcome.period) {
-      break;
-    }
-  }
-  store.close_store();
-  return outcome;
-}
-
 int run_perceptron_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::convert_training_text(names, set, LimitPolicy::lenient);
+  trainset::convert_training_text(names, set, LIMITS);
   std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
-  PatternStore store(LimitPolicy::lenient);
+  PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(STDERR_FILENO, "perceptron_trainer", "corrections");
   const PerceptronOutcome outcome = train_perceptron(store, set, w, progress.watch<Weight>());
+  store.close_store();
   progress.erase();
   write_perceptron_report(RESULT_NAME, outcome, w);
   return outcome.period ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;

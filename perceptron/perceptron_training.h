@@ -7,12 +7,15 @@
 
 #include "trainset/console.h"
 #include "trainset/epoch_watch.h"
-#include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
+#include "trainset/weight_cycle.h"
 
 namespace perceptron {
 
 inline constexpr std::string_view BANNER = "Program \"Perceptron\"";
+// Only what would overrun the tables is refused: values keep their low 16
+// bits, labels may be long, and every pattern of the store is reachable.
+inline constexpr trainset::LimitPolicy LIMITS = trainset::LimitPolicy::lenient;
 
 // A weight: 16-bit two's complement; sums and corrections wrap silently.
 using Weight = std::int16_t;
@@ -24,24 +27,74 @@ using Weight = std::int16_t;
 // Any other target never causes a correction. Returns true after a correction.
 bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w);
 
-// One epoch: every pattern in file order is loaded from `store` (already
-// open) and learnt. Returns the number of corrections it made.
-std::int32_t perceptron_epoch(trainset::PatternStore& store, trainset::TrainingSet& set,
-                              std::span<Weight> w);
+// One epoch: every pattern in file order is loaded from `patterns` (a store
+// already open, or patterns in memory) and learnt. Returns the number of
+// corrections it made.
+template <trainset::PatternSource Patterns>
+std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w) {
+  std::int64_t corrections = 0;
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    patterns.load_pattern(k, set);
+    if (perceptron_step(k, set, w)) {
+      ++corrections;
+    }
+  }
+  return corrections;
+}
 
-// How train_perceptron ended.
+// How train_perceptron ended. The counts are 64-bit, so that a long run
+// reports its true count.
 struct PerceptronOutcome {
-  std::int32_t epochs = 0;             // epochs completed, the last one included
-  std::int32_t changes = 0;            // corrections over the whole run
-  std::optional<std::int32_t> period;  // set when the weights repeat: the run never ends
+  std::int64_t epochs = 0;             // epochs completed, the last one included
+  std::int64_t changes = 0;            // corrections over the whole run
+  std::optional<std::int64_t> period;  // set when the weights repeat: the run never ends
 };
 
-// The epoch loop: epochs until one makes no correction, or until the
-// end-of-epoch weights repeat. Closes the store at the end. `watch`, when
-// given, is told of every epoch.
-PerceptronOutcome train_perceptron(trainset::PatternStore& store, trainset::TrainingSet& set,
+// The state of the epoch loop between two epochs: the epochs and corrections
+// counted so far and the check for repeating weights. A run starts from
+// PerceptronRun(n).
+struct PerceptronRun {
+  explicit PerceptronRun(std::size_t n) : cycle(n) {}
+  PerceptronRun(std::int64_t epochs, std::int64_t changes, trainset::WeightCycle<Weight> cycle)
+      : epochs(epochs), changes(changes), cycle(std::move(cycle)) {}
+
+  std::int64_t epochs = 0;
+  std::int64_t changes = 0;
+  trainset::WeightCycle<Weight> cycle;
+};
+
+// The epoch loop from `run`: epochs until one makes no correction, or until
+// the end-of-epoch weights repeat. `watch`, when given, is told of every
+// epoch.
+template <trainset::PatternSource Patterns>
+PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
+                                        trainset::TrainingSet& set, std::span<Weight> w,
+                                        const trainset::EpochWatch<Weight>& watch = {}) {
+  PerceptronOutcome outcome{run.epochs, run.changes, std::nullopt};
+  for (;;) {
+    const std::int64_t corrections = perceptron_epoch(patterns, set, w);
+    outcome.changes += corrections;
+    ++outcome.epochs;
+    if (watch) {
+      watch(outcome.epochs, corrections, w);
+    }
+    if (corrections == 0) {  // stable
+      return outcome;
+    }
+    outcome.period = run.cycle.after_epoch(w);
+    if (outcome.period) {
+      return outcome;
+    }
+  }
+}
+
+// The epoch loop of a run, from the first epoch.
+template <trainset::PatternSource Patterns>
+PerceptronOutcome train_perceptron(Patterns& patterns, trainset::TrainingSet& set,
                                    std::span<Weight> w,
-                                   const trainset::EpochWatch<Weight>& watch = {});
+                                   const trainset::EpochWatch<Weight>& watch = {}) {
+  return train_perceptron_from(PerceptronRun(w.size()), patterns, set, w, watch);
+}
 
 // The whole run of perceptron_trainer on `console`; returns the exit status,
 // or throws trainset::RuntimeError.

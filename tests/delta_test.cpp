@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "delta/delta_report.h"
@@ -107,7 +108,7 @@ Trained train(const std::string& text) {
   Trained result;
   result.w.assign(static_cast<std::size_t>(set.n), 0.0);
   result.outcome =
-      delta::train_delta(store, set, result.w, [&](std::int32_t, std::int32_t, auto w) {
+      delta::train_delta(store, set, result.w, [&](std::int64_t, std::int64_t, auto w) {
         result.after_epoch.emplace_back(w.begin(), w.end());
       });
   return result;
@@ -183,6 +184,53 @@ TEST(TrainDelta, FindsSeparatingWeightsForSeparableSets) {
       }
       EXPECT_EQ(s > 0, p.target == 1) << "trial " << trial;
     }
+  }
+}
+
+// A run resumed just below 2^31 epochs, with the weight-cycle check in the
+// state a run from the start has then: its next checkpoint is due after the
+// third epoch of the resumed run, as it is after epoch 3 of a fresh one.
+TEST(TrainDelta, CountsEpochsPast2To31) {
+  constexpr std::int64_t TWO_31 = std::int64_t{1} << 31;
+  const struct {
+    const char* what;
+    std::vector<Pattern> patterns;
+    std::int64_t epochs;
+    std::optional<std::int64_t> period;
+    std::string report;
+  } cases[] = {
+      {.what = "AND ends after six epochs",
+       .patterns = {{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}},
+       .epochs = TWO_31 + 4,
+       .period = std::nullopt,
+       .report = "V 2147483652. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                 "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n\r\n"},
+      {.what = "XOR repeats after four epochs",
+       .patterns = {{{0, 0}, 0}, {{0, 1}, 1}, {{1, 0}, 1}, {{1, 1}, 0}},
+       .epochs = TWO_31 + 2,
+       .period = 1,
+       .report = "Po 2147483650. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), "
+                 "trenovani by nikdy neskoncilo.\r\n"
+                 "Vektor vah je = (-10.00000000000 0.00000000000 10.00000000000 )\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto [set, patterns] = testing_support::memory_set(c.patterns, LimitPolicy::strict);
+    std::vector<double> w(3, 0.0);
+    const delta::DeltaRun run(
+        TWO_31 - 2, trainset::WeightCycle<double>(std::vector<double>(3, 0.0), TWO_31, TWO_31 - 3));
+    std::vector<std::int64_t> seen;
+    const delta::DeltaOutcome outcome = delta::train_delta_from(
+        run, patterns, set, w, [&](std::int64_t epochs, std::int64_t, auto) {
+          seen.push_back(epochs);
+          if (seen.size() > 10) {
+            throw std::runtime_error("the run went on past its end");
+          }
+        });
+    EXPECT_EQ(outcome.epochs, c.epochs) << c.what;
+    EXPECT_EQ(outcome.period, c.period) << c.what;
+    EXPECT_EQ(seen.front(), TWO_31 - 1) << c.what;
+    EXPECT_EQ(seen.back(), c.epochs) << c.what;
+    EXPECT_EQ(delta::delta_report_text(outcome, w), c.report) << c.what;
   }
 }
 

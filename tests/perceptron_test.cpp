@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <stdexcept>
 #include <vector>
 
 #include "delta/delta_training.h"
@@ -60,7 +61,7 @@ Trained train(const std::string& text) {
   Trained result;
   result.w.assign(static_cast<std::size_t>(set.n), 0);
   result.outcome = perceptron::train_perceptron(
-      store, set, result.w, [&](std::int32_t, std::int32_t, std::span<const Weight> w) {
+      store, set, result.w, [&](std::int64_t, std::int64_t, std::span<const Weight> w) {
         result.after_epoch.emplace_back(w.begin(), w.end());
       });
   return result;
@@ -130,6 +131,58 @@ TEST(PerceptronReport, ReplacesAnEarlierFileAndFailsOnADirectory) {
   EXPECT_EQ(error->location, trainset::where::result_create);
 }
 
+// A run resumed just below 2^31 epochs and 2^31 corrections, with the
+// weight-cycle check in the state a run from the start has then (its next
+// checkpoint due after the third epoch).
+TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
+  constexpr std::int64_t TWO_31 = std::int64_t{1} << 31;
+  const struct {
+    const char* what;
+    std::vector<Pattern> patterns;
+    std::int64_t epochs, changes;
+    std::optional<std::int64_t> period;
+    std::string report;
+  } cases[] = {
+      {.what = "AND: six epochs, ten corrections",
+       .patterns = {{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}},
+       .epochs = TWO_31 + 4,
+       .changes = TWO_31 + 5,
+       .period = std::nullopt,
+       .report = "V 2147483652. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                 "Vektor vah byl zmenen 2147483653 krat.\r\n"
+                 "Vektor vah je = (2 1 -2 )\r\n\r\n"},
+      {.what = "XOR: repeats after four epochs and 13 corrections",
+       .patterns = {{{0, 0}, 0}, {{0, 1}, 1}, {{1, 0}, 1}, {{1, 1}, 0}},
+       .epochs = TWO_31 + 2,
+       .changes = TWO_31 + 8,
+       .period = 1,
+       .report = "Po 2147483650. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), "
+                 "trenovani by nikdy neskoncilo.\r\n"
+                 "Vektor vah byl zmenen 2147483656 krat.\r\n"
+                 "Vektor vah je = (-1 0 1 )\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto [set, patterns] = testing_support::memory_set(c.patterns, LimitPolicy::lenient);
+    std::vector<Weight> w(3, 0);
+    const perceptron::PerceptronRun run(
+        TWO_31 - 2, TWO_31 - 5,
+        trainset::WeightCycle<Weight>(std::vector<Weight>(3, 0), TWO_31, TWO_31 - 3));
+    std::int64_t last_seen = 0;
+    const perceptron::PerceptronOutcome outcome = perceptron::train_perceptron_from(
+        run, patterns, set, w, [&](std::int64_t epochs, std::int64_t, auto) {
+          last_seen = epochs;
+          if (epochs > TWO_31 + 10) {
+            throw std::runtime_error("the run went on past its end");
+          }
+        });
+    EXPECT_EQ(outcome.epochs, c.epochs) << c.what;
+    EXPECT_EQ(outcome.changes, c.changes) << c.what;
+    EXPECT_EQ(outcome.period, c.period) << c.what;
+    EXPECT_EQ(last_seen, c.epochs) << c.what;
+    EXPECT_EQ(perceptron::perceptron_report_text(outcome, w), c.report) << c.what;
+  }
+}
+
 // On 0/1 sets whose sums stay inside 16 bits, the delta rule's weights are
 // exactly ten times the perceptron rule's, epoch for epoch.
 TEST(BothRules, DeltaWeightsAreTenTimesThePerceptronsWithoutWrap) {
@@ -157,7 +210,7 @@ TEST(BothRules, DeltaWeightsAreTenTimesThePerceptronsWithoutWrap) {
     std::vector<double> w(static_cast<std::size_t>(delta_set.n), 0.0);
     std::vector<std::vector<double>> delta_after;
     const delta::DeltaOutcome delta_run =
-        delta::train_delta(store, delta_set, w, [&](std::int32_t, std::int32_t, auto weights) {
+        delta::train_delta(store, delta_set, w, [&](std::int64_t, std::int64_t, auto weights) {
           delta_after.emplace_back(weights.begin(), weights.end());
         });
 

@@ -262,6 +262,21 @@ std::string training_text(const std::vector<Pattern>& patterns) {
   return text;
 }
 
+MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy policy) {
+  trainset::TrainingSet set;
+  set.n = patterns.empty() ? 1 : static_cast<int>(patterns.front().inputs.size()) + 1;
+  set.pattern_count = static_cast<int>(patterns.size());
+  std::vector<trainset::PatternValue> values;
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    for (const int v : patterns[k].inputs) {
+      values.push_back(static_cast<trainset::PatternValue>(v));
+    }
+    values.push_back(1);
+    set.targets[k] = static_cast<trainset::PatternValue>(patterns[k].target);
+  }
+  return {set, trainset::MemoryPatterns(set.n, set.pattern_count, std::move(values), policy)};
+}
+
 void prepare_training(const TempDir& dir, const std::string& text, trainset::LimitPolicy policy,
                       trainset::TrainingSet& set, trainset::PatternStore& store) {
   write_file(dir.file("t.txt"), text);

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/runtime_error.h"
 #include "trainset/training_set.h"
@@ -97,6 +98,15 @@ trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& 
 
 // The training text of `patterns`, one per line with CR LF, labels P1, P2, ...
 std::string training_text(const std::vector<Pattern>& patterns);
+
+// A training set held in memory: its TrainingSet (n, pattern count and
+// targets) and its pattern vectors, each pattern's inputs followed by the
+// bias value 1, as the conversion would store them.
+struct MemorySet {
+  trainset::TrainingSet set;
+  trainset::MemoryPatterns patterns;
+};
+MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy policy);
 
 // Converts `text` (written as t.txt in `dir`) into t1.dat and `set`, and opens
 // the store for training.

@@ -33,7 +33,7 @@ TEST(WeightCycle, FindsTheFirstRepeatAndItsPeriod) {
     int period = 0;
     for (std::size_t epoch = 0; epoch < c.end_of_epoch.size() && detected_after == 0; ++epoch) {
       const int w = c.end_of_epoch[epoch];
-      if (const std::optional<std::int32_t> found = cycle.after_epoch(std::span(&w, 1))) {
+      if (const std::optional<std::int64_t> found = cycle.after_epoch(std::span(&w, 1))) {
         detected_after = static_cast<int>(epoch) + 1;
         period = *found;
       }
@@ -47,12 +47,27 @@ TEST(WeightCycle, ComparesWholeVectors) {
   trainset::WeightCycle<double> cycle(2);
   // The second epoch differs from the first only in its last component.
   const std::vector<std::vector<double>> epochs = {{10, 0}, {10, 10}, {10, 0}};
-  std::vector<std::optional<std::int32_t>> found;
+  std::vector<std::optional<std::int64_t>> found;
   for (const auto& w : epochs) {
     found.push_back(cycle.after_epoch(w));
   }
-  EXPECT_EQ(found, (std::vector<std::optional<std::int32_t>>{std::nullopt, std::nullopt,
-                                                             std::optional<std::int32_t>{2}}));
+  EXPECT_EQ(found, (std::vector<std::optional<std::int64_t>>{std::nullopt, std::nullopt,
+                                                             std::optional<std::int64_t>{2}}));
+}
+
+// The state of the check after about 2^31 epochs, resumed directly.
+TEST(WeightCycle, KeepsCheckingPast2To31Epochs) {
+  constexpr std::int64_t TWO_31 = std::int64_t{1} << 31;
+  const std::vector<int> one = {1}, two = {2}, five = {5};
+  // The checkpoint was taken 2^31 - 2 epochs ago; the next is due at 2^31.
+  trainset::WeightCycle<int> cycle(five, TWO_31, TWO_31 - 2);
+  EXPECT_EQ(cycle.after_epoch(one), std::nullopt);
+  EXPECT_EQ(cycle.after_epoch(two), std::nullopt) << "2 becomes the checkpoint";
+  EXPECT_EQ(cycle.after_epoch(two), 1);
+
+  // A period longer than 2^31 epochs is told as it is.
+  trainset::WeightCycle<int> slow(five, 2 * TWO_31, TWO_31);
+  EXPECT_EQ(slow.after_epoch(five), TWO_31 + 1);
 }
 
 }  // namespace

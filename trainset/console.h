@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <string_view>
 
 #include "trainset/runtime_error.h"
@@ -9,8 +11,8 @@ namespace trainset {
 // The console of a run: the descriptors of its typed input and its output.
 // Programs use the standard ones; tests may pass pipes or files.
 struct Console {
-  int input = 0;
-  int output = 1;
+  int input = STDIN_FILENO;
+  int output = STDOUT_FILENO;
 };
 
 // Writes `text` to the console output at once (nothing is held back), or

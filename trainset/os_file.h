@@ -38,7 +38,6 @@ class File {
   // Closes the file; a failure is reported like any other.
   void close(Location location);
 
-  bool is_open() const { return fd_ >= 0; }
   const std::string& name() const { return name_; }
 
  private:

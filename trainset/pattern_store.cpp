@@ -4,6 +4,12 @@
 
 namespace trainset {
 
+void raise_record_bound(std::string_view source, int k, std::int64_t record) {
+  throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
+                     std::string(source) + ": pattern " + std::to_string(k) + " starts at record " +
+                         std::to_string(record) + ", beyond the last numbered record 32767"};
+}
+
 PatternStore::~PatternStore() {
   if (mode_ == Mode::writing) {
     try {
@@ -52,12 +58,7 @@ void PatternStore::open_store(const std::string& name) {
 }
 
 void PatternStore::load_pattern(int k, TrainingSet& set) {
-  const std::int64_t record = static_cast<std::int64_t>(k - 1) * set.n;
-  if (policy_ == LimitPolicy::strict && record > INT16_MAX) {
-    throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
-                       file_.name() + ": pattern " + std::to_string(k) + " starts at record " +
-                           std::to_string(record) + ", beyond the last numbered record 32767"};
-  }
+  const std::int64_t record = first_record(k, set.n, policy_, file_.name());
   const auto wanted = static_cast<std::size_t>(set.n) * RECORD_SIZE;
   const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
   if (offset < window_offset_ || offset + static_cast<std::int64_t>(wanted) >

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "trainset/os_file.h"
 #include "trainset/training_set.h"
@@ -34,6 +35,21 @@ inline PatternValue decode_value(std::span<const std::byte, RECORD_SIZE> bytes) 
   const auto u = static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[0]) |
                                             std::to_integer<unsigned>(bytes[1]) << 8);
   return static_cast<PatternValue>(u);
+}
+
+// Stops with code 215 for pattern k, whose first record `record` is beyond
+// the last one a 16-bit record number reaches; `source` names the store.
+[[noreturn]] void raise_record_bound(std::string_view source, int k, std::int64_t record);
+
+// The number of pattern k's first record, (k - 1) * n, for a source of n
+// values a pattern. Under LimitPolicy::strict a number above 32767 stops
+// with code 215 before anything is read.
+inline std::int64_t first_record(int k, int n, LimitPolicy policy, std::string_view source) {
+  const std::int64_t record = static_cast<std::int64_t>(k - 1) * n;
+  if (policy == LimitPolicy::strict && record > INT16_MAX) {
+    raise_record_bound(source, k, record);
+  }
+  return record;
 }
 
 // The pattern store of one run: written record by record by the conversion,

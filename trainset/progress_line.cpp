@@ -33,7 +33,7 @@ ProgressLine::ProgressLine(int fd, std::string program, std::string mistakes,
   }
 }
 
-void ProgressLine::check_clock(std::int32_t epochs, std::int32_t mistakes) {
+void ProgressLine::check_clock(std::int64_t epochs, std::int64_t mistakes) {
   since_check_ = 0;
   const Clock::time_point now = Clock::now();
   const auto since_check = now - last_check_;

@@ -32,7 +32,7 @@ class ProgressLine {
   // Called after every epoch. The clock is read only every so many epochs,
   // a number that adapts so that reads happen about every few milliseconds
   // however long an epoch takes.
-  void after_epoch(std::int32_t epochs, std::int32_t mistakes) {
+  void after_epoch(std::int64_t epochs, std::int64_t mistakes) {
     if (++since_check_ >= stride_) {
       check_clock(epochs, mistakes);
     }
@@ -45,7 +45,7 @@ class ProgressLine {
     if (!enabled_) {
       return {};
     }
-    return [this](std::int32_t epochs, std::int32_t mistakes, std::span<const Weight>) {
+    return [this](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight>) {
       after_epoch(epochs, mistakes);
     };
   }
@@ -55,7 +55,7 @@ class ProgressLine {
 
  private:
   using Clock = std::chrono::steady_clock;
-  void check_clock(std::int32_t epochs, std::int32_t mistakes);
+  void check_clock(std::int64_t epochs, std::int64_t mistakes);
 
   int fd_;
   bool enabled_;

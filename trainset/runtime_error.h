@@ -86,7 +86,10 @@ enum class FileOperation { open_existing, create, read, write, close };
 // Maps an errno value of a failed operation on `name` to a run-time error code:
 // a missing file 2, a missing directory in the path 3, too many open files 4,
 // access denied (also read-only file system, directory in the way) 5, a write
-// that cannot complete 101; any other error keeps its own number.
+// that cannot complete 101; any other error keeps its own number. A missing
+// entry (ENOENT) when opening an existing file is told apart by looking at
+// the file system: 3 when the parent directory of `name` (all before its last
+// "/") is not a directory, else 2; when creating, it is always 3.
 int error_code_for(int system_error, FileOperation operation, std::string_view name);
 
 // Throws the RuntimeError for a failed system call on `name`.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <concepts>
 #include <cstdint>
 
 namespace trainset {
@@ -32,6 +33,15 @@ struct TrainingSet {
 
   // Target of pattern k, 1 <= k <= pattern_count.
   PatternValue target(int k) const { return targets[k - 1]; }
+};
+
+// Where the epoch loops take their patterns from: `load_pattern(k, set)`
+// puts pattern k (1-based) into set.x[0 ... set.n - 1] or throws
+// RuntimeError. The pattern store is the programs' source; MemoryPatterns
+// holds the same vectors in memory.
+template <typename Source>
+concept PatternSource = requires(Source& source, int k, TrainingSet& set) {
+  source.load_pattern(k, set);
 };
 
 }  // namespace trainset

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace trainset {
@@ -15,15 +16,22 @@ namespace trainset {
 // Brent's cycle detection over the end-of-epoch weights: `saved_` holds the
 // weights at a power-of-two checkpoint (the zero weights before epoch 1 at
 // first), `lam_` the epochs since. Memory stays one weight vector; no epoch
-// is run twice.
+// is run twice. Both counts are 64-bit: a run may pass 2^31 epochs.
 template <typename Weight>
 class WeightCycle {
  public:
   explicit WeightCycle(std::size_t n) : saved_(n, Weight{}) {}
 
+  // Resumes a check whose checkpoint holds `saved`, taken `lam` epochs ago,
+  // with the next checkpoint due at `power` epochs since it: how tests reach
+  // the state of a long run without running it.
+  // REQUIRES: 0 <= lam < power, power a power of two.
+  WeightCycle(std::vector<Weight> saved, std::int64_t power, std::int64_t lam)
+      : saved_(std::move(saved)), power_(power), lam_(lam) {}
+
   // Call after every epoch that did not end the run by its own stopping rule.
   // Returns the period when `w` repeats earlier end-of-epoch weights.
-  std::optional<std::int32_t> after_epoch(std::span<const Weight> w) {
+  std::optional<std::int64_t> after_epoch(std::span<const Weight> w) {
     ++lam_;
     if (std::equal(w.begin(), w.end(), saved_.begin(), saved_.end())) {
       return lam_;
@@ -39,7 +47,7 @@ class WeightCycle {
  private:
   std::vector<Weight> saved_;
   std::int64_t power_ = 1;
-  std::int32_t lam_ = 0;
+  std::int64_t lam_ = 0;
 };
 
 }  // namespace trainset

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// Pattern vectors held in memory and read like the pattern store, so that
+// the same epoch loops train from either: pattern k (1-based) is
+// values[(k - 1) * n ... k * n - 1], its inputs followed by the bias value,
+// as in the store's records.
+class MemoryPatterns {
+ public:
+  // REQUIRES: values.size() == n * count.
+  MemoryPatterns(int n, int count, std::vector<PatternValue> values, LimitPolicy policy);
+
+  int n() const { return n_; }
+  int count() const { return count_; }
+
+  // Pattern k's n values. REQUIRES: 1 <= k <= count().
+  std::span<const PatternValue> pattern(int k) const {
+    return std::span(values_).subspan(static_cast<std::size_t>(k - 1) * n_, n_);
+  }
+
+  // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
+  // does: under LimitPolicy::strict a first record number above 32767 stops
+  // with code 215, and a pattern beyond the values held stops with code 100.
+  void load_pattern(int k, TrainingSet& set) const;
+
+  // Names this source in explanations, as a file name names the store.
+  static constexpr std::string_view NAME = "patterns in memory";
+
+ private:
+  int n_;
+  int count_;
+  std::vector<PatternValue> values_;
+  LimitPolicy policy_;
+};
+
+}  // namespace trainset

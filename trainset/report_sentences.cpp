@@ -1,0 +1,31 @@
+#include "trainset/report_sentences.h"
+
+namespace trainset {
+namespace {
+
+// How every sentence about a run that cannot end closes.
+constexpr std::string_view NEVER_ENDS = "trenovani by nikdy neskoncilo.";
+
+std::string line(std::string text) {
+  text += LINE_END;
+  return text;
+}
+
+}  // namespace
+
+std::string stable_line(std::int64_t epochs) {
+  return line("V " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy jiz nezmenily.");
+}
+
+std::string repeating_line(std::int64_t epochs, std::int64_t period) {
+  return line("Po " + std::to_string(epochs) +
+              ". pruchodu trenovaci davkou se vahy opakuji (perioda " + std::to_string(period) +
+              " pruchodu), " + std::string(NEVER_ENDS));
+}
+
+std::string unreachable_target_line(int k, PatternValue target) {
+  return line("Vzor " + std::to_string(k) + " ma pozadovany vystup " + std::to_string(target) +
+              ", ktery neni 0 ani 1, " + std::string(NEVER_ENDS));
+}
+
+}  // namespace trainset

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// The sentences of both trainers' reports, each kept once. A line returned
+// here ends with LINE_END; the reports put the lines together.
+inline constexpr std::string_view LINE_END = "\r\n";
+
+// "V <epochs>. pruchodu trenovaci davkou se vahy jiz nezmenily."
+std::string stable_line(std::int64_t epochs);
+
+// "Po <epochs>. pruchodu trenovaci davkou se vahy opakuji (perioda <period>
+// pruchodu), trenovani by nikdy neskoncilo.": the first line instead when the
+// end-of-epoch weights repeat.
+std::string repeating_line(std::int64_t epochs, std::int64_t period);
+
+// "Vektor vah je = (" then every weight as format(w) followed by one space,
+// then ")".
+template <typename Weight, typename Format>
+std::string weight_vector_line(std::span<const Weight> w, Format format) {
+  std::string line = "Vektor vah je = (";
+  for (const Weight weight : w) {
+    line += format(weight);
+    line += ' ';
+  }
+  line += ')';
+  line += LINE_END;
+  return line;
+}
+
+// Refusals: the sentence a run writes instead of training when it can see
+// beforehand that training would never end.
+
+// "Vzor <k> ma pozadovany vystup <target>, ktery neni 0 ani 1, trenovani by
+// nikdy neskoncilo."
+std::string unreachable_target_line(int k, PatternValue target);
+
+}  // namespace trainset
