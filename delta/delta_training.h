@@ -8,6 +8,7 @@
 
 #include "trainset/console.h"
 #include "trainset/epoch_watch.h"
+#include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 #include "trainset/weight_cycle.h"
 
