@@ -46,7 +46,7 @@ double delta_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<dou
 // How train_delta ended.
 struct DeltaOutcome {
   std::int64_t epochs = 0;             // epochs completed, the last one included
-  std::optional<std::int64_t> period;  // set when the weights repeat: the run never ends
+  std::optional<std::int64_t> period = std::nullopt;  // set when the weights repeat: the run never ends
 };
 
 // The state of the epoch loop between two epochs: the epochs counted so far

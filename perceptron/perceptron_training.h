@@ -48,7 +48,7 @@ std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, st
 struct PerceptronOutcome {
   std::int64_t epochs = 0;             // epochs completed, the last one included
   std::int64_t changes = 0;            // corrections over the whole run
-  std::optional<std::int64_t> period;  // set when the weights repeat: the run never ends
+  std::optional<std::int64_t> period = std::nullopt;  // set when the weights repeat: the run never ends
 };
 
 // The state of the epoch loop between two epochs: the epochs and corrections

@@ -12,9 +12,7 @@ namespace {
 
 using delta::format_real;
 using testing_support::Pattern;
-using testing_support::TempDir;
 using trainset::LimitPolicy;
-using trainset::PatternStore;
 using trainset::TrainingSet;
 
 TEST(FormatReal, FixedPointWithElevenSignificantDigitsRoundedHalfUp) {
@@ -23,35 +21,38 @@ TEST(FormatReal, FixedPointWithElevenSignificantDigitsRoundedHalfUp) {
     int width, decimals;
     const char* text;
   } cases[] = {
-      {0, 10, 20, "0.00000000000"},
-      {10, 10, 20, "10.00000000000"},
-      {-20, 10, 20, "-20.00000000000"},
-      {0.5, 10, 20, "0.50000000000"},
-      {-0.001, 0, 2, "-0.00"},
-      {-1e-20, 10, 20, "-0.00000000000"},
-      {1e-20, 10, 20, "0.00000000000"},
+      {.value = 0, .width = 10, .decimals = 20, .text = "0.00000000000"},
+      {.value = 10, .width = 10, .decimals = 20, .text = "10.00000000000"},
+      {.value = -20, .width = 10, .decimals = 20, .text = "-20.00000000000"},
+      {.value = 0.5, .width = 10, .decimals = 20, .text = "0.50000000000"},
+      {.value = -0.001, .width = 0, .decimals = 2, .text = "-0.00"},
+      {.value = -1e-20, .width = 10, .decimals = 20, .text = "-0.00000000000"},
+      {.value = 1e-20, .width = 10, .decimals = 20, .text = "0.00000000000"},
       // Carries through every digit.
-      {9.999999999995, 10, 20, "10.00000000000"},
-      {9.996, 0, 2, "10.00"},
-      {0.0996, 0, 2, "0.10"},
-      {99999999999.5, 10, 20, "100000000000.00000000000"},
+      {.value = 9.999999999995, .width = 10, .decimals = 20, .text = "10.00000000000"},
+      {.value = 9.996, .width = 0, .decimals = 2, .text = "10.00"},
+      {.value = 0.0996, .width = 0, .decimals = 2, .text = "0.10"},
+      {.value = 99999999999.5, .width = 10, .decimals = 20, .text = "100000000000.00000000000"},
       // Rounding on the first dropped digit, half up.
-      {0.005, 0, 2, "0.01"},
-      {0.004, 0, 2, "0.00"},
-      {0.5, 0, 0, "1"},
-      {0.4, 0, 0, "0"},
-      {2.5, 0, 0, "3"},
-      {-2.5, 0, 0, "-3"},
-      {0.000123456, 0, 5, "0.00012"},
-      {3.14159265358979, 10, 20, "3.14159265360"},
+      {.value = 0.005, .width = 0, .decimals = 2, .text = "0.01"},
+      {.value = 0.004, .width = 0, .decimals = 2, .text = "0.00"},
+      {.value = 0.5, .width = 0, .decimals = 0, .text = "1"},
+      {.value = 0.4, .width = 0, .decimals = 0, .text = "0"},
+      {.value = 2.5, .width = 0, .decimals = 0, .text = "3"},
+      {.value = -2.5, .width = 0, .decimals = 0, .text = "-3"},
+      {.value = 0.000123456, .width = 0, .decimals = 5, .text = "0.00012"},
+      {.value = 3.14159265358979, .width = 10, .decimals = 20, .text = "3.14159265360"},
       // At most 11 significant digits; positions beyond them show 0.
-      {123456789012345.0, 10, 20, "123456789010000.00000000000"},
-      {1234567, 0, 20, "1234567.00000000000"},
-      {-99999999990.0, 10, 20, "-99999999990.00000000000"},
+      {.value = 123456789012345.0,
+       .width = 10,
+       .decimals = 20,
+       .text = "123456789010000.00000000000"},
+      {.value = 1234567, .width = 0, .decimals = 20, .text = "1234567.00000000000"},
+      {.value = -99999999990.0, .width = 10, .decimals = 20, .text = "-99999999990.00000000000"},
       // Padding to the width, never cutting.
-      {7, 10, 2, "      7.00"},
-      {-7, 6, 0, "    -7"},
-      {123.456, 3, 1, "123.5"},
+      {.value = 7, .width = 10, .decimals = 2, .text = "      7.00"},
+      {.value = -7, .width = 6, .decimals = 0, .text = "    -7"},
+      {.value = 123.456, .width = 3, .decimals = 1, .text = "123.5"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format_real(c.value, c.width, c.decimals), c.text)
@@ -69,53 +70,61 @@ TEST(WeightLine, EveryWeightIsFollowedByASpace) {
 
 TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
   const struct {
+    const char* what;
     std::vector<trainset::PatternValue> x;
     std::vector<double> w;
     trainset::PatternValue target;
     double error;
     std::vector<double> w_after;
   } cases[] = {
-      // s = 0 gives out 0: a target of 1 is an error.
-      {{1, 1}, {0, 0}, 1, 1, {10, 10}},
-      {{1, 1}, {0, 0}, 0, 0, {0, 0}},
-      // Already classified correctly: nothing changes.
-      {{1, 1}, {10, -5}, 1, 0, {10, -5}},
-      {{0, 1}, {10, -5}, 0, 0, {10, -5}},
-      // Fires but should not.
-      {{2, 1}, {10, 0}, 0, 1, {-10, -10}},
-      // A target of 2 against out 1.
-      {{1, 1}, {10, 0}, 2, 1, {20, 10}},
+      {.what = "s = 0 gives out 0: a target of 1 is an error",
+       .x = {1, 1},
+       .w = {0, 0},
+       .target = 1,
+       .error = 1,
+       .w_after = {10, 10}},
+      {.what = "s = 0 with target 0",
+       .x = {1, 1},
+       .w = {0, 0},
+       .target = 0,
+       .error = 0,
+       .w_after = {0, 0}},
+      {.what = "fires as it should",
+       .x = {1, 1},
+       .w = {10, -5},
+       .target = 1,
+       .error = 0,
+       .w_after = {10, -5}},
+      {.what = "stays off as it should",
+       .x = {0, 1},
+       .w = {10, -5},
+       .target = 0,
+       .error = 0,
+       .w_after = {10, -5}},
+      {.what = "fires but should not",
+       .x = {2, 1},
+       .w = {10, 0},
+       .target = 0,
+       .error = 1,
+       .w_after = {-10, -10}},
+      {.what = "a target of 2 against out 1",
+       .x = {1, 1},
+       .w = {10, 0},
+       .target = 2,
+       .error = 1,
+       .w_after = {20, 10}},
   };
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<double> w = c.w;
-    EXPECT_EQ(delta::delta_step(1, set, w), c.error);
-    EXPECT_EQ(w, c.w_after);
+    EXPECT_EQ(delta::delta_step(1, set, w), c.error) << c.what;
+    EXPECT_EQ(w, c.w_after) << c.what;
   }
 }
 
-struct Trained {
-  delta::DeltaOutcome outcome;
-  std::vector<double> w;
-  std::vector<std::vector<double>> after_epoch;
-};
-
-Trained train(const std::string& text) {
-  TempDir dir;
-  TrainingSet set;
-  PatternStore store(LimitPolicy::strict);
-  testing_support::prepare_training(dir, text, LimitPolicy::strict, set, store);
-  Trained result;
-  result.w.assign(static_cast<std::size_t>(set.n), 0.0);
-  result.outcome =
-      delta::train_delta(store, set, result.w, [&](std::int64_t, std::int64_t, auto w) {
-        result.after_epoch.emplace_back(w.begin(), w.end());
-      });
-  return result;
-}
-
 TEST(TrainDelta, LearnsAndInSixEpochs) {
-  const Trained and_set = train("A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
+  const auto and_set =
+      testing_support::train_delta_on("A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
   EXPECT_EQ(and_set.outcome.epochs, 6);
   EXPECT_FALSE(and_set.outcome.period);
   EXPECT_EQ(and_set.w, (std::vector<double>{20, 10, -20}));
@@ -129,19 +138,20 @@ TEST(TrainDelta, EdgeSets) {
     int epochs;
     std::vector<double> w;
   } cases[] = {
-      {"all targets 0", "A 1 1 0\r\nB 0 1 0\r\n", 1, {0, 0, 0}},
-      {"no patterns", "\x1a 5\r\n", 1, {0}},
-      {"n = 1, target 1", "A 1\r\n", 2, {10}},
+      {.what = "all targets 0", .text = "A 1 1 0\r\nB 0 1 0\r\n", .epochs = 1, .w = {0, 0, 0}},
+      {.what = "no patterns", .text = "\x1a 5\r\n", .epochs = 1, .w = {0}},
+      {.what = "n = 1, target 1", .text = "A 1\r\n", .epochs = 2, .w = {10}},
   };
   for (const auto& c : cases) {
-    const Trained trained = train(c.text);
+    const auto trained = testing_support::train_delta_on(c.text);
     EXPECT_EQ(trained.outcome.epochs, c.epochs) << c.what;
     EXPECT_EQ(trained.w, c.w) << c.what;
   }
 }
 
 TEST(TrainDelta, RecognisesRepeatingWeights) {
-  const Trained xor_set = train("A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n");
+  const auto xor_set =
+      testing_support::train_delta_on("A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n");
   ASSERT_TRUE(xor_set.outcome.period);
   const auto& seen = xor_set.after_epoch;
   const std::size_t last = seen.size() - 1;
@@ -159,23 +169,9 @@ TEST(TrainDelta, FindsSeparatingWeightsForSeparableSets) {
   for (int trial = 0; trial < 200; ++trial) {
     const int inputs = std::uniform_int_distribution(1, 6)(random);
     const int patterns = std::uniform_int_distribution(1, 25)(random);
-    std::uniform_int_distribution<int> coefficient(-5, 5);
-    std::uniform_int_distribution<int> input(-3, 3);
-    std::vector<int> v(static_cast<std::size_t>(inputs + 1));
-    for (int& c : v)
-      c = coefficient(random);
-    std::vector<Pattern> set;
-    for (int k = 0; k < patterns; ++k) {
-      Pattern p;
-      int s = v.back();
-      for (int i = 0; i < inputs; ++i) {
-        p.inputs.push_back(input(random));
-        s += p.inputs.back() * v[static_cast<std::size_t>(i)];
-      }
-      p.target = s > 0 ? 1 : 0;
-      set.push_back(p);
-    }
-    const Trained trained = train(testing_support::training_text(set));
+    const std::vector<Pattern> set = testing_support::random_patterns(
+        random, inputs, patterns, 3, testing_support::Targets::separable);
+    const auto trained = testing_support::train_delta_on(testing_support::training_text(set));
     ASSERT_FALSE(trained.outcome.period) << "trial " << trial;
     for (const Pattern& p : set) {
       double s = trained.w.back();

@@ -27,14 +27,6 @@ inline const std::string XOR_TEXT = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\
 inline const std::string AND_STORE = testing_support::bytes(
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0});
 
-// A training set of `patterns` patterns of `values` values each, all
-// targets 0: it trains in one epoch if every pattern can be loaded.
-inline std::string wide_text(int values, int patterns) {
-  std::vector<Pattern> set(static_cast<std::size_t>(patterns),
-                           Pattern{std::vector<int>(static_cast<std::size_t>(values - 1), 1), 0});
-  return testing_support::training_text(set);
-}
-
 // vystup.txt after a run that ended by its own rule.
 inline std::string completed_result(int epochs, int changes, const std::vector<int>& w) {
   std::string text = "V " + std::to_string(epochs) +
@@ -48,13 +40,13 @@ inline std::string completed_result(int epochs, int changes, const std::vector<i
 
 struct Case {
   const char* what;
-  std::map<std::string, std::string> files;  // written into the folder first
-  std::string typed;                         // the line typed at the prompt
-  std::string out;                           // standard output after the prompt
+  std::map<std::string, std::string> files = {};  // written into the folder first
+  std::string typed;                              // the line typed at the prompt
+  std::string out;                                // standard output after the prompt
   int status;
-  std::map<std::string, std::string> left;  // files expected afterwards, byte for byte
-  RunOptions options = {};                  // how to run it; the typed line is added
-  std::string err = {};                     // standard error, when not empty
+  std::map<std::string, std::string> left = {};  // files expected afterwards, byte for byte
+  RunOptions options = {};                       // how to run it; the typed line is added
+  std::string err = {};                          // standard error, when not empty
 };
 
 inline RunResult run_case(const std::string& program, const Case& c, const TempDir& dir) {

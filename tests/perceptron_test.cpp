@@ -15,7 +15,6 @@ using perceptron::Weight;
 using testing_support::Pattern;
 using testing_support::TempDir;
 using trainset::LimitPolicy;
-using trainset::PatternStore;
 using trainset::TrainingSet;
 
 TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
@@ -27,17 +26,62 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
     bool corrected;
     std::vector<Weight> w_after;
   } cases[] = {
-      {"s = 0 does not fire", {1, 1}, {0, 0}, 1, true, {1, 1}},
-      {"s = 0 with target 0", {1, 1}, {0, 0}, 0, false, {0, 0}},
-      {"fires but should not", {2, 1}, {1, 0}, 0, true, {-1, -1}},
-      {"already right", {1, 1}, {1, 0}, 1, false, {1, 0}},
-      {"a target of 2 is never corrected", {1, 1}, {0, 0}, 2, false, {0, 0}},
-      {"a target of -1 is never corrected", {1, 1}, {1, 0}, -1, false, {1, 0}},
+      {.what = "s = 0 does not fire",
+       .x = {1, 1},
+       .w = {0, 0},
+       .target = 1,
+       .corrected = true,
+       .w_after = {1, 1}},
+      {.what = "s = 0 with target 0",
+       .x = {1, 1},
+       .w = {0, 0},
+       .target = 0,
+       .corrected = false,
+       .w_after = {0, 0}},
+      {.what = "fires but should not",
+       .x = {2, 1},
+       .w = {1, 0},
+       .target = 0,
+       .corrected = true,
+       .w_after = {-1, -1}},
+      {.what = "already right",
+       .x = {1, 1},
+       .w = {1, 0},
+       .target = 1,
+       .corrected = false,
+       .w_after = {1, 0}},
+      {.what = "a target of 2 is never corrected",
+       .x = {1, 1},
+       .w = {0, 0},
+       .target = 2,
+       .corrected = false,
+       .w_after = {0, 0}},
+      {.what = "a target of -1 is never corrected",
+       .x = {1, 1},
+       .w = {1, 0},
+       .target = -1,
+       .corrected = false,
+       .w_after = {1, 0}},
       // 200 * 200 + 1 = 40001 reads as -25535 in 16 bits.
-      {"the net input wraps negative", {200, 1}, {200, 1}, 1, true, {400, 2}},
+      {.what = "the net input wraps negative",
+       .x = {200, 1},
+       .w = {200, 1},
+       .target = 1,
+       .corrected = true,
+       .w_after = {400, 2}},
       // -200 * 200 - 1 = -40001 reads as 25535 in 16 bits: fires.
-      {"the net input wraps positive", {200, 1}, {-200, -1}, 0, true, {-400, -2}},
-      {"a correction wraps the weight", {1, 1}, {32767, -32768}, 1, true, {-32768, -32767}},
+      {.what = "the net input wraps positive",
+       .x = {200, 1},
+       .w = {-200, -1},
+       .target = 0,
+       .corrected = true,
+       .w_after = {-400, -2}},
+      {.what = "a correction wraps the weight",
+       .x = {1, 1},
+       .w = {32767, -32768},
+       .target = 1,
+       .corrected = true,
+       .w_after = {-32768, -32767}},
   };
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
@@ -47,28 +91,9 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
   }
 }
 
-struct Trained {
-  perceptron::PerceptronOutcome outcome;
-  std::vector<Weight> w;
-  std::vector<std::vector<Weight>> after_epoch;
-};
-
-Trained train(const std::string& text) {
-  TempDir dir;
-  TrainingSet set;
-  PatternStore store(LimitPolicy::lenient);
-  testing_support::prepare_training(dir, text, LimitPolicy::lenient, set, store);
-  Trained result;
-  result.w.assign(static_cast<std::size_t>(set.n), 0);
-  result.outcome = perceptron::train_perceptron(
-      store, set, result.w, [&](std::int64_t, std::int64_t, std::span<const Weight> w) {
-        result.after_epoch.emplace_back(w.begin(), w.end());
-      });
-  return result;
-}
-
 TEST(TrainPerceptron, LearnsAndEpochByEpoch) {
-  const Trained and_set = train("A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
+  const auto and_set =
+      testing_support::train_perceptron_on("A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
   EXPECT_EQ(and_set.outcome.epochs, 6);
   EXPECT_EQ(and_set.outcome.changes, 10);
   EXPECT_FALSE(and_set.outcome.period);
@@ -84,15 +109,27 @@ TEST(TrainPerceptron, EdgeSets) {
     int epochs, changes;
     std::vector<Weight> w;
   } cases[] = {
-      {"all targets 0", "A 1 1 0\r\nB 0 1 0\r\n", 1, 0, {0, 0, 0}},
-      {"no patterns", "\x1a 5\r\n", 1, 0, {0}},
-      {"a target of 2 never keeps the loop going", "A 1 1 2\r\nB 1 0 1\r\n", 2, 1, {1, 0, 1}},
+      {.what = "all targets 0",
+       .text = "A 1 1 0\r\nB 0 1 0\r\n",
+       .epochs = 1,
+       .changes = 0,
+       .w = {0, 0, 0}},
+      {.what = "no patterns", .text = "\x1a 5\r\n", .epochs = 1, .changes = 0, .w = {0}},
+      {.what = "a target of 2 never keeps the loop going",
+       .text = "A 1 1 2\r\nB 1 0 1\r\n",
+       .epochs = 2,
+       .changes = 1,
+       .w = {1, 0, 1}},
       // Epoch 2 sees 40001 as -25535 and corrects once more; without the
       // wrap the run would end after epoch 2 with (200, 1).
-      {"a wrapping net input", "A 200 1\r\n", 3, 2, {400, 2}},
+      {.what = "a wrapping net input",
+       .text = "A 200 1\r\n",
+       .epochs = 3,
+       .changes = 2,
+       .w = {400, 2}},
   };
   for (const auto& c : cases) {
-    const Trained trained = train(c.text);
+    const auto trained = testing_support::train_perceptron_on(c.text);
     EXPECT_EQ(trained.outcome.epochs, c.epochs) << c.what;
     EXPECT_EQ(trained.outcome.changes, c.changes) << c.what;
     EXPECT_EQ(trained.w, c.w) << c.what;
@@ -101,12 +138,12 @@ TEST(TrainPerceptron, EdgeSets) {
 
 TEST(PerceptronReport, FourLinesWithCrLf) {
   const std::vector<Weight> w = {2, 0, -2};
-  EXPECT_EQ(perceptron::perceptron_report_text({6, 10, std::nullopt}, w),
+  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 6, .changes = 10}, w),
             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
             "Vektor vah byl zmenen 10 krat.\r\n"
             "Vektor vah je = (2 0 -2 )\r\n"
             "\r\n");
-  EXPECT_EQ(perceptron::perceptron_report_text({3, 4, 2}, w),
+  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 3, .changes = 4, .period = 2}, w),
             "Po 3. pruchodu trenovaci davkou se vahy opakuji (perioda 2 pruchodu), trenovani by "
             "nikdy neskoncilo.\r\n"
             "Vektor vah byl zmenen 4 krat.\r\n"
@@ -119,13 +156,13 @@ TEST(PerceptronReport, ReplacesAnEarlierFileAndFailsOnADirectory) {
   const std::string name = dir.file("vystup.txt");
   testing_support::write_file(name, std::string(500, 'x'));
   const std::vector<Weight> w = {-1};
-  perceptron::write_perceptron_report(name, {1, 0, std::nullopt}, w);
+  perceptron::write_perceptron_report(name, {.epochs = 1, .changes = 0}, w);
   EXPECT_EQ(testing_support::read_file(name),
-            perceptron::perceptron_report_text({1, 0, std::nullopt}, w));
+            perceptron::perceptron_report_text({.epochs = 1, .changes = 0}, w));
 
   std::filesystem::create_directory(dir.path() / "taken");
   const auto error = testing_support::expect_runtime_error(5, [&] {
-    perceptron::write_perceptron_report(dir.file("taken"), {1, 0, std::nullopt}, w);
+    perceptron::write_perceptron_report(dir.file("taken"), {.epochs = 1, .changes = 0}, w);
   });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->location, trainset::where::result_create);
@@ -190,36 +227,18 @@ TEST(BothRules, DeltaWeightsAreTenTimesThePerceptronsWithoutWrap) {
   for (int trial = 0; trial < 200; ++trial) {
     const int inputs = std::uniform_int_distribution(1, 5)(random);
     const int patterns = std::uniform_int_distribution(1, 12)(random);
-    std::uniform_int_distribution<int> input(-4, 4);
-    std::bernoulli_distribution one(0.5);
-    std::vector<Pattern> set;
-    for (int k = 0; k < patterns; ++k) {
-      Pattern p;
-      for (int i = 0; i < inputs; ++i)
-        p.inputs.push_back(input(random));
-      p.target = one(random) ? 1 : 0;
-      set.push_back(p);
-    }
+    const std::vector<Pattern> set = testing_support::random_patterns(
+        random, inputs, patterns, 4, testing_support::Targets::random);
     const std::string text = testing_support::training_text(set);
-    const Trained perceptron_run = train(text);
+    const auto perceptron_run = testing_support::train_perceptron_on(text);
 
-    TempDir dir;
-    TrainingSet delta_set;
-    PatternStore store(LimitPolicy::strict);
-    testing_support::prepare_training(dir, text, LimitPolicy::strict, delta_set, store);
-    std::vector<double> w(static_cast<std::size_t>(delta_set.n), 0.0);
-    std::vector<std::vector<double>> delta_after;
-    const delta::DeltaOutcome delta_run =
-        delta::train_delta(store, delta_set, w, [&](std::int64_t, std::int64_t, auto weights) {
-          delta_after.emplace_back(weights.begin(), weights.end());
-        });
-
-    EXPECT_EQ(delta_run.epochs, perceptron_run.outcome.epochs) << text;
-    EXPECT_EQ(delta_run.period, perceptron_run.outcome.period) << text;
-    ASSERT_EQ(delta_after.size(), perceptron_run.after_epoch.size()) << text;
-    for (std::size_t e = 0; e < delta_after.size(); ++e) {
-      for (std::size_t i = 0; i < w.size(); ++i) {
-        ASSERT_EQ(delta_after[e][i], 10.0 * perceptron_run.after_epoch[e][i])
+    const auto delta_run = testing_support::train_delta_on(text);
+    EXPECT_EQ(delta_run.outcome.epochs, perceptron_run.outcome.epochs) << text;
+    EXPECT_EQ(delta_run.outcome.period, perceptron_run.outcome.period) << text;
+    ASSERT_EQ(delta_run.after_epoch.size(), perceptron_run.after_epoch.size()) << text;
+    for (std::size_t e = 0; e < delta_run.after_epoch.size(); ++e) {
+      for (std::size_t i = 0; i < delta_run.w.size(); ++i) {
+        ASSERT_EQ(delta_run.after_epoch[e][i], 10.0 * perceptron_run.after_epoch[e][i])
             << text << " epoch " << e + 1;
       }
     }

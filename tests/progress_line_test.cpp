@@ -2,71 +2,54 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <pty.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <string>
 
+#include "tests/test_support.h"
+
 namespace {
 
 using std::chrono::milliseconds;
+using testing_support::PseudoTerminal;
 
-// Everything that is waiting to be read on `fd`.
-std::string drain(int fd) {
-  std::string text;
-  char buffer[512];
-  ssize_t got;
-  while ((got = ::read(fd, buffer, sizeof buffer)) > 0) {
-    text.append(buffer, static_cast<std::size_t>(got));
-  }
-  return text;
-}
+// How long a check that nothing is written waits for a byte that should
+// not come.
+constexpr milliseconds QUIET{50};
 
 TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
-  int master, slave;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  termios raw{};
-  ASSERT_EQ(::tcgetattr(slave, &raw), 0);
-  ::cfmakeraw(&raw);
-  ASSERT_EQ(::tcsetattr(slave, TCSANOW, &raw), 0);
-  ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
+  PseudoTerminal tty;
   {
-    trainset::ProgressLine line(slave, "delta_trainer", "errors", milliseconds(0));
+    trainset::ProgressLine line(tty.terminal(), "delta_trainer", "errors", milliseconds(0));
     ASSERT_TRUE(line.enabled());
     line.after_epoch(5, 2);
-    ::usleep(20000);
-    EXPECT_EQ(drain(master), "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch");
+    const std::string drawn = "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch";
+    EXPECT_EQ(tty.read_shown(drawn.size()), drawn);
     line.erase();
-    EXPECT_EQ(drain(master), "\r\x1b[K");
+    EXPECT_EQ(tty.read_shown(4), "\r\x1b[K");
     line.erase();  // nothing shown, nothing to erase
-    ::usleep(20000);
-    EXPECT_EQ(drain(master), "");
+    EXPECT_EQ(tty.read_for(QUIET), "");
   }
   {
-    trainset::ProgressLine line(slave, "perceptron_trainer", "corrections", milliseconds(0));
+    trainset::ProgressLine line(tty.terminal(), "perceptron_trainer", "corrections",
+                                milliseconds(0));
     line.after_epoch(7, 0);
   }
-  ::usleep(20000);
   // A line still shown when training stops is erased.
-  EXPECT_EQ(drain(master),
-            "\r\x1b[Kperceptron_trainer: epoch 7, 0 corrections in the last epoch\r\x1b[K");
-  ::close(slave);
-  ::close(master);
+  const std::string drawn_and_erased =
+      "\r\x1b[Kperceptron_trainer: epoch 7, 0 corrections in the last epoch\r\x1b[K";
+  EXPECT_EQ(tty.read_shown(drawn_and_erased.size()), drawn_and_erased);
+  EXPECT_EQ(tty.read_for(QUIET), "");
 }
 
 TEST(ProgressLine, WaitsForTheDelay) {
-  int master, slave;
-  ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
-  ASSERT_EQ(::fcntl(master, F_SETFL, O_NONBLOCK), 0);
-  trainset::ProgressLine line(slave, "p", "corrections", milliseconds(60000));
+  PseudoTerminal tty;
+  trainset::ProgressLine line(tty.terminal(), "p", "corrections", milliseconds(60000));
   for (int epoch = 1; epoch <= 100000; ++epoch) {
     line.after_epoch(epoch, 1);
   }
-  ::usleep(20000);
-  EXPECT_EQ(drain(master), "");
-  ::close(slave);
-  ::close(master);
+  EXPECT_EQ(tty.read_for(QUIET), "");
 }
 
 TEST(ProgressLine, IsSilentOnAPipe) {
@@ -81,7 +64,10 @@ TEST(ProgressLine, IsSilentOnAPipe) {
       line.after_epoch(epoch, 1);
     }
   }
-  EXPECT_EQ(drain(fds[0]), "");
+  // Everything a pipe holds is there once the writes have returned.
+  char c;
+  EXPECT_EQ(::read(fds[0], &c, 1), -1);
+  EXPECT_EQ(errno, EAGAIN);
   ::close(fds[0]);
   ::close(fds[1]);
 }

@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -246,22 +249,6 @@ trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& 
   return set;
 }
 
-std::string training_text(const std::vector<Pattern>& patterns) {
-  std::string text;
-  for (std::size_t k = 0; k < patterns.size(); ++k) {
-    text += 'P';
-    text += std::to_string(k + 1);
-    for (const int v : patterns[k].inputs) {
-      text += ' ';
-      text += std::to_string(v);
-    }
-    text += ' ';
-    text += std::to_string(patterns[k].target);
-    text += "\r\n";
-  }
-  return text;
-}
-
 MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy policy) {
   trainset::TrainingSet set;
   set.n = patterns.empty() ? 1 : static_cast<int>(patterns.front().inputs.size()) + 1;
@@ -282,6 +269,87 @@ void prepare_training(const TempDir& dir, const std::string& text, trainset::Lim
   write_file(dir.file("t.txt"), text);
   trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set, policy);
   store.open_store(dir.file("t1.dat"));
+}
+
+namespace {
+
+// Trains from zero weights with `train`, which calls one of the epoch loops
+// with the store, the set, the weights and a watch.
+template <typename Outcome, typename Weight, typename Train>
+Trained<Outcome, Weight> train_on(const std::string& text, trainset::LimitPolicy policy,
+                                  Train train) {
+  TempDir dir;
+  trainset::TrainingSet set;
+  trainset::PatternStore store(policy);
+  prepare_training(dir, text, policy, set, store);
+  Trained<Outcome, Weight> result;
+  result.w.assign(static_cast<std::size_t>(set.n), Weight{});
+  result.outcome = train(store, set, std::span<Weight>(result.w),
+                         [&](std::int64_t, std::int64_t, std::span<const Weight> w) {
+                           result.after_epoch.emplace_back(w.begin(), w.end());
+                         });
+  return result;
+}
+
+}  // namespace
+
+Trained<delta::DeltaOutcome, double> train_delta_on(const std::string& text) {
+  return train_on<delta::DeltaOutcome, double>(
+      text, delta::LIMITS, [](auto& store, auto& set, auto w, const auto& watch) {
+        return delta::train_delta(store, set, w, watch);
+      });
+}
+
+Trained<perceptron::PerceptronOutcome, perceptron::Weight> train_perceptron_on(
+    const std::string& text) {
+  return train_on<perceptron::PerceptronOutcome, perceptron::Weight>(
+      text, perceptron::LIMITS, [](auto& store, auto& set, auto w, const auto& watch) {
+        return perceptron::train_perceptron(store, set, w, watch);
+      });
+}
+
+PseudoTerminal::PseudoTerminal() {
+  if (::openpty(&screen_, &terminal_, nullptr, nullptr, nullptr) != 0) {
+    throw std::runtime_error("openpty");
+  }
+  termios raw{};
+  if (::tcgetattr(terminal_, &raw) != 0) {
+    throw std::runtime_error("tcgetattr");
+  }
+  // No translation of line ends or anything else: the bytes arrive as written.
+  ::cfmakeraw(&raw);
+  if (::tcsetattr(terminal_, TCSANOW, &raw) != 0) {
+    throw std::runtime_error("tcsetattr");
+  }
+}
+
+PseudoTerminal::~PseudoTerminal() {
+  ::close(terminal_);
+  ::close(screen_);
+}
+
+std::string PseudoTerminal::read_shown(std::size_t bytes, std::chrono::milliseconds timeout) {
+  const auto deadline = std::chrono::steady_clock::now() + timeout;
+  std::string text;
+  while (text.size() < bytes) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd ready{screen_, POLLIN, 0};
+    if (left.count() <= 0 || ::poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+      break;
+    }
+    char buffer[512];
+    const ssize_t got = ::read(screen_, buffer, std::min(sizeof buffer, bytes - text.size()));
+    if (got <= 0) {
+      break;
+    }
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  return text;
+}
+
+std::string PseudoTerminal::read_for(std::chrono::milliseconds quiet) {
+  return read_shown(SIZE_MAX, quiet);
 }
 
 }  // namespace testing_support

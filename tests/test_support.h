@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "delta/delta_training.h"
+#include "perceptron/perceptron_training.h"
+#include "tests/test_sets.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/runtime_error.h"
@@ -82,22 +85,9 @@ std::optional<trainset::RuntimeError> expect_runtime_error(int code, Body&& body
   return std::nullopt;
 }
 
-}  // namespace testing_support
-
-namespace testing_support {
-
-// One labelled pattern of a training text.
-struct Pattern {
-  std::vector<int> inputs;
-  int target;
-};
-
 // A set of one pattern whose vector x is already loaded.
 trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& x,
                                      trainset::PatternValue target);
-
-// The training text of `patterns`, one per line with CR LF, labels P1, P2, ...
-std::string training_text(const std::vector<Pattern>& patterns);
 
 // A training set held in memory: its TrainingSet (n, pattern count and
 // targets) and its pattern vectors, each pattern's inputs followed by the
@@ -112,5 +102,45 @@ MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy
 // the store for training.
 void prepare_training(const TempDir& dir, const std::string& text, trainset::LimitPolicy policy,
                       trainset::TrainingSet& set, trainset::PatternStore& store);
+
+// A training run from zero weights: how it ended, the final weights and
+// the weights after every epoch.
+template <typename Outcome, typename Weight>
+struct Trained {
+  Outcome outcome;
+  std::vector<Weight> w;
+  std::vector<std::vector<Weight>> after_epoch;
+};
+
+// Converts `text` under the program's limits and trains on its store as the
+// program does.
+Trained<delta::DeltaOutcome, double> train_delta_on(const std::string& text);
+Trained<perceptron::PerceptronOutcome, perceptron::Weight> train_perceptron_on(
+    const std::string& text);
+
+// A pseudo-terminal in raw mode: `terminal()` is the side a program writes
+// to as to its terminal, `screen()` the side that sees what was written.
+// Reads wait by polling with a timeout, never for a fixed time.
+class PseudoTerminal {
+ public:
+  PseudoTerminal();
+  ~PseudoTerminal();
+  PseudoTerminal(const PseudoTerminal&) = delete;
+  PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+  int terminal() const { return terminal_; }
+  int screen() const { return screen_; }
+
+  // What the terminal shows next: reads until `bytes` bytes have come or
+  // `timeout` has passed, whichever is first.
+  std::string read_shown(std::size_t bytes,
+                         std::chrono::milliseconds timeout = std::chrono::seconds(10));
+  // Everything written within `quiet` from now: for checking that nothing is.
+  std::string read_for(std::chrono::milliseconds quiet);
+
+ private:
+  int screen_ = -1;
+  int terminal_ = -1;
+};
 
 }  // namespace testing_support

@@ -11,6 +11,7 @@ namespace {
 
 using testing_support::bytes;
 using testing_support::TempDir;
+using testing_support::text_of_size;
 using trainset::END_OF_TEXT;
 using trainset::LimitPolicy;
 using trainset::RuntimeError;
@@ -272,20 +273,6 @@ TEST(ConvertTrainingText, TableOfTexts) {
     EXPECT_EQ(convert(c.text, LimitPolicy::lenient), c.lenient.value_or(c.strict))
         << "lenient: " << c.what;
   }
-}
-
-// A text whose first line holds `values` values and which has `patterns`
-// patterns; pattern k's values are all k modulo 2.
-std::string text_of_size(int values, int patterns) {
-  std::string text;
-  for (int k = 1; k <= patterns; ++k) {
-    text += "P";
-    for (int i = 0; i < values; ++i) {
-      text += k % 2 ? " 1" : " 0";
-    }
-    text += "\r\n";
-  }
-  return text;
 }
 
 TEST(ConvertTrainingText, CapacityLimitsHoldUnderBothPolicies) {

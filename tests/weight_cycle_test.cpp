@@ -16,16 +16,25 @@ struct CycleCase {
 
 TEST(WeightCycle, FindsTheFirstRepeatAndItsPeriod) {
   const CycleCase cases[] = {
-      {"tail of two, then a cycle of three", {1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5}, 6, 3},
-      {"back to the zero weights at once", {0}, 1, 1},
-      {"a fixed point", {7, 7}, 2, 1},
-      {"a cycle of two", {1, 2, 1, 2}, 3, 2},
+      {.what = "tail of two, then a cycle of three",
+       .end_of_epoch = {1, 2, 3, 4, 5, 3, 4, 5, 3, 4, 5},
+       .detected_after = 6,
+       .period = 3},
+      {.what = "back to the zero weights at once",
+       .end_of_epoch = {0},
+       .detected_after = 1,
+       .period = 1},
+      {.what = "a fixed point", .end_of_epoch = {7, 7}, .detected_after = 2, .period = 1},
+      {.what = "a cycle of two", .end_of_epoch = {1, 2, 1, 2}, .detected_after = 3, .period = 2},
       // The checkpoint sits in the tail until it moves to epoch 15.
-      {"a long tail before a cycle of two",
-       {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9},
-       17,
-       2},
-      {"weights that never repeat", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}, 0, 0},
+      {.what = "a long tail before a cycle of two",
+       .end_of_epoch = {1, 2, 3, 4, 5, 6, 7, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9, 8, 9},
+       .detected_after = 17,
+       .period = 2},
+      {.what = "weights that never repeat",
+       .end_of_epoch = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15},
+       .detected_after = 0,
+       .period = 0},
   };
   for (const CycleCase& c : cases) {
     trainset::WeightCycle<int> cycle(1);

@@ -1,0 +1,58 @@
+#include "tests/test_sets.h"
+
+namespace testing_support {
+
+std::string training_text(const std::vector<Pattern>& patterns) {
+  std::string text;
+  for (std::size_t k = 0; k < patterns.size(); ++k) {
+    text += 'P';
+    text += std::to_string(k + 1);
+    for (const int v : patterns[k].inputs) {
+      text += ' ';
+      text += std::to_string(v);
+    }
+    text += ' ';
+    text += std::to_string(patterns[k].target);
+    text += "\r\n";
+  }
+  return text;
+}
+
+std::string text_of_size(int values, int patterns) {
+  const Pattern ones{std::vector<int>(static_cast<std::size_t>(values - 1), 1), 0};
+  return training_text(std::vector<Pattern>(static_cast<std::size_t>(patterns), ones));
+}
+
+std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patterns, int bound,
+                                     Targets targets) {
+  std::uniform_int_distribution<int> input(-bound, bound);
+  std::vector<int> hidden;  // the separating weights, bias last
+  if (targets == Targets::separable) {
+    std::uniform_int_distribution<int> coefficient(-5, 5);
+    hidden.resize(static_cast<std::size_t>(inputs + 1));
+    for (int& c : hidden) {
+      c = coefficient(random);
+    }
+  }
+  std::bernoulli_distribution one(0.5);
+  std::vector<Pattern> set;
+  for (int k = 0; k < patterns; ++k) {
+    Pattern p;
+    for (int i = 0; i < inputs; ++i) {
+      p.inputs.push_back(input(random));
+    }
+    if (targets == Targets::separable) {
+      int s = hidden.back();
+      for (int i = 0; i < inputs; ++i) {
+        s += p.inputs[static_cast<std::size_t>(i)] * hidden[static_cast<std::size_t>(i)];
+      }
+      p.target = s > 0 ? 1 : 0;
+    } else {
+      p.target = one(random) ? 1 : 0;
+    }
+    set.push_back(p);
+  }
+  return set;
+}
+
+}  // namespace testing_support

@@ -1,0 +1,41 @@
+// Training sets made up for tests and benchmarks: texts written from
+// patterns, texts of a given size, and random sets from a seeded generator.
+// Needs no test framework, so the benchmark can use it too.
+#pragma once
+
+#include <random>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+// One labelled pattern of a training text.
+struct Pattern {
+  std::vector<int> inputs;
+  int target;
+};
+
+// The training text of `patterns`, one per line with CR LF, labels P1, P2, ...
+std::string training_text(const std::vector<Pattern>& patterns);
+
+// A training text of `patterns` patterns whose lines hold `values` values
+// each: values - 1 inputs of 1 and a target of 0, so that it converts to
+// n = values and trains in one epoch once every pattern can be loaded.
+std::string text_of_size(int values, int patterns);
+
+// How random_patterns chooses the targets.
+enum class Targets {
+  // 1 where a hidden weight vector, drawn first with components -5 ... 5 (its
+  // last one the bias), gives a positive sum, else 0: a set that some weight
+  // vector separates.
+  separable,
+  // 0 or 1 at random, drawn after each pattern's inputs: separable or not.
+  random,
+};
+
+// `patterns` patterns of `inputs` inputs each, every input drawn from
+// -bound ... bound by `random`.
+std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patterns, int bound,
+                                     Targets targets);
+
+}  // namespace testing_support
