@@ -132,14 +132,22 @@ TEST(FailurePaths, DeltaTrainer) {
 
   // Standard output that fails: the message cannot be shown, the status and
   // the explanation remain.
-  for (const auto& [what, options, err] : {
-           std::tuple{"closed", output_closed,
-                      "delta_trainer: standard output: Bad file descriptor\n"},
-           std::tuple{"a full device", output_to("/dev/full"),
-                      "delta_trainer: standard output: No space left on device\n"},
-           std::tuple{"its reader gone before the report", reader_gone,
-                      "delta_trainer: standard output: Broken pipe\n"},
-       }) {
+  const struct {
+    const char* what;
+    RunOptions options;
+    std::string err;
+  } failing_outputs[] = {
+      {.what = "closed",
+       .options = output_closed,
+       .err = "delta_trainer: standard output: Bad file descriptor\n"},
+      {.what = "a full device",
+       .options = output_to("/dev/full"),
+       .err = "delta_trainer: standard output: No space left on device\n"},
+      {.what = "its reader gone before the report",
+       .options = reader_gone,
+       .err = "delta_trainer: standard output: Broken pipe\n"},
+  };
+  for (const auto& [what, options, err] : failing_outputs) {
     TempDir dir;
     testing_support::write_file(dir.file("and.txt"), AND_TEXT);
     RunOptions run = options;
@@ -207,10 +215,22 @@ TEST(FailurePaths, PerceptronTrainer) {
 
 // Root may write read-only files, so a run by root drops to user nobody.
 TEST(FailurePaths, ReadOnlyFilesDenyAccess) {
-  for (const auto& [program, prompt, taken, location] : {
-           std::tuple{DELTA_TRAINER, DELTA_PROMPT, "and1.dat", "0003:0001"},
-           std::tuple{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT, "vystup.txt", "0005:0001"},
-       }) {
+  const struct {
+    std::string program;
+    std::string prompt;
+    const char* taken;     // the file made read-only
+    const char* location;  // of the failing create
+  } programs[] = {
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT,
+       .taken = "and1.dat",
+       .location = "0003:0001"},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT,
+       .taken = "vystup.txt",
+       .location = "0005:0001"},
+  };
+  for (const auto& [program, prompt, taken, location] : programs) {
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     testing_support::write_file(dir.file("and.txt"), AND_TEXT);

@@ -19,29 +19,29 @@ struct NameCase {
 
 TEST(DeriveFileNames, FollowsTheNameTable) {
   const NameCase cases[] = {
-      {"and", "and.txt", "and1.dat"},
-      {"and.txt", "and.txt", "and1.dat"},
-      {"xor data", "xor.txt", "xor1.dat"},
-      {"abcdefgh", "abcdefgh.txt", "abcdefg1.dat"},
-      {"abcdefghijk", "abcdefgh.txt", "abcdefg1.dat"},
-      {"abcdefg.", "abcdefg.txt", "abcdefg1.dat"},
-      {"a.b.c", "a.txt", "a1.dat"},
-      {"", ".txt", "1.dat"},
+      {.typed = "and", .text_name = "and.txt", .store_name = "and1.dat"},
+      {.typed = "and.txt", .text_name = "and.txt", .store_name = "and1.dat"},
+      {.typed = "xor data", .text_name = "xor.txt", .store_name = "xor1.dat"},
+      {.typed = "abcdefgh", .text_name = "abcdefgh.txt", .store_name = "abcdefg1.dat"},
+      {.typed = "abcdefghijk", .text_name = "abcdefgh.txt", .store_name = "abcdefg1.dat"},
+      {.typed = "abcdefg.", .text_name = "abcdefg.txt", .store_name = "abcdefg1.dat"},
+      {.typed = "a.b.c", .text_name = "a.txt", .store_name = "a1.dat"},
+      {.typed = "", .text_name = ".txt", .store_name = "1.dat"},
       // A leading space or dot leaves both bases empty.
-      {" and", ".txt", "1.dat"},
-      {".and", ".txt", "1.dat"},
+      {.typed = " and", .text_name = ".txt", .store_name = "1.dat"},
+      {.typed = ".and", .text_name = ".txt", .store_name = "1.dat"},
       // A tab is an ordinary character of the base.
-      {"a\tb", "a\tb.txt", "a\tb1.dat"},
+      {.typed = "a\tb", .text_name = "a\tb.txt", .store_name = "a\tb1.dat"},
       // Nothing after the eighth character counts, not even a dot.
-      {"abcdefghi.txt", "abcdefgh.txt", "abcdefg1.dat"},
-      {"abcdefgh ", "abcdefgh.txt", "abcdefg1.dat"},
+      {.typed = "abcdefghi.txt", .text_name = "abcdefgh.txt", .store_name = "abcdefg1.dat"},
+      {.typed = "abcdefgh ", .text_name = "abcdefgh.txt", .store_name = "abcdefg1.dat"},
       // A space at position 8 is found and shortens nothing further.
-      {"abcdefg xyz", "abcdefg.txt", "abcdefg1.dat"},
+      {.typed = "abcdefg xyz", .text_name = "abcdefg.txt", .store_name = "abcdefg1.dat"},
       // Seven characters are used whole for both bases.
-      {"abcdefg", "abcdefg.txt", "abcdefg1.dat"},
+      {.typed = "abcdefg", .text_name = "abcdefg.txt", .store_name = "abcdefg1.dat"},
       // Separators and drive letters are ordinary characters.
-      {"d/x", "d/x.txt", "d/x1.dat"},
-      {"C:\\ab", "C:\\ab.txt", "C:\\ab1.dat"},
+      {.typed = "d/x", .text_name = "d/x.txt", .store_name = "d/x1.dat"},
+      {.typed = "C:\\ab", .text_name = "C:\\ab.txt", .store_name = "C:\\ab1.dat"},
   };
   for (const NameCase& c : cases) {
     EXPECT_EQ(derive_file_names(c.typed), (FileNames{c.text_name, c.store_name}))
@@ -70,18 +70,19 @@ TEST(ReadTypedName, EndsAtLineEndCtrlZOrEightCharactersAndReadsNoFurther) {
   const struct {
     std::string input, name, rest;
   } cases[] = {
-      {"and\n", "and", ""},
-      {"and\r\nmore", "and", "\nmore"},
-      {"and\x1a"
-       "rest",
-       "and", "rest"},
-      {"and", "and", ""},
-      {"", "", ""},
-      {"\n", "", ""},
-      {"abcdefgh\n", "abcdefgh", "\n"},
-      {"abcdefghi\n", "abcdefgh", "i\n"},
-      {"ab cd\n", "ab cd", ""},
-      {"\xe9\xfe\n", "\xe9\xfe", ""},
+      {.input = "and\n", .name = "and", .rest = ""},
+      {.input = "and\r\nmore", .name = "and", .rest = "\nmore"},
+      {.input = "and\x1a"
+                "rest",
+       .name = "and",
+       .rest = "rest"},
+      {.input = "and", .name = "and", .rest = ""},
+      {.input = "", .name = "", .rest = ""},
+      {.input = "\n", .name = "", .rest = ""},
+      {.input = "abcdefgh\n", .name = "abcdefgh", .rest = "\n"},
+      {.input = "abcdefghi\n", .name = "abcdefgh", .rest = "i\n"},
+      {.input = "ab cd\n", .name = "ab cd", .rest = ""},
+      {.input = "\xe9\xfe\n", .name = "\xe9\xfe", .rest = ""},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(type_line(c.input), std::make_pair(c.name, c.rest)) << "input " << c.input;

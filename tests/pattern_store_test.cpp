@@ -20,8 +20,10 @@ TEST(PatternStoreRecords, AreLittleEndianTwosComplement) {
     PatternValue value;
     int low, high;
   } cases[] = {
-      {0, 0x00, 0x00},      {1, 0x01, 0x00},     {-1, 0xFF, 0xFF},     {256, 0x00, 0x01},
-      {0x1234, 0x34, 0x12}, {32767, 0xFF, 0x7F}, {-32768, 0x00, 0x80}, {-2, 0xFE, 0xFF},
+      {.value = 0, .low = 0x00, .high = 0x00},      {.value = 1, .low = 0x01, .high = 0x00},
+      {.value = -1, .low = 0xFF, .high = 0xFF},     {.value = 256, .low = 0x00, .high = 0x01},
+      {.value = 0x1234, .low = 0x34, .high = 0x12}, {.value = 32767, .low = 0xFF, .high = 0x7F},
+      {.value = -32768, .low = 0x00, .high = 0x80}, {.value = -2, .low = 0xFE, .high = 0xFF},
   };
   for (const auto& c : cases) {
     std::array<std::byte, 2> record{};
