@@ -2,6 +2,8 @@
 # groff's man macros with every warning on, and mandoc's strict checker.
 # Either tool's complaint fails the test; a missing tool skips it.
 #   cmake -DPAGE=build/man/delta_trainer.1 -P lint_man_page.cmake
+cmake_minimum_required(VERSION 3.25)
+
 find_program(GROFF groff)
 find_program(MANDOC mandoc)
 if(NOT GROFF OR NOT MANDOC)
