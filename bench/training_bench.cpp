@@ -1,212 +1,229 @@
-// Training speed through the pattern store against the same epochs over
+// Training speed through the pattern store against two loops over the same
 // vectors held in memory, and the speed of the conversion.
 //
-// Sets: a separable set of 255 patterns of 255 components (254 inputs and
-// the bias), generated from a fixed seed, and the AND set.
+// Every epoch benchmark is the first epoch from zero weights, so corrections
+// happen. Its group shows the epoch through the store first, then the two
+// references: the programs' own learning step called for every pattern after
+// the pattern is copied from memory into the current vector, and the fastest
+// loop over memory (bench/best_loops.cpp). Sets are named patterns x n (n
+// counts the bias); each is separable, generated from a fixed seed.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "bench/bench_sets.h"
+#include "bench/best_loops.h"
+#include "bench/ratio_reporter.h"
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
 #include "trainset/training_text.h"
 
 namespace {
 
+using bench::BenchSet;
+using bench::separable_text;
 using trainset::LimitPolicy;
 using trainset::PatternStore;
-using trainset::PatternValue;
 using trainset::TrainingSet;
 
-// A converted set: its text and store in a folder of their own, the
-// TrainingSet, and every pattern vector again in memory.
-struct BenchSet {
-  std::filesystem::path folder;
-  trainset::FileNames names;
-  TrainingSet set;
-  std::vector<PatternValue> vectors;  // pattern k at (k - 1) * n
-
-  explicit BenchSet(const std::string& name, const std::string& text) {
-    folder = std::filesystem::temp_directory_path() /
-             ("training-bench-" + name + "-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(folder);
-    names = {(folder / (name + ".txt")).string(), (folder / (name + "1.dat")).string()};
-    std::FILE* out = std::fopen(names.text_name.c_str(), "wb");
-    std::fwrite(text.data(), 1, text.size(), out);
-    std::fclose(out);
-    trainset::convert_training_text(names, set, LimitPolicy::lenient);
-    PatternStore store(LimitPolicy::lenient);
-    store.open_store(names.store_name);
-    for (int k = 1; k <= set.pattern_count; ++k) {
-      store.load_pattern(k, set);
-      vectors.insert(vectors.end(), set.x.begin(), set.x.begin() + set.n);
-    }
-  }
-  ~BenchSet() { std::filesystem::remove_all(folder); }
-
-  // Copies pattern k from memory into the current vector.
-  void load_from_memory(int k) {
-    std::memcpy(set.x.data(), vectors.data() + static_cast<std::size_t>(k - 1) * set.n,
-                static_cast<std::size_t>(set.n) * sizeof(PatternValue));
-  }
-};
-
-std::string separable_text(int patterns, int inputs) {
-  std::mt19937 random(255255);
-  std::uniform_int_distribution<int> coefficient(-5, 5);
-  std::uniform_int_distribution<int> input(-3, 3);
-  std::vector<int> v(static_cast<std::size_t>(inputs + 1));
-  for (int& c : v)
-    c = coefficient(random);
+// 255 patterns of 255 values drawn from the whole 16-bit range: the text the
+// conversion is timed on.
+std::string full_range_text() {
+  std::mt19937 random(423);
+  std::uniform_int_distribution<int> value(INT16_MIN, INT16_MAX);
   std::string text;
-  for (int k = 1; k <= patterns; ++k) {
+  for (int k = 1; k <= 255; ++k) {
     text += 'P';
-    text += std::to_string(k % 1000);
-    int s = v.back();
-    for (int i = 0; i < inputs; ++i) {
-      const int x = input(random);
-      s += x * v[static_cast<std::size_t>(i)];
+    text += std::to_string(k);
+    for (int i = 0; i < 255; ++i) {
       text += ' ';
-      text += std::to_string(x);
+      text += std::to_string(value(random));
     }
-    text += s > 0 ? " 1\r\n" : " 0\r\n";
+    text += "\r\n";
   }
   return text;
 }
 
 const std::string AND_TEXT = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n";
 
-BenchSet& wide_set() {
-  static BenchSet set("wide", separable_text(255, 254));
-  return set;
-}
-
-BenchSet& and_set() {
-  static BenchSet set("and", AND_TEXT);
-  return set;
-}
-
-BenchSet& chosen(int which) {
-  return which == 0 ? wide_set() : and_set();
+// What the label of an epoch through the store says about its reads.
+std::string store_label(const BenchSet& b) {
+  const std::size_t store = b.store_size();
+  if (store <= PatternStore::READ_WINDOW) {
+    return "store of " + std::to_string(store) +
+           " bytes inside the window: read once, then memory against memory";
+  }
+  return "store of " + std::to_string(store) + " bytes read through the " +
+         std::to_string(PatternStore::READ_WINDOW) + "-byte window";
 }
 
 void count_patterns(benchmark::State& state, const BenchSet& b) {
   state.counters["patterns/s"] = benchmark::Counter(
-      static_cast<double>(state.iterations()) * b.set.pattern_count, benchmark::Counter::kIsRate);
+      static_cast<double>(state.iterations()) * b.set().pattern_count, benchmark::Counter::kIsRate);
 }
 
-// Every iteration is the first epoch from zero weights, so corrections happen.
-void BM_DeltaEpochFile(benchmark::State& state) {
-  BenchSet& b = chosen(static_cast<int>(state.range(0)));
-  PatternStore store(LimitPolicy::lenient);
-  store.open_store(b.names.store_name);
-  std::vector<double> w(static_cast<std::size_t>(b.set.n));
-  for (auto _ : state) {
-    std::fill(w.begin(), w.end(), 0.0);
-    benchmark::DoNotOptimize(delta::delta_epoch(store, b.set, w));
+// The delta rule runs under delta_trainer's strict limits, the perceptron
+// rule under perceptron_trainer's lenient ones.
+struct DeltaRule {
+  using Weight = double;
+  static constexpr const char* name = "delta";
+  static constexpr LimitPolicy policy = LimitPolicy::strict;
+  static double file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+    return delta::delta_epoch(store, set, w);
   }
-  count_patterns(state, b);
-}
-
-void BM_DeltaEpochMemory(benchmark::State& state) {
-  BenchSet& b = chosen(static_cast<int>(state.range(0)));
-  std::vector<double> w(static_cast<std::size_t>(b.set.n));
-  for (auto _ : state) {
-    std::fill(w.begin(), w.end(), 0.0);
-    double epoch_error = 0.0;
-    for (int k = 1; k <= b.set.pattern_count; ++k) {
-      b.load_from_memory(k);
-      epoch_error += delta::delta_step(k, b.set, w);
-    }
-    benchmark::DoNotOptimize(epoch_error);
+  static double programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
+    return delta::delta_step(k, set, w);
   }
-  count_patterns(state, b);
-}
-
-void BM_PerceptronEpochFile(benchmark::State& state) {
-  BenchSet& b = chosen(static_cast<int>(state.range(0)));
-  PatternStore store(LimitPolicy::lenient);
-  store.open_store(b.names.store_name);
-  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set.n));
-  for (auto _ : state) {
-    std::fill(w.begin(), w.end(), 0);
-    benchmark::DoNotOptimize(perceptron::perceptron_epoch(store, b.set, w));
+  static double best_epoch(const BenchSet& b, std::span<Weight> w) {
+    return bench::delta_epoch_in_memory(b.vectors(), b.set(), w);
   }
-  count_patterns(state, b);
-}
+};
 
-void BM_PerceptronEpochMemory(benchmark::State& state) {
-  BenchSet& b = chosen(static_cast<int>(state.range(0)));
-  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set.n));
+struct PerceptronRule {
+  using Weight = perceptron::Weight;
+  static constexpr const char* name = "perceptron";
+  static constexpr LimitPolicy policy = LimitPolicy::lenient;
+  static std::int32_t file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+    return perceptron::perceptron_epoch(store, set, w);
+  }
+  static std::int32_t programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
+    return perceptron::perceptron_step(k, set, w) ? 1 : 0;
+  }
+  static std::int32_t best_epoch(const BenchSet& b, std::span<Weight> w) {
+    return bench::perceptron_epoch_in_memory(b.vectors(), b.set(), w);
+  }
+};
+
+template <typename Rule>
+void epoch_through_store(benchmark::State& state, BenchSet& b) {
+  PatternStore store(Rule::policy);
+  store.open_store(b.names().store_name);
+  std::vector<typename Rule::Weight> w(static_cast<std::size_t>(b.set().n));
   for (auto _ : state) {
     std::fill(w.begin(), w.end(), 0);
-    int corrections = 0;
-    for (int k = 1; k <= b.set.pattern_count; ++k) {
+    benchmark::DoNotOptimize(Rule::file_epoch(store, b.set(), w));
+  }
+  state.SetLabel(store_label(b));
+  count_patterns(state, b);
+}
+
+template <typename Rule>
+void epoch_with_programs_step(benchmark::State& state, BenchSet& b) {
+  std::vector<typename Rule::Weight> w(static_cast<std::size_t>(b.set().n));
+  for (auto _ : state) {
+    std::fill(w.begin(), w.end(), 0);
+    decltype(Rule::programs_step(1, b.set(), w)) result = 0;
+    for (int k = 1; k <= b.set().pattern_count; ++k) {
       b.load_from_memory(k);
-      corrections += perceptron::perceptron_step(k, b.set, w) ? 1 : 0;
+      result += Rule::programs_step(k, b.set(), w);
     }
-    benchmark::DoNotOptimize(corrections);
+    benchmark::DoNotOptimize(result);
   }
   count_patterns(state, b);
 }
 
-void BM_Conversion(benchmark::State& state) {
-  BenchSet& b = wide_set();
+template <typename Rule>
+void epoch_best_loop(benchmark::State& state, BenchSet& b) {
+  // A reference counts only if it learns what the programs learn.
+  std::vector<typename Rule::Weight> expected(static_cast<std::size_t>(b.set().n));
+  std::vector<typename Rule::Weight> w(expected.size());
+  {
+    PatternStore store(Rule::policy);
+    store.open_store(b.names().store_name);
+    const auto file_result = Rule::file_epoch(store, b.set(), expected);
+    if (Rule::best_epoch(b, w) != file_result || w != expected) {
+      state.SkipWithError("the loop over memory learns something else than the programs");
+      return;
+    }
+  }
+  for (auto _ : state) {
+    std::fill(w.begin(), w.end(), 0);
+    benchmark::DoNotOptimize(Rule::best_epoch(b, w));
+  }
+  count_patterns(state, b);
+}
+
+template <typename Rule>
+void register_epochs(BenchSet& b) {
+  const std::string group = std::string("epoch/") + Rule::name + " " + b.title() + "/";
+  benchmark::RegisterBenchmark((group + "through the store").c_str(),
+                               [&b](benchmark::State& s) { epoch_through_store<Rule>(s, b); });
+  benchmark::RegisterBenchmark((group + "memory, programs' step").c_str(),
+                               [&b](benchmark::State& s) { epoch_with_programs_step<Rule>(s, b); });
+  benchmark::RegisterBenchmark((group + "memory, best loop").c_str(),
+                               [&b](benchmark::State& s) { epoch_best_loop<Rule>(s, b); });
+}
+
+void conversion(benchmark::State& state, const BenchSet& b) {
   TrainingSet set;
   for (auto _ : state) {
-    trainset::convert_training_text(b.names, set, LimitPolicy::lenient);
+    trainset::convert_training_text(b.names(), set, LimitPolicy::strict);
   }
-  count_patterns(state, b);
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.text_size()));
+  state.SetLabel(std::to_string(b.text_size()) + "-byte text, read twice, and its store written");
 }
 
-// Arguments: 0 for the 255 x 255 set, 1 for AND.
-BENCHMARK(BM_DeltaEpochFile)->Arg(0)->Arg(1);
-BENCHMARK(BM_DeltaEpochMemory)->Arg(0)->Arg(1);
-BENCHMARK(BM_PerceptronEpochFile)->Arg(0)->Arg(1);
-BENCHMARK(BM_PerceptronEpochMemory)->Arg(0)->Arg(1);
-BENCHMARK(BM_Conversion);
-
-// Shows the runs as usual and keeps their times for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
- public:
-  void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) {
-      times_[run.benchmark_name()] = run.GetAdjustedRealTime();
-    }
-    ConsoleReporter::ReportRuns(runs);
-  }
-
-  void PrintRatios() const {
-    std::printf("\nfile-based / in-memory epoch time:\n");
-    for (const char* trainer : {"Delta", "Perceptron"}) {
-      for (const auto& [arg, set] : {std::pair{"0", "255 x 255"}, std::pair{"1", "AND"}}) {
-        const auto file = times_.find(std::string("BM_") + trainer + "EpochFile/" + arg);
-        const auto memory = times_.find(std::string("BM_") + trainer + "EpochMemory/" + arg);
-        if (file != times_.end() && memory != times_.end()) {
-          std::printf("  %-10s %-9s %.2f\n", trainer, set, file->second / memory->second);
-        }
+// The floor under the conversion: reading its text twice, as its two passes
+// do, through a buffer of the scanner's size.
+void reading_twice(benchmark::State& state, const BenchSet& b) {
+  std::vector<char> buffer(8192);
+  for (auto _ : state) {
+    for (int pass = 0; pass < 2; ++pass) {
+      std::FILE* in = std::fopen(b.names().text_name.c_str(), "rb");
+      std::setvbuf(in, nullptr, _IONBF, 0);
+      while (std::fread(buffer.data(), 1, buffer.size(), in) == buffer.size()) {
       }
+      std::fclose(in);
     }
   }
-
- private:
-  std::map<std::string, double> times_;
-};
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.text_size()));
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
-  RatioReporter reporter;
+
+  std::vector<std::unique_ptr<BenchSet>> sets;
+  const auto make = [&sets](std::string title, const std::string& file_name,
+                            const std::string& text) -> BenchSet& {
+    sets.push_back(std::make_unique<BenchSet>(std::move(title), file_name, text));
+    return *sets.back();
+  };
+  // delta_trainer refuses 255 x 255 (its record numbers stop at 32767);
+  // 129 x 255 and 255 x 128 are the largest sets it trains.
+  BenchSet& p255x255 = make("255 x 255", "p255x255", separable_text(255, 254));
+  BenchSet& p129x255 = make("129 x 255", "p129x255", separable_text(129, 254));
+  BenchSet& p255x128 = make("255 x 128", "p255x128", separable_text(255, 127));
+  BenchSet& p255x20 = make("255 x 20", "p255x20", separable_text(255, 19));
+  BenchSet& and_set = make("AND", "and", AND_TEXT);
+  BenchSet& full_range = make("255 x 255", "full", full_range_text());
+
+  register_epochs<PerceptronRule>(p255x255);
+  register_epochs<PerceptronRule>(p255x128);
+  register_epochs<PerceptronRule>(p255x20);
+  register_epochs<PerceptronRule>(and_set);
+  register_epochs<DeltaRule>(p129x255);
+  register_epochs<DeltaRule>(p255x128);
+  register_epochs<DeltaRule>(p255x20);
+  register_epochs<DeltaRule>(and_set);
+  benchmark::RegisterBenchmark("conversion 255 x 255, values of 16 bits/text to store",
+                               [&full_range](benchmark::State& s) { conversion(s, full_range); });
+  benchmark::RegisterBenchmark(
+      "conversion 255 x 255, values of 16 bits/reading the text twice",
+      [&full_range](benchmark::State& s) { reading_twice(s, full_range); });
+
+  bench::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  reporter.PrintRatios();
+  std::printf(
+      "\nEach group: its first line is measured, every later line is a reference,\n"
+      "with ratio = first / reference.\n");
+  reporter.print_ratios(stdout);
   benchmark::Shutdown();
   return 0;
 }

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "trainset/file_names.h"
+#include "trainset/training_set.h"
+
+namespace bench {
+
+// A converted set for benchmarks: its text and store in a folder of their own
+// (removed with the object), the TrainingSet, and every pattern vector again
+// in memory.
+class BenchSet {
+ public:
+  // Writes `text` as `file_name`.txt in a fresh folder and converts it under
+  // the lenient limits. `title` names the set in benchmark names.
+  BenchSet(std::string title, const std::string& file_name, const std::string& text);
+  BenchSet(const BenchSet&) = delete;
+  BenchSet& operator=(const BenchSet&) = delete;
+  ~BenchSet();
+
+  const std::string& title() const { return title_; }
+  const trainset::FileNames& names() const { return names_; }
+  std::size_t text_size() const { return text_size_; }
+  std::size_t store_size() const;
+  // The converted set; set().x is the current vector the learning steps read.
+  trainset::TrainingSet& set() { return set_; }
+  const trainset::TrainingSet& set() const { return set_; }
+  // Every pattern vector: pattern k at (k - 1) * n.
+  const std::vector<trainset::PatternValue>& vectors() const { return vectors_; }
+
+  // Copies pattern k from memory into the current vector.
+  void load_from_memory(int k);
+
+ private:
+  std::string title_;
+  std::filesystem::path folder_;
+  trainset::FileNames names_;
+  std::size_t text_size_ = 0;
+  trainset::TrainingSet set_;
+  std::vector<trainset::PatternValue> vectors_;
+};
+
+// `patterns` patterns of n = inputs + 1 values, labels P1, P2, ..., whose
+// targets a weight vector drawn from a fixed seed separates; inputs are drawn
+// from -3 ... 3.
+std::string separable_text(int patterns, int inputs);
+
+}  // namespace bench
