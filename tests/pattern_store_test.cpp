@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <numeric>
+#include <random>
+#include <vector>
+
 #include "tests/test_support.h"
 
 namespace {
@@ -75,6 +80,74 @@ TEST(PatternStore, LoadsAnyPatternByPositionInAnyOrder) {
     EXPECT_EQ(set.x[0], sign * 10 * k) << "pattern " << k;
     EXPECT_EQ(set.x[1], sign * (10 * k + 1)) << "pattern " << k;
     EXPECT_EQ(set.x[2], 1) << "pattern " << k;
+  }
+}
+
+// Record r of the window tests: 7919 is odd, so no two record numbers below
+// 65536 give the same 16-bit value.
+PatternValue distinct_record(int r) {
+  return static_cast<PatternValue>(static_cast<std::uint16_t>(r * 7919));
+}
+
+TEST(PatternStoreWindow, EveryLoadGivesItsOwnRecordsWhateverCameBefore) {
+  const std::size_t window_records = PatternStore::READ_WINDOW / trainset::RECORD_SIZE;
+  // A window holds every pattern (n = 1), a whole number of them (n = 128),
+  // or whole ones and a part of the next: all of it but its last record
+  // (n = 17 and n = 241 divide 4097, one record more than the window holds)
+  // or less than half (n = 255).
+  for (const int n : {1, 17, 128, 241, 255}) {
+    SCOPED_TRACE("n = " + std::to_string(n));
+    const int count = trainset::MAX_PATTERNS;
+    TempDir dir;
+    const std::string name = dir.file("w1.dat");
+    std::vector<PatternValue> records(static_cast<std::size_t>(count * n));
+    for (std::size_t r = 0; r < records.size(); ++r) {
+      records[r] = distinct_record(static_cast<int>(r));
+    }
+    write_store(name, records);
+    TrainingSet set;
+    set.n = n;
+    set.pattern_count = count;
+    PatternStore store(LimitPolicy::lenient);
+    store.open_store(name);
+
+    // Loads the patterns of `order` one after another; false after the first
+    // whose vector is not its records.
+    const auto loads_right = [&](const std::vector<int>& order) {
+      for (const int k : order) {
+        set.x.fill(0);
+        store.load_pattern(k, set);
+        const auto first = records.begin() + static_cast<std::ptrdiff_t>(k - 1) * n;
+        if (!std::equal(first, first + n, set.x.begin())) {
+          ADD_FAILURE() << "pattern " << k << " is not records " << (k - 1) * n << " ... "
+                        << k * n - 1;
+          return false;
+        }
+      }
+      return true;
+    };
+
+    std::vector<int> in_order(static_cast<std::size_t>(count));
+    std::iota(in_order.begin(), in_order.end(), 1);
+    EXPECT_TRUE(loads_right(in_order)) << "in order";
+    EXPECT_TRUE(loads_right({in_order.rbegin(), in_order.rend()})) << "backwards";
+    std::vector<int> shuffled = in_order;
+    std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+    EXPECT_TRUE(loads_right(shuffled)) << "shuffled";
+
+    // A load after a pattern far away reads the window anew for pattern k;
+    // it then holds the patterns up to k + m - 1 whole. Around its two edges
+    // lie patterns k - 1, k + m - 1, k + m (which begins inside it or just at
+    // its end) and k + m + 1.
+    const int m = static_cast<int>(window_records / static_cast<std::size_t>(n));
+    for (int k = 1; k <= count; ++k) {
+      const int far = k <= count / 2 ? count : 1;
+      for (const int j : {k - 1, k, k + m - 1, k + m, k + m + 1}) {
+        if (j >= 1 && j <= count) {
+          ASSERT_TRUE(loads_right({far, k, j})) << "pattern " << j << " after " << k;
+        }
+      }
+    }
   }
 }
 
