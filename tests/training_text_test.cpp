@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -54,7 +55,61 @@ TEST(TextScanner, SeekEolnAndSeekEofStopWithoutConsuming) {
   EXPECT_EQ(after_cr.read_char(), '7');
 }
 
-TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
+TEST(ParseWholeNumber, TableOfRuns) {
+  const struct {
+    std::string_view run;
+    std::optional<std::int32_t> value;  // nothing: not a whole number
+  } cases[] = {
+      {.run = "0", .value = 0},
+      {.run = "+7", .value = 7},
+      {.run = "-7", .value = -7},
+      {.run = "00012", .value = 12},
+      {.run = "$ff", .value = 255},
+      {.run = "$Ff", .value = 255},
+      {.run = "+$10", .value = 16},
+      {.run = "-$10", .value = -16},
+      {.run = "$FFFFFFFF", .value = -1},
+      {.run = "-$FFFFFFFF", .value = 1},
+      {.run = "$80000000", .value = INT32_MIN},
+      {.run = "-$80000000", .value = INT32_MIN},
+      {.run = "$000000001", .value = 1},
+      {.run = "$00000000000000000000000000000", .value = 0},
+      {.run = "2147483647", .value = INT32_MAX},
+      {.run = "-2147483648", .value = INT32_MIN},
+      {.run = "-0", .value = 0},
+      {.run = "00000000000000000000000000000001", .value = 1},
+      {.run = "", .value = std::nullopt},
+      {.run = "2147483648", .value = std::nullopt},
+      {.run = "-2147483649", .value = std::nullopt},
+      {.run = "99999999999999999999999999999999", .value = std::nullopt},
+      {.run = "$123456789", .value = std::nullopt},
+      {.run = "$", .value = std::nullopt},
+      {.run = "+", .value = std::nullopt},
+      {.run = "-", .value = std::nullopt},
+      {.run = "+$", .value = std::nullopt},
+      {.run = "1-", .value = std::nullopt},
+      {.run = "$g", .value = std::nullopt},
+      {.run = "$1g", .value = std::nullopt},
+      {.run = "1.5", .value = std::nullopt},
+      {.run = "++1", .value = std::nullopt},
+      {.run = "+-1", .value = std::nullopt},
+      {.run = "$-1", .value = std::nullopt},
+      {.run = "$$1", .value = std::nullopt},
+      {.run = "12a", .value = std::nullopt},
+      {.run = "ff", .value = std::nullopt},
+      {.run = "\x80", .value = std::nullopt},
+      {.run = "1\xff", .value = std::nullopt},
+      {.run = "B", .value = std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::parse_whole_number(c.run), c.value) << "\"" << c.run << "\"";
+  }
+}
+
+TEST(TextScanner, ReadIntTakesTheRunAfterTheBlanks) {
+  const std::string long_run(trainset::MAX_VALUE_TEXT, '0');
+  // A run that the scanner's buffer ends in the middle of.
+  const std::string across_buffer = std::string(TextScanner::READ_BUFFER - 3, ' ') + "-123456 9";
   const struct {
     std::string text;
     std::int32_t value;
@@ -63,22 +118,13 @@ TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
       {.text = "0", .value = 0, .next = END_OF_TEXT},
       {.text = "+7 ", .value = 7, .next = ' '},
       {.text = "-7\r", .value = -7, .next = '\r'},
-      {.text = "  \r\n\t 12 x", .value = 12, .next = ' '},
-      {.text = "00012", .value = 12, .next = END_OF_TEXT},
-      {.text = "$ff", .value = 255, .next = END_OF_TEXT},
-      {.text = "$Ff", .value = 255, .next = END_OF_TEXT},
-      {.text = "+$10", .value = 16, .next = END_OF_TEXT},
-      {.text = "-$10", .value = -16, .next = END_OF_TEXT},
-      {.text = "$FFFFFFFF", .value = -1, .next = END_OF_TEXT},
-      {.text = "$80000000", .value = INT32_MIN, .next = END_OF_TEXT},
-      {.text = "$000000001", .value = 1, .next = END_OF_TEXT},
-      {.text = "2147483647", .value = INT32_MAX, .next = END_OF_TEXT},
-      {.text = "-2147483648", .value = INT32_MIN, .next = END_OF_TEXT},
-      {.text = "00000000000000000000000000000001", .value = 1, .next = END_OF_TEXT},
+      {.text = "  \r\n\t\x01 12 x", .value = 12, .next = ' '},
       {.text = "12\x1a"
                "5",
        .value = 12,
        .next = END_OF_TEXT},
+      {.text = long_run.substr(1) + "1", .value = 1, .next = END_OF_TEXT},
+      {.text = across_buffer, .value = -123456, .next = ' '},
       // An ended text yields 0 without a message.
       {.text = "", .value = 0, .next = END_OF_TEXT},
       {.text = " \r\n ", .value = 0, .next = END_OF_TEXT},
@@ -89,18 +135,16 @@ TEST(TextScanner, ReadIntAcceptsDecimalAndHexWholeNumbers) {
     EXPECT_EQ(scanner.read_int(), c.value) << "\"" << c.text << "\"";
     EXPECT_EQ(scanner.read_char(), c.next) << "\"" << c.text << "\"";
   }
+  TextScanner across(across_buffer, "t");
+  across.read_int();
+  // The scanner stands at the blank after the run.
+  EXPECT_EQ(across.position().column, static_cast<int>(across_buffer.find(" 9")) + 1);
 }
 
 TEST(TextScanner, ReadIntStopsWith106OnAnythingElse) {
-  const char* cases[] = {
-      "2147483648", "-2147483649", "99999999999999999999999999999999",
-      "$123456789", "$",           "+",
-      "-",          "1-",          "$g",
-      "1.5",        "++1",         "$-1",
-      "12a",        "\x80",        "1\xff",
-      "B",
-  };
-  for (const char* text : cases) {
+  const std::string too_long(trainset::MAX_VALUE_TEXT + 1, '0');
+  for (const std::string& text :
+       {std::string("1.5"), std::string("$"), std::string("\x80 1"), too_long, too_long + "1"}) {
     TextScanner scanner(text, "t");
     testing_support::expect_runtime_error(trainset::INVALID_NUMBER, [&] { scanner.read_int(); });
   }
@@ -122,6 +166,25 @@ TEST(TextScanner, ExplanationsSayWhere) {
   const auto later = testing_support::expect_runtime_error(106, [&] { second.read_int(); });
   ASSERT_TRUE(later);
   EXPECT_EQ(later->explanation, "and.txt:2:5: \"x7\" is not a whole number");
+
+  // The run as it stood, bytes outside printable ASCII, quotes and
+  // backslashes written in hex, and only its first 32 bytes of a longer run.
+  const std::string sevens(32, '7');
+  const struct {
+    std::string text;
+    std::string shown;
+  } runs[] = {
+      {.text = "\x80\"\\\x7f~", .shown = "\\x80\\x22\\x5C\\x7F~"},
+      {.text = sevens + " 1", .shown = sevens},
+      {.text = sevens + "7 1", .shown = sevens + "..."},
+      {.text = std::string(9000, '7'), .shown = sevens + "..."},
+  };
+  for (const auto& c : runs) {
+    TextScanner scanner(c.text, "t");
+    const auto error = testing_support::expect_runtime_error(106, [&] { scanner.read_int(); });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->explanation, "t:1:1: \"" + c.shown + "\" is not a whole number");
+  }
 }
 
 TEST(SkipLabel, ConsumesThroughTheFirstSpaceOrTab) {

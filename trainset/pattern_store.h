@@ -81,6 +81,8 @@ class PatternStore {
 
   // The bound on what is held of the store in memory at once.
   static constexpr std::size_t READ_WINDOW = 8192;
+  // How many bytes of appended records are written to the file at once.
+  static constexpr std::size_t WRITE_BUFFER = 8192;
 
  private:
   enum class Mode { closed, writing, reading };
@@ -89,7 +91,7 @@ class PatternStore {
   LimitPolicy policy_;
   Mode mode_ = Mode::closed;
   File file_;
-  std::array<std::byte, 8192> write_buffer_{};
+  std::array<std::byte, WRITE_BUFFER> write_buffer_{};
   std::size_t pending_ = 0;
   std::array<std::byte, READ_WINDOW> window_{};
   std::int64_t window_offset_ = 0;  // byte offset in the file of window_[0]

@@ -1,5 +1,6 @@
 #include "trainset/training_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -17,111 +18,33 @@ std::string where_in(const std::string& name, TextPosition position) {
   return name + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) + ": ";
 }
 
-// A value's text as shown in an explanation: printable bytes as they are,
-// others as \xNN, and at most 32 bytes of it.
-class ShownText {
- public:
-  void add(int c) {
-    if (++count_ > 32) {
-      return;
-    }
+// A run of a value as shown in an explanation, in quotes: printable bytes as
+// they are, others as \xNN, and "..." after them when the run went on.
+std::string quoted_run(std::string_view run, bool cut) {
+  static constexpr char hex[] = "0123456789ABCDEF";
+  std::string text = "\"";
+  for (const char byte : run) {
+    const int c = static_cast<unsigned char>(byte);
     if (c >= 33 && c <= 126 && c != '"' && c != '\\') {
-      text_ += static_cast<char>(c);
+      text += byte;
     } else {
-      static constexpr char hex[] = "0123456789ABCDEF";
-      text_ += "\\x";
-      text_ += hex[c >> 4];
-      text_ += hex[c & 15];
+      text += "\\x";
+      text += hex[c >> 4];
+      text += hex[c & 15];
     }
   }
-  std::string quoted() const { return "\"" + text_ + (count_ > 32 ? "...\"" : "\""); }
+  return text + (cut ? "...\"" : "\"");
+}
 
- private:
-  std::string text_;
-  int count_ = 0;
-};
-
-// Accepts the bytes of one value as they are read and tells at the end
-// whether they formed a whole number within the 32-bit range.
-class NumberParser {
- public:
-  void add(int c) {
-    if (bad_) {
-      return;
-    }
-    if (!started_ && !hex_ && !signed_ && (c == '+' || c == '-')) {
-      signed_ = true;
-      negative_ = c == '-';
-      return;
-    }
-    if (!started_ && !hex_ && c == '$') {
-      hex_ = true;
-      return;
-    }
-    started_ = true;
-    if (hex_) {
-      const int digit = hex_digit(c);
-      if (digit < 0) {
-        bad_ = true;
-        return;
-      }
-      // Leading zeros are not significant.
-      if ((magnitude_ != 0 || digit != 0) && ++significant_ > 8) {
-        bad_ = true;
-        return;
-      }
-      magnitude_ = magnitude_ * 16 + static_cast<std::uint64_t>(digit);
-    } else {
-      if (c < '0' || c > '9') {
-        bad_ = true;
-        return;
-      }
-      magnitude_ = magnitude_ * 10 + static_cast<std::uint64_t>(c - '0');
-      if (magnitude_ > kMinMagnitude) {
-        bad_ = true;
-      }
-    }
-  }
-
-  std::optional<std::int32_t> value() const {
-    if (bad_ || !started_) {
-      return std::nullopt;
-    }
-    if (hex_) {
-      // The digits are a 32-bit pattern; a sign negates it in 32 bits.
-      const auto pattern = static_cast<std::uint32_t>(magnitude_);
-      return static_cast<std::int32_t>(negative_ ? 0u - pattern : pattern);
-    }
-    if (negative_) {
-      return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude_));
-    }
-    if (magnitude_ > INT32_MAX) {
-      return std::nullopt;
-    }
-    return static_cast<std::int32_t>(magnitude_);
-  }
-
- private:
-  static constexpr std::uint64_t kMinMagnitude = 2147483648u;  // |INT32_MIN|
-
-  static int hex_digit(int c) {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    return -1;
-  }
-
-  bool signed_ = false;
-  bool negative_ = false;
-  bool hex_ = false;
-  bool started_ = false;
-  bool bad_ = false;
-  int significant_ = 0;
-  std::uint64_t magnitude_ = 0;
-};
+int hex_digit(char c) {
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  return -1;
+}
 
 // The advice for a text whose first line ends in a bare line feed, which is
 // the usual reason why the second line's label is taken for a value.
@@ -150,6 +73,53 @@ PatternValue read_value(TextScanner& scanner, LimitPolicy policy) {
 }
 
 }  // namespace
+
+std::optional<std::int32_t> parse_whole_number(std::string_view run) {
+  constexpr std::uint64_t MIN_MAGNITUDE = 2147483648u;  // |INT32_MIN|
+  bool negative = false;
+  if (!run.empty() && (run.front() == '+' || run.front() == '-')) {
+    negative = run.front() == '-';
+    run.remove_prefix(1);
+  }
+  const bool hex = !run.empty() && run.front() == '$';
+  if (hex) {
+    run.remove_prefix(1);
+  }
+  if (run.empty()) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  int significant = 0;  // hexadecimal digits after the leading zeros
+  for (const char c : run) {
+    if (hex) {
+      const int digit = hex_digit(c);
+      if (digit < 0 || ((magnitude != 0 || digit != 0) && ++significant > 8)) {
+        return std::nullopt;
+      }
+      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
+    } else {
+      if (c < '0' || c > '9') {
+        return std::nullopt;
+      }
+      magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
+      if (magnitude > MIN_MAGNITUDE) {
+        return std::nullopt;
+      }
+    }
+  }
+  if (hex) {
+    // The digits are a 32-bit pattern; a sign negates it in 32 bits.
+    const auto pattern = static_cast<std::uint32_t>(magnitude);
+    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
+  }
+  if (negative) {
+    return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+  }
+  if (magnitude > INT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(magnitude);
+}
 
 TextScanner::TextScanner(std::string_view text, std::string name)
     : name_(std::move(name)), text_(text) {}
@@ -229,21 +199,48 @@ std::int32_t TextScanner::read_int() {
   if (c < 0 || c == END_OF_TEXT) {
     return 0;
   }
-  NumberParser number;
-  ShownText shown;
-  while (c > 32) {
-    number.add(c);
-    shown.add(c);
-    advance();
-    c = peek();
-  }
-  const std::optional<std::int32_t> value = number.value();
+  // The run is kept in a buffer one byte longer than a value may be, so that
+  // a longer run shows as one.
+  std::array<char, MAX_VALUE_TEXT + 1> run;
+  const std::size_t kept = take_run(run);
+  const std::string_view text(run.data(), std::min(kept, MAX_VALUE_TEXT));
+  const std::optional<std::int32_t> value =
+      kept <= MAX_VALUE_TEXT ? parse_whole_number(text) : std::nullopt;
   if (!value) {
     throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
-                       where_in(name_, value_position_) + shown.quoted() +
+                       where_in(name_, value_position_) + quoted_run(text, kept > MAX_VALUE_TEXT) +
                            " is not a whole number" + line_end_hint(*this, value_position_)};
   }
   return *value;
+}
+
+std::size_t TextScanner::take_run(std::span<char> kept) {
+  std::size_t count = 0;
+  for (;;) {
+    if (next_ == end_ && (exhausted_ || !refill())) {
+      exhausted_ = true;
+      return count;
+    }
+    // Bytes above 32 include no line feed: only the column moves.
+    const std::byte* const begin = buffer_.data() + next_;
+    const std::byte* const stop = buffer_.data() + end_;
+    const std::byte* end = begin;
+    while (end != stop && std::to_integer<int>(*end) > 32) {
+      ++end;
+    }
+    const auto taken = static_cast<std::size_t>(end - begin);
+    const std::size_t keep = std::min(taken, kept.size() - count);
+    std::memcpy(kept.data() + count, begin, keep);
+    count += keep;
+    if (taken > 0) {
+      next_ += taken;
+      position_.column += static_cast<int>(taken);
+      previous_ = std::to_integer<int>(end[-1]);
+    }
+    if (end != stop) {
+      return count;
+    }
+  }
 }
 
 void TextScanner::close(Location location) {

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,15 @@ namespace trainset {
 inline constexpr int END_OF_TEXT = 26;
 // Labels longer than this are beyond the data model.
 inline constexpr int MAX_LABEL = 5;
+// Runs of bytes longer than this are no value of the format.
+inline constexpr std::size_t MAX_VALUE_TEXT = 32;
+
+// Reads `run`, a run of bytes above 32, as a whole number: an optional "+" or
+// "-", then either decimal digits or "$" and at most eight significant
+// hexadecimal digits, a 32-bit two's-complement pattern that the sign
+// negates. Returns nothing for any other run and for a decimal number outside
+// the 32-bit range.
+std::optional<std::int32_t> parse_whole_number(std::string_view run);
 
 // A place in a training text: 1-based line (lines counted by line feeds) and
 // 1-based column (bytes since the last line feed).
@@ -47,10 +57,9 @@ class TextScanner {
   // byte above 32 (not consumed).
   bool seek_eof();
   // Moves past blanks and reads the run of bytes above 32 that follows as a
-  // whole number: optional "+" or "-", then decimal digits or "$" and at most
-  // eight significant hexadecimal digits (a 32-bit two's-complement pattern).
-  // At a byte 26 or the physical end returns 0. A run that is no such number,
-  // or is outside the 32-bit range, stops with code 106.
+  // whole number (parse_whole_number). At a byte 26 or the physical end
+  // returns 0. A run that is no such number, or longer than MAX_VALUE_TEXT
+  // bytes, stops with code 106.
   std::int32_t read_int();
 
   // Where the next byte stands.
@@ -65,6 +74,9 @@ class TextScanner {
   // Closes a scanner over a file; a failure is reported like any other.
   void close(Location location);
 
+  // How much of the text is read at once.
+  static constexpr std::size_t READ_BUFFER = 8192;
+
  private:
   // The next byte (0 ... 255), or -1 at the physical end.
   int peek() {
@@ -77,12 +89,15 @@ class TextScanner {
   // Moves past the byte that peek returned.
   void advance();
   bool refill();
+  // Moves past the run of bytes above 32 that begins at the next byte and
+  // keeps its first kept.size() bytes in `kept`; returns how many it kept.
+  std::size_t take_run(std::span<char> kept);
 
   std::string name_;
   std::optional<File> file_;
   std::string text_;             // the whole text when scanning a string
   std::size_t text_offset_ = 0;  // how much of text_ went into the buffer
-  std::array<std::byte, 8192> buffer_{};
+  std::array<std::byte, READ_BUFFER> buffer_{};
   std::size_t next_ = 0;
   std::size_t end_ = 0;
   bool exhausted_ = false;  // the physical end was met; nothing more is read
