@@ -7,6 +7,7 @@
 #include <random>
 #include <stdexcept>
 
+#include "tests/test_sets.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"
 
@@ -52,25 +53,8 @@ void BenchSet::load_from_memory(int k) {
 
 std::string separable_text(int patterns, int inputs) {
   std::mt19937 random(255255);
-  std::uniform_int_distribution<int> coefficient(-5, 5);
-  std::uniform_int_distribution<int> input(-3, 3);
-  std::vector<int> v(static_cast<std::size_t>(inputs + 1));
-  for (int& c : v)
-    c = coefficient(random);
-  std::string text;
-  for (int k = 1; k <= patterns; ++k) {
-    text += 'P';
-    text += std::to_string(k % 1000);
-    int s = v.back();
-    for (int i = 0; i < inputs; ++i) {
-      const int x = input(random);
-      s += x * v[static_cast<std::size_t>(i)];
-      text += ' ';
-      text += std::to_string(x);
-    }
-    text += s > 0 ? " 1\r\n" : " 0\r\n";
-  }
-  return text;
+  return testing_support::training_text(testing_support::random_patterns(
+      random, inputs, patterns, 3, testing_support::Targets::separable));
 }
 
 }  // namespace bench
