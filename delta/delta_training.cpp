@@ -1,7 +1,5 @@
 #include "delta/delta_training.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <vector>
 
@@ -45,7 +43,9 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
 int run_delta_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::convert_training_text(names, set, LIMITS);
+  trainset::write_diagnostics(
+      console,
+      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
   if (const std::optional<int> k = first_unreachable_target(set)) {
     report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
     return trainset::EXIT_NEVER_ENDS;
@@ -54,7 +54,8 @@ int run_delta_trainer(const trainset::Console& console) {
   // The store stays open until the process ends.
   PatternStore store(LIMITS);
   store.open_store(names.store_name);
-  trainset::ProgressLine progress(STDERR_FILENO, "delta_trainer", "errors");
+  trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
+                                  "errors");
   const DeltaOutcome outcome = train_delta(store, set, w, progress.watch<double>());
   progress.erase();
   report_delta(console, outcome, w);

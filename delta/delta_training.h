@@ -14,6 +14,7 @@
 
 namespace delta {
 
+inline constexpr std::string_view PROGRAM = "delta_trainer";
 inline constexpr std::string_view BANNER = "Program \"Delta Rule\"";
 // Every limit of the data model is checked, in the conversion and in the store.
 inline constexpr trainset::LimitPolicy LIMITS = trainset::LimitPolicy::strict;

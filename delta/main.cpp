@@ -1,11 +1,36 @@
 #include "delta/delta_training.h"
+#include "trainset/command_line.h"
 #include "trainset/runtime_error.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: delta_trainer\n"
+    "Trains a threshold unit with a bias input by the delta rule, with a\n"
+    "learning rate of 10, until an epoch classifies every pattern right.\n"
+    "\n"
+    "Asks for the name of a training set at the prompt \"Zadejte jmeno souboru: \";\n"
+    "the first 8 characters of the typed line count, up to a dot or a space.\n"
+    "Reads the training text NAME.txt, writes the pattern store NAME1.dat,\n"
+    "and prints the number of epochs and the weights on standard output.\n"
+    "Warnings and explanations go to standard error. The exit statuses and\n"
+    "run-time errors are described in delta_trainer(1), under EXIT STATUS.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   trainset::install_signal_handling();
+  const trainset::Console console = trainset::standard_console();
   try {
-    return delta::run_delta_trainer(trainset::Console{});
+    if (const auto status = trainset::take_no_arguments(trainset::arguments_of(argc, argv),
+                                                        delta::PROGRAM, USAGE, console)) {
+      return *status;
+    }
+    return delta::run_delta_trainer(console);
   } catch (const trainset::RuntimeError& error) {
-    return trainset::runtime_error_stop(error, "delta_trainer");
+    return trainset::runtime_error_stop(error, delta::PROGRAM);
   }
 }

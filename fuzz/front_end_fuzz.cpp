@@ -77,7 +77,7 @@ std::string typed_name_of(std::string_view line) {
     broken("pipe write");
   }
   ::close(fds[1]);
-  std::string name = trainset::read_typed_name(trainset::Console{fds[0], -1});
+  std::string name = trainset::read_typed_line(trainset::Console{fds[0], -1}).name;
   ::close(fds[0]);
   return name;
 }

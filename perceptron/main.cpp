@@ -1,11 +1,37 @@
 #include "perceptron/perceptron_training.h"
+#include "trainset/command_line.h"
 #include "trainset/runtime_error.h"
 
-int main() {
+namespace {
+
+constexpr std::string_view USAGE =
+    "Usage: perceptron_trainer\n"
+    "Trains the 16-bit integer weights of a threshold unit with a bias input\n"
+    "by the perceptron rule until an epoch makes no correction.\n"
+    "\n"
+    "Asks for the name of a training set at the prompt \"Zadejte jmeno souboru: \";\n"
+    "the first 8 characters of the typed line count, up to a dot or a space.\n"
+    "Reads the training text NAME.txt, writes the pattern store NAME1.dat,\n"
+    "and writes the number of epochs, the number of corrections and the\n"
+    "weights into vystup.txt in the working directory.\n"
+    "Warnings and explanations go to standard error. The exit statuses and\n"
+    "run-time errors are described in perceptron_trainer(1), under EXIT STATUS.\n"
+    "\n"
+    "  --help     show this text\n"
+    "  --version  show the version\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
   trainset::install_signal_handling();
+  const trainset::Console console = trainset::standard_console();
   try {
-    return perceptron::run_perceptron_trainer(trainset::Console{});
+    if (const auto status = trainset::take_no_arguments(trainset::arguments_of(argc, argv),
+                                                        perceptron::PROGRAM, USAGE, console)) {
+      return *status;
+    }
+    return perceptron::run_perceptron_trainer(console);
   } catch (const trainset::RuntimeError& error) {
-    return trainset::runtime_error_stop(error, "perceptron_trainer");
+    return trainset::runtime_error_stop(error, perceptron::PROGRAM);
   }
 }

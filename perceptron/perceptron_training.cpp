@@ -1,7 +1,5 @@
 #include "perceptron/perceptron_training.h"
 
-#include <unistd.h>
-
 #include <vector>
 
 #include "perceptron/perceptron_report.h"
@@ -42,11 +40,14 @@ bool perceptron_step(int k, const TrainingSet& set, std::span<Weight> w) {
 int run_perceptron_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::convert_training_text(names, set, LIMITS);
+  trainset::write_diagnostics(
+      console,
+      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
   std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
   PatternStore store(LIMITS);
   store.open_store(names.store_name);
-  trainset::ProgressLine progress(STDERR_FILENO, "perceptron_trainer", "corrections");
+  trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
+                                  "corrections");
   const PerceptronOutcome outcome = train_perceptron(store, set, w, progress.watch<Weight>());
   store.close_store();
   progress.erase();

@@ -13,6 +13,7 @@
 
 namespace perceptron {
 
+inline constexpr std::string_view PROGRAM = "perceptron_trainer";
 inline constexpr std::string_view BANNER = "Program \"Perceptron\"";
 // Only what would overrun the tables is refused: values keep their low 16
 // bits, labels may be long, and every pattern of the store is reachable.

@@ -49,26 +49,28 @@ TEST(DeriveFileNames, FollowsTheNameTable) {
   }
 }
 
-// Feeds `input` to read_typed_name through a pipe; returns the name and the
-// bytes that were left unread.
-std::pair<std::string, std::string> type_line(const std::string& input) {
+// Feeds `input` to read_typed_line through a pipe; returns what was read and
+// the bytes that were left unread.
+std::pair<trainset::TypedLine, std::string> type_line(const std::string& input) {
   int fds[2];
   EXPECT_EQ(::pipe(fds), 0);
   EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(fds[1]);
-  const std::string name = trainset::read_typed_name(trainset::Console{fds[0], -1});
+  const trainset::TypedLine typed = trainset::read_typed_line(trainset::Console{fds[0], -1});
   std::string rest;
   char c;
   while (::read(fds[0], &c, 1) == 1) {
     rest += c;
   }
   ::close(fds[0]);
-  return {name, rest};
+  return {typed, rest};
 }
 
-TEST(ReadTypedName, EndsAtLineEndCtrlZOrEightCharactersAndReadsNoFurther) {
+TEST(ReadTypedLine, FromAPipeEndsAtLineEndCtrlZOrTheNinthCharacterAndReadsNoFurther) {
   const struct {
-    std::string input, name, rest;
+    std::string input, name;
+    bool longer = false;
+    std::string rest;
   } cases[] = {
       {.input = "and\n", .name = "and", .rest = ""},
       {.input = "and\r\nmore", .name = "and", .rest = "\nmore"},
@@ -79,14 +81,28 @@ TEST(ReadTypedName, EndsAtLineEndCtrlZOrEightCharactersAndReadsNoFurther) {
       {.input = "and", .name = "and", .rest = ""},
       {.input = "", .name = "", .rest = ""},
       {.input = "\n", .name = "", .rest = ""},
-      {.input = "abcdefgh\n", .name = "abcdefgh", .rest = "\n"},
-      {.input = "abcdefghi\n", .name = "abcdefgh", .rest = "i\n"},
+      {.input = "abcdefgh", .name = "abcdefgh", .rest = ""},
+      {.input = "abcdefgh\n", .name = "abcdefgh", .rest = ""},
+      {.input = "abcdefgh\r\n", .name = "abcdefgh", .rest = "\n"},
+      {.input = "abcdefghi\n", .name = "abcdefgh", .longer = true, .rest = "\n"},
+      {.input = "abcdefghijk\nnext", .name = "abcdefgh", .longer = true, .rest = "jk\nnext"},
       {.input = "ab cd\n", .name = "ab cd", .rest = ""},
       {.input = "\xe9\xfe\n", .name = "\xe9\xfe", .rest = ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(type_line(c.input), std::make_pair(c.name, c.rest)) << "input " << c.input;
+    const auto [typed, rest] = type_line(c.input);
+    EXPECT_EQ(typed, (trainset::TypedLine{c.name, c.longer})) << "input " << c.input;
+    EXPECT_EQ(rest, c.rest) << "input " << c.input;
   }
+}
+
+TEST(FileNamesOf, HintsAtAnEmptyOrCutName) {
+  EXPECT_EQ(trainset::file_names_of({"", false}),
+            (FileNames{".txt", "1.dat", "no name was typed"}));
+  EXPECT_EQ(trainset::file_names_of({"abcdefgh", true}),
+            (FileNames{"abcdefgh.txt", "abcdefg1.dat",
+                       "only the first 8 characters of the typed line count"}));
+  EXPECT_EQ(trainset::file_names_of({"and", false}), (FileNames{"and.txt", "and1.dat"}));
 }
 
 TEST(AskFileNames, WritesBannerAndPromptThenDerives) {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -21,10 +22,10 @@ constexpr milliseconds QUIET{50};
 TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
   PseudoTerminal tty;
   {
-    trainset::ProgressLine line(tty.terminal(), "delta_trainer", "errors", milliseconds(0));
+    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors", milliseconds(0));
     ASSERT_TRUE(line.enabled());
     line.after_epoch(5, 2);
-    const std::string drawn = "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch";
+    const std::string drawn = "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch, 0:00 elapsed";
     EXPECT_EQ(tty.read_shown(drawn.size()), drawn);
     line.erase();
     EXPECT_EQ(tty.read_shown(4), "\r\x1b[K");
@@ -32,20 +33,21 @@ TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
     EXPECT_EQ(tty.read_for(QUIET), "");
   }
   {
-    trainset::ProgressLine line(tty.terminal(), "perceptron_trainer", "corrections",
+    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
                                 milliseconds(0));
     line.after_epoch(7, 0);
   }
   // A line still shown when training stops is erased.
   const std::string drawn_and_erased =
-      "\r\x1b[Kperceptron_trainer: epoch 7, 0 corrections in the last epoch\r\x1b[K";
+      "\r\x1b[Kperceptron_trainer: epoch 7, 0 corrections in the last epoch, 0:00 elapsed"
+      "\r\x1b[K";
   EXPECT_EQ(tty.read_shown(drawn_and_erased.size()), drawn_and_erased);
   EXPECT_EQ(tty.read_for(QUIET), "");
 }
 
 TEST(ProgressLine, WaitsForTheDelay) {
   PseudoTerminal tty;
-  trainset::ProgressLine line(tty.terminal(), "p", "corrections", milliseconds(60000));
+  trainset::ProgressLine line(tty.terminal(), "xterm", "p", "corrections", milliseconds(60000));
   for (int epoch = 1; epoch <= 100000; ++epoch) {
     line.after_epoch(epoch, 1);
   }
@@ -57,7 +59,7 @@ TEST(ProgressLine, IsSilentOnAPipe) {
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
   {
-    trainset::ProgressLine line(fds[1], "p", "errors", milliseconds(0));
+    trainset::ProgressLine line(fds[1], "xterm", "p", "errors", milliseconds(0));
     EXPECT_FALSE(line.enabled());
     EXPECT_FALSE(line.watch<double>());
     for (int epoch = 1; epoch <= 1000; ++epoch) {
@@ -70,6 +72,55 @@ TEST(ProgressLine, IsSilentOnAPipe) {
   EXPECT_EQ(errno, EAGAIN);
   ::close(fds[0]);
   ::close(fds[1]);
+}
+
+TEST(ProgressLine, FitsTheTerminalsWidth) {
+  const struct {
+    unsigned short columns;
+    const char* line;
+  } cases[] = {
+      {.columns = 80,
+       .line = "delta_trainer: epoch 3000000000, 2 errors in the last epoch, 0:00 elapsed"},
+      {.columns = 60, .line = "epoch 3000000000, 2 errors in the last epoch, 0:00 elapsed"},
+      {.columns = 40, .line = "epoch 3000000000, 2 errors, 0:00"},
+      {.columns = 20, .line = "epoch 3000000000, 2"},
+  };
+  for (const auto& c : cases) {
+    PseudoTerminal tty;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = c.columns;
+    ASSERT_EQ(::ioctl(tty.terminal(), TIOCSWINSZ, &size), 0);
+    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+                                milliseconds(0));
+    line.after_epoch(3000000000, 2);
+    const std::string drawn = std::string("\r\x1b[K") + c.line;
+    EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
+  }
+}
+
+TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {
+  for (const char* term : {"", "dumb"}) {
+    PseudoTerminal tty;
+    {
+      trainset::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
+      EXPECT_FALSE(line.enabled()) << "TERM=" << term;
+      line.after_epoch(1, 1);
+    }
+    EXPECT_EQ(tty.read_for(QUIET), "") << "TERM=" << term;
+  }
+}
+
+TEST(ProgressLine, ElapsedTime) {
+  const struct {
+    long long seconds;
+    const char* text;
+  } cases[] = {{.seconds = 0, .text = "0:00"},       {.seconds = 59, .text = "0:59"},
+               {.seconds = 61, .text = "1:01"},      {.seconds = 3599, .text = "59:59"},
+               {.seconds = 3600, .text = "1:00:00"}, {.seconds = 360061, .text = "100:01:01"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::elapsed_text(std::chrono::seconds(c.seconds)), c.text);
+  }
 }
 
 }  // namespace

@@ -16,6 +16,9 @@ inline constexpr std::string_view PROMPT = "Zadejte jmeno souboru: ";
 struct FileNames {
   std::string text_name;   // training text: text base + ".txt"
   std::string store_name;  // pattern store: store base + "1.dat"
+  // Added to the explanation when the training text is missing: why the
+  // typed line may not name what was meant ("no name was typed"); may be empty.
+  std::string typed_hint = {};
   friend bool operator==(const FileNames&, const FileNames&) = default;
 };
 
@@ -24,12 +27,30 @@ struct FileNames {
 // name and the store base drops its eighth character. Pure.
 FileNames derive_file_names(std::string_view typed_name);
 
-// Reads the typed name from the console input: the bytes up to the first
-// carriage return, line feed, byte 26 or end of input, at most NAME_LIMIT of
-// them. Nothing after the name is read.
-std::string read_typed_name(const Console& console);
+// What was read at the prompt.
+struct TypedLine {
+  std::string name;     // the typed name: at most NAME_LIMIT bytes
+  bool longer = false;  // the line went on beyond its first NAME_LIMIT characters
+  friend bool operator==(const TypedLine&, const TypedLine&) = default;
+};
 
-// Writes the banner line and the prompt, reads the typed name and derives
+// Reads the typed line from the console input. The typed name is its bytes
+// up to the first carriage return, line feed, byte 26 or end of input, at
+// most NAME_LIMIT of them.
+//
+// From a terminal the whole line is read, through its line feed or the end
+// of input (Ctrl-D), so that nothing typed is left in the terminal for the
+// shell to run once the program ends. From a pipe or a file at most
+// NAME_LIMIT + 1 bytes are read, one at a time, and nothing after the line's
+// end: the byte after the name, read only to tell whether the line goes on.
+TypedLine read_typed_line(const Console& console);
+
+// The file names of a typed line, with their typed_hint: "no name was typed"
+// for an empty name, a word on the NAME_LIMIT characters that count for a
+// longer line.
+FileNames file_names_of(const TypedLine& typed);
+
+// Writes the banner line and the prompt, reads the typed line and derives
 // the file names from it.
 FileNames ask_file_names(const Console& console, std::string_view banner);
 

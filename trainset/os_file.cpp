@@ -1,6 +1,8 @@
 #include "trainset/os_file.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -94,6 +96,24 @@ void File::write_all(std::span<const std::byte> bytes, Location location) {
                       name_, location);
 }
 
+std::optional<FileIdentity> File::identity() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::optional<FileIdentity> identity_of(const std::string& name) {
+  struct stat info {};
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                      static_cast<std::uint64_t>(info.st_ino)};
+}
+
 void File::close(Location location) {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
@@ -101,12 +121,39 @@ void File::close(Location location) {
   }
 }
 
+bool wait_until_ready(int fd, short events) {
+  pollfd ready{fd, events, 0};
+  int result;
+  do {
+    result = ::poll(&ready, 1, -1);
+  } while (result < 0 && errno == EINTR);
+  return result > 0;
+}
+
+namespace {
+
+// True when a failed read or write only means "not now": the descriptor is
+// in non-blocking mode (a parent may pass such a pipe) and has no room or no
+// data yet.
+bool would_block(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK;
+}
+
+}  // namespace
+
 void write_all(int fd, std::string_view text, std::string_view name, Location location) {
   while (!text.empty()) {
     const ssize_t put = ::write(fd, text.data(), text.size());
     if (put < 0) {
       if (errno == EINTR) {
         continue;
+      }
+      if (would_block(errno)) {
+        const int error = errno;
+        if (wait_until_ready(fd, POLLOUT)) {
+          continue;
+        }
+        raise_system_error(error, FileOperation::write, name, location);
       }
       raise_system_error(errno, FileOperation::write, name, location);
     }
@@ -121,6 +168,9 @@ void try_write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(fd, text.data(), text.size());
     if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && would_block(errno) && wait_until_ready(fd, POLLOUT)) {
       continue;
     }
     if (put <= 0) {

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -9,6 +10,18 @@
 #include "trainset/runtime_error.h"
 
 namespace trainset {
+
+// What makes a file the same file under any of its names: its device and
+// its inode.
+struct FileIdentity {
+  std::uint64_t device;
+  std::uint64_t inode;
+  friend bool operator==(FileIdentity, FileIdentity) = default;
+};
+
+// The identity of the file that `name` leads to (symbolic links followed),
+// or nothing when there is no such file.
+std::optional<FileIdentity> identity_of(const std::string& name);
 
 // A file of the operating system, opened by name. Every operation that can
 // fail takes the location of its check and throws RuntimeError on failure.
@@ -38,6 +51,9 @@ class File {
   // Closes the file; a failure is reported like any other.
   void close(Location location);
 
+  // The identity of the open file, or nothing if the system cannot tell.
+  std::optional<FileIdentity> identity() const;
+
   const std::string& name() const { return name_; }
 
  private:
@@ -48,11 +64,17 @@ class File {
   std::string name_;
 };
 
+// Waits until the descriptor `fd` is ready for `events` (POLLIN, POLLOUT);
+// false if the wait itself failed.
+bool wait_until_ready(int fd, short events);
+
 // Writes all of `text` to the descriptor `fd` (standard output, say), naming
-// it `name` in an explanation; throws RuntimeError on failure.
+// it `name` in an explanation; throws RuntimeError on failure. A descriptor
+// in non-blocking mode that is momentarily full is waited for.
 void write_all(int fd, std::string_view text, std::string_view name, Location location);
 
-// Best-effort write for the last words of a run: errors are ignored.
+// Best-effort write for the last words of a run and for the status line:
+// errors are ignored; a full non-blocking descriptor is waited for.
 void try_write_all(int fd, std::string_view text);
 
 }  // namespace trainset

@@ -2,11 +2,13 @@
 
 #include <string>
 
+#include "trainset/shown_text.h"
+
 namespace trainset {
 
 void raise_record_bound(std::string_view source, int k, std::int64_t record) {
   throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
-                     std::string(source) + ": pattern " + std::to_string(k) + " starts at record " +
+                     shown_text(source) + ": pattern " + std::to_string(k) + " starts at record " +
                          std::to_string(record) + ", beyond the last numbered record 32767"};
 }
 
@@ -68,7 +70,7 @@ void PatternStore::load_pattern(int k, TrainingSet& set) {
     window_size_ = file_.read_at(offset, window_, where::store_read);
     if (window_size_ < wanted) {
       throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                         file_.name() + ": pattern " + std::to_string(k) + " needs " +
+                         shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
                              std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
                              ", the file holds only " + std::to_string(window_size_) + " of them"};
     }

@@ -1,8 +1,12 @@
 #include "trainset/progress_line.h"
 
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <cstdio>
+
 #include "trainset/os_file.h"
+#include "trainset/runtime_error.h"
 
 namespace trainset {
 namespace {
@@ -15,12 +19,54 @@ constexpr std::string_view CLEAR_LINE = "\r\x1b[K";
 constexpr std::chrono::milliseconds CHECK_LOW{2};
 constexpr std::chrono::milliseconds CHECK_HIGH{20};
 
+// Assumed when the terminal does not tell its width.
+constexpr int DEFAULT_COLUMNS = 80;
+
+// The terminal's width now; read at every redraw, so a resized window is
+// followed within REFRESH.
+int terminal_columns(int fd) {
+  winsize size{};
+  if (::ioctl(fd, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) {
+    return size.ws_col;
+  }
+  return DEFAULT_COLUMNS;
+}
+
 }  // namespace
 
-ProgressLine::ProgressLine(int fd, std::string program, std::string mistakes,
+std::string elapsed_text(std::chrono::seconds elapsed) {
+  const long long total = elapsed.count();
+  char text[32];
+  if (total >= 3600) {
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", total / 3600, total / 60 % 60,
+                  total % 60);
+  } else {
+    std::snprintf(text, sizeof text, "%lld:%02lld", total / 60, total % 60);
+  }
+  return text;
+}
+
+std::string fit_to_width(std::initializer_list<std::string> variants, int columns) {
+  const auto room = static_cast<std::size_t>(columns > 1 ? columns - 1 : 0);
+  for (const std::string& variant : variants) {
+    if (variant.size() <= room) {
+      return variant;
+    }
+  }
+  if (variants.size() == 0) {
+    return {};
+  }
+  return std::data(variants)[variants.size() - 1].substr(0, room);
+}
+
+bool ProgressLine::can_show(int fd, std::string_view term) {
+  return !term.empty() && term != "dumb" && ::isatty(fd) == 1;
+}
+
+ProgressLine::ProgressLine(int fd, std::string_view term, std::string program, std::string mistakes,
                            std::chrono::milliseconds delay)
     : fd_(fd),
-      enabled_(::isatty(fd) == 1),
+      enabled_(can_show(fd, term)),
       delay_(delay),
       program_(std::move(program)),
       mistakes_(std::move(mistakes)),
@@ -47,10 +93,23 @@ void ProgressLine::check_clock(std::int64_t epochs, std::int64_t mistakes) {
     return;
   }
   last_draw_ = now;
-  shown_ = true;
+  const std::string elapsed =
+      elapsed_text(std::chrono::duration_cast<std::chrono::seconds>(now - start_));
+  const std::string counts =
+      "epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) + " " + mistakes_;
+  const std::string long_form = counts + " in the last epoch, " + elapsed + " elapsed";
+  draw({program_ + ": " + long_form, long_form, counts + ", " + elapsed});
+}
+
+void ProgressLine::draw(std::initializer_list<std::string> variants) {
+  // From here on an interrupt erases the line, even one that comes while it
+  // is being written.
+  if (!shown_) {
+    erase_on_interrupt(fd_);
+    shown_ = true;
+  }
   std::string line(CLEAR_LINE);
-  line += program_ + ": epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) + " " +
-          mistakes_ + " in the last epoch";
+  line += fit_to_width(variants, terminal_columns(fd_));
   try_write_all(fd_, line);
 }
 
@@ -58,6 +117,7 @@ void ProgressLine::erase() {
   if (shown_) {
     try_write_all(fd_, CLEAR_LINE);
     shown_ = false;
+    erase_on_interrupt(-1);
   }
 }
 

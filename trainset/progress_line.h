@@ -2,7 +2,9 @@
 
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "trainset/epoch_watch.h"
 
@@ -10,18 +12,24 @@ namespace trainset {
 
 // A self-overwriting status line on a terminal for training runs that take
 // a while: once training has gone on for longer than DELAY, the line shows
-// the epoch and the mistakes of the last epoch, redrawn every REFRESH, and it
-// is erased again before anything else is written. Does nothing unless the
-// descriptor is a terminal, so pipes and files never see it.
+// the epoch, the mistakes of the last epoch and the time elapsed, redrawn
+// every REFRESH and fitted to the terminal's width, and it is erased again
+// before anything else is written and by a keyboard interrupt. Does nothing
+// unless the descriptor is a terminal that can move its cursor, so pipes,
+// files and dumb terminals never see it.
 class ProgressLine {
  public:
   static constexpr std::chrono::milliseconds DELAY{1000};
   static constexpr std::chrono::milliseconds REFRESH{250};
 
+  // True when a status line can be shown on `fd`: a terminal, of a known
+  // type (`term`, the TERM of the environment) other than "dumb".
+  static bool can_show(int fd, std::string_view term);
+
   // `program` starts the line; `mistakes` names what the second number
   // counts ("errors", "corrections"); `delay` is how long training runs
   // before the line appears.
-  ProgressLine(int fd, std::string program, std::string mistakes,
+  ProgressLine(int fd, std::string_view term, std::string program, std::string mistakes,
                std::chrono::milliseconds delay = DELAY);
   ProgressLine(const ProgressLine&) = delete;
   ProgressLine& operator=(const ProgressLine&) = delete;
@@ -56,6 +64,8 @@ class ProgressLine {
  private:
   using Clock = std::chrono::steady_clock;
   void check_clock(std::int64_t epochs, std::int64_t mistakes);
+  // Draws the first of `variants` (longest first) that fits the terminal.
+  void draw(std::initializer_list<std::string> variants);
 
   int fd_;
   bool enabled_;
@@ -69,5 +79,13 @@ class ProgressLine {
   std::int64_t since_check_ = 0;
   bool shown_ = false;
 };
+
+// Time as "M:SS", or "H:MM:SS" from an hour on.
+std::string elapsed_text(std::chrono::seconds elapsed);
+
+// The first of `variants` shorter than `columns`, or else the last one cut to
+// columns - 1 bytes: a line that leaves the terminal's last column free never
+// wraps. Variants are ASCII, one column a byte.
+std::string fit_to_width(std::initializer_list<std::string> variants, int columns);
 
 }  // namespace trainset

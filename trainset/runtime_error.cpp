@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "trainset/os_file.h"
+#include "trainset/shown_text.h"
 
 namespace trainset {
 namespace {
@@ -21,6 +22,11 @@ bool parent_directory_exists(std::string_view name) {
     return true;
   }
   const std::string parent = slash == 0 ? std::string("/") : std::string(name.substr(0, slash));
+  // The system would look the name up only to its first NUL byte, which is
+  // another directory; no directory has a NUL byte in its name.
+  if (parent.find('\0') != std::string::npos) {
+    return false;
+  }
   struct stat info {};
   return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
@@ -60,7 +66,7 @@ int error_code_for(int system_error, FileOperation operation, std::string_view n
 
 void raise_system_error(int system_error, FileOperation operation, std::string_view name,
                         Location location) {
-  std::string explanation(name);
+  std::string explanation = shown_text(name);
   explanation += ": ";
   explanation += std::strerror(system_error);
   throw RuntimeError{error_code_for(system_error, operation, name), location,
@@ -88,11 +94,27 @@ int runtime_error_stop(const RuntimeError& error, std::string_view program) {
 
 namespace {
 
+// The descriptor on which a status line is shown, or -1. A signal handler can
+// be told things only through such a variable: it is the one piece of state
+// outside the run's own objects, written by the status line alone.
+volatile std::sig_atomic_t interrupt_erases_on = -1;
+
+constexpr char ERASE_LINE[] = "\r\x1b[K";
+
 extern "C" void end_on_interrupt(int) {
+  const int fd = interrupt_erases_on;
+  if (fd >= 0) {
+    // write is async-signal-safe; a failure changes nothing at this point.
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, ERASE_LINE, sizeof ERASE_LINE - 1);
+  }
   ::_exit(EXIT_INTERRUPTED);
 }
 
 }  // namespace
+
+void erase_on_interrupt(int fd) {
+  interrupt_erases_on = fd;
+}
 
 void install_signal_handling() {
   struct sigaction interrupt {};

@@ -42,6 +42,7 @@ namespace where {
 inline constexpr Location banner_write{0x0001, 0x0001};
 inline constexpr Location prompt_write{0x0001, 0x0002};
 inline constexpr Location typed_line_read{0x0001, 0x0003};
+inline constexpr Location usage_write{0x0001, 0x0004};
 // Unit 2: training text.
 inline constexpr Location text_open_first_pass{0x0002, 0x0001};
 inline constexpr Location text_open_second_pass{0x0002, 0x0002};
@@ -63,6 +64,7 @@ inline constexpr Location store_read{0x0003, 0x0005};
 inline constexpr Location store_short_read{0x0003, 0x0006};
 inline constexpr Location store_record_bound{0x0003, 0x0007};
 inline constexpr Location store_close_read{0x0003, 0x0008};
+inline constexpr Location store_is_text{0x0003, 0x0009};
 // Unit 4: delta_trainer's console report.
 inline constexpr Location delta_report_write{0x0004, 0x0001};
 inline constexpr Location delta_refusal_write{0x0004, 0x0002};
@@ -107,5 +109,10 @@ int runtime_error_stop(const RuntimeError& error, std::string_view program);
 // Makes a keyboard interrupt end the process at once with EXIT_INTERRUPTED and
 // no message, and a write to a closed pipe fail instead of killing the process.
 void install_signal_handling();
+
+// Tells the keyboard interrupt that a status line is shown on `fd` (-1: none
+// is shown): the interrupt erases it with one write before the process ends,
+// so the shell's prompt starts on a clean line.
+void erase_on_interrupt(int fd);
 
 }  // namespace trainset

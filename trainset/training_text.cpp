@@ -5,6 +5,7 @@
 #include <string>
 
 #include "trainset/pattern_store.h"
+#include "trainset/shown_text.h"
 
 namespace trainset {
 namespace {
@@ -13,27 +14,20 @@ bool is_blank(int c) {
   return c >= 0 && c <= 32 && c != END_OF_TEXT;
 }
 
-// "name:line:column: " for explanations.
+// "name:line:column: " for explanations and warnings.
 std::string where_in(const std::string& name, TextPosition position) {
-  return name + ":" + std::to_string(position.line) + ":" + std::to_string(position.column) + ": ";
+  return shown_text(name) + ":" + std::to_string(position.line) + ":" +
+         std::to_string(position.column) + ": ";
 }
 
-// A run of a value as shown in an explanation, in quotes: printable bytes as
-// they are, others as \xNN, and "..." after them when the run went on.
+// A run of a value as shown in an explanation: quoted, its bytes escaped,
+// and "..." after them when the run went on.
 std::string quoted_run(std::string_view run, bool cut) {
-  static constexpr char hex[] = "0123456789ABCDEF";
-  std::string text = "\"";
-  for (const char byte : run) {
-    const int c = static_cast<unsigned char>(byte);
-    if (c >= 33 && c <= 126 && c != '"' && c != '\\') {
-      text += byte;
-    } else {
-      text += "\\x";
-      text += hex[c >> 4];
-      text += hex[c & 15];
-    }
+  std::string shown = quoted_text(run);
+  if (cut) {
+    shown.insert(shown.size() - 1, "...");
   }
-  return text + (cut ? "...\"" : "\"");
+  return shown;
 }
 
 int hex_digit(char c) {
@@ -45,6 +39,25 @@ int hex_digit(char c) {
     return c - 'a' + 10;
   return -1;
 }
+
+// The warnings of one conversion: the first of each kind, in the order found.
+class TextWarnings {
+ public:
+  bool has(TextWarning::Kind kind) const {
+    return std::any_of(list_.begin(), list_.end(),
+                       [kind](const TextWarning& warning) { return warning.kind == kind; });
+  }
+  void add(TextWarning::Kind kind, const TextScanner& scanner, TextPosition position,
+           const std::string& words) {
+    if (!has(kind)) {
+      list_.push_back({kind, where_in(scanner.name(), position) + "warning: " + words});
+    }
+  }
+  const std::vector<TextWarning>& list() const { return list_; }
+
+ private:
+  std::vector<TextWarning> list_;
+};
 
 // The advice for a text whose first line ends in a bare line feed, which is
 // the usual reason why the second line's label is taken for a value.
@@ -62,14 +75,47 @@ std::string line_end_hint(const TextScanner& scanner, TextPosition position) {
 }
 
 // One value of a pattern: read_int, then the 16-bit range of the data model.
-PatternValue read_value(TextScanner& scanner, LimitPolicy policy) {
+PatternValue read_value(TextScanner& scanner, LimitPolicy policy, TextWarnings& warnings) {
   const std::int32_t value = scanner.read_int();
-  if (policy == LimitPolicy::strict && (value < INT16_MIN || value > INT16_MAX)) {
+  const bool outside = value < INT16_MIN || value > INT16_MAX;
+  if (outside && policy == LimitPolicy::strict) {
     stop_at_limit(scanner, scanner.value_position(), where::value_out_of_range,
                   std::to_string(value) + " is outside -32768 ... 32767");
   }
   // Keeps the low 16 bits, read as two's complement.
-  return static_cast<PatternValue>(value);
+  const auto kept = static_cast<PatternValue>(value);
+  if (outside) {
+    warnings.add(TextWarning::Kind::value_wrapped, scanner, scanner.value_position(),
+                 std::to_string(value) +
+                     " is outside -32768 ... 32767 and is kept as its low 16 bits, " +
+                     std::to_string(kept));
+  }
+  return kept;
+}
+
+// A missing training text, with what may be wrong with the typed name.
+File open_training_text(const FileNames& names, Location location) {
+  try {
+    return File::open_read(names.text_name, location);
+  } catch (RuntimeError& error) {
+    if (!names.typed_hint.empty() &&
+        (error.code == FILE_NOT_FOUND || error.code == PATH_NOT_FOUND)) {
+      error.explanation += " (" + names.typed_hint + ")";
+    }
+    throw;
+  }
+}
+
+// Stops before the store is created when its name leads to the training text
+// itself (a symbolic or a hard link): creating it would truncate the text.
+void refuse_store_over_text(const File& text, const FileNames& names) {
+  const std::optional<FileIdentity> text_identity = text.identity();
+  if (text_identity && identity_of(names.store_name) == text_identity) {
+    throw RuntimeError{ACCESS_DENIED, where::store_is_text,
+                       shown_text(names.store_name) + ": is the training text " +
+                           shown_text(names.text_name) +
+                           " itself, which creating the pattern store would erase"};
+  }
 }
 
 }  // namespace
@@ -143,8 +189,9 @@ bool TextScanner::refill() {
 void TextScanner::advance() {
   const int c = std::to_integer<int>(buffer_[next_++]);
   if (c == '\n') {
-    if (position_.line == 1 && previous_ != '\r') {
-      bare_lf_first_line_ = true;
+    if (position_.line == 1) {
+      bare_lf_first_line_ = previous_ != '\r';
+      first_line_end_ = position_;
     }
     ++position_.line;
     position_.column = 1;
@@ -180,6 +227,19 @@ bool TextScanner::seek_eof() {
   for (;;) {
     const int c = peek();
     if (c < 0 || c == END_OF_TEXT) {
+      return true;
+    }
+    if (c > 32) {
+      return false;
+    }
+    advance();
+  }
+}
+
+bool TextScanner::seek_line_end() {
+  for (;;) {
+    const int c = peek();
+    if (c < 0 || c == '\r' || c == '\n' || c == END_OF_TEXT) {
       return true;
     }
     if (c > 32) {
@@ -234,7 +294,7 @@ std::size_t TextScanner::take_run(std::span<char> kept) {
     count += keep;
     if (taken > 0) {
       next_ += taken;
-      position_.column += static_cast<int>(taken);
+      position_.column += static_cast<std::int64_t>(taken);
       previous_ = std::to_integer<int>(end[-1]);
     }
     if (end != stop) {
@@ -274,15 +334,18 @@ void skip_label(TextScanner& scanner, LimitPolicy policy) {
   }
 }
 
-void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy policy) {
+std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
+                                               LimitPolicy policy) {
+  TextWarnings warnings;
+
   // Pass 1: n is the number of values between the first label and the first
   // carriage return.
   int n = 0;
   {
-    TextScanner text(File::open_read(names.text_name, where::text_open_first_pass));
+    TextScanner text(open_training_text(names, where::text_open_first_pass));
     skip_label(text, policy);
     while (!text.seek_eoln()) {
-      read_value(text, policy);  // only tested, then dropped
+      read_value(text, policy, warnings);  // only tested, then dropped
       ++n;
       if (n > MAX_COMPONENTS) {
         stop_at_limit(text, text.value_position(), where::too_many_components,
@@ -293,15 +356,36 @@ void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy
       stop_at_limit(text, text.position(), where::no_components,
                     "the first line has no value after its label");
     }
+    // Only a first line ended by a line feed alone lets pass 1 count values
+    // of later lines.
+    if (text.value_position().line > 1) {
+      warnings.add(TextWarning::Kind::first_line_runs_on, text, text.first_line_end(),
+                   "the first line ends with a line feed alone, so its values run on into "
+                   "the following lines and every pattern has " +
+                       std::to_string(n) + " values (training texts need CR LF line ends)");
+    }
   }
 
   // Pass 2: every pattern is a label and n values, the last one its target;
   // the store gets the inputs and, in the target's place, the bias value 1.
-  TextScanner text(File::open_read(names.text_name, where::text_open_second_pass));
+  File text_file = open_training_text(names, where::text_open_second_pass);
+  refuse_store_over_text(text_file, names);
+  TextScanner text(std::move(text_file));
   PatternStore store(policy);
   store.create_store(names.store_name);
   set.n = n;
   set.pattern_count = 0;
+  // Reads value i (0-based) of the pattern being converted, telling when the
+  // text has ended before it.
+  auto next_value = [&](int i) {
+    if (text.seek_eof()) {
+      warnings.add(TextWarning::Kind::values_missing, text, text.position(),
+                   "the text ends inside pattern " + std::to_string(set.pattern_count + 1) +
+                       ": its last " + std::to_string(n - i) + " of " + std::to_string(n) +
+                       " values are missing and read as 0");
+    }
+    return read_value(text, policy, warnings);
+  };
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {
       stop_at_limit(text, text.position(), where::too_many_patterns,
@@ -309,16 +393,33 @@ void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy
     }
     skip_label(text, policy);
     for (int i = 0; i < n - 1; ++i) {
-      set.x[i] = read_value(text, policy);
+      set.x[i] = next_value(i);
       store.append_value(set.x[i]);
     }
-    set.targets[set.pattern_count] = read_value(text, policy);
+    set.targets[set.pattern_count] = next_value(n - 1);
     set.x[n - 1] = 1;
     store.append_value(1);
     ++set.pattern_count;
+    // The blanks that seek_line_end passes are ones the next seek_eof would.
+    if (!text.seek_line_end()) {
+      warnings.add(TextWarning::Kind::pattern_shifted, text, text.position(),
+                   "a pattern begins in the middle of a line, after the " + std::to_string(n) +
+                       " values of pattern " + std::to_string(set.pattern_count) +
+                       " (a line with more or fewer values than the first line shifts every "
+                       "pattern after it)");
+    }
   }
   store.close_store();
   text.close(where::text_close);
+  return warnings.list();
+}
+
+std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings) {
+  std::string lines;
+  for (const TextWarning& warning : warnings) {
+    lines += std::string(program) + ": " + warning.message + "\n";
+  }
+  return lines;
 }
 
 }  // namespace trainset

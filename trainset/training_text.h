@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "trainset/file_names.h"
 #include "trainset/os_file.h"
@@ -30,9 +31,10 @@ std::optional<std::int32_t> parse_whole_number(std::string_view run);
 
 // A place in a training text: 1-based line (lines counted by line feeds) and
 // 1-based column (bytes since the last line feed).
+// Both count in 64 bits, so texts of any size are counted right.
 struct TextPosition {
-  int line = 1;
-  int column = 1;
+  std::int64_t line = 1;
+  std::int64_t column = 1;
   friend bool operator==(TextPosition, TextPosition) = default;
 };
 
@@ -56,6 +58,10 @@ class TextScanner {
   // Moves past all blanks. True at a byte 26 or the physical end, false at a
   // byte above 32 (not consumed).
   bool seek_eof();
+  // Moves past blanks other than carriage return and line feed. True at a
+  // carriage return, a line feed, a byte 26 or the physical end; false at a
+  // byte above 32 (not consumed).
+  bool seek_line_end();
   // Moves past blanks and reads the run of bytes above 32 that follows as a
   // whole number (parse_whole_number). At a byte 26 or the physical end
   // returns 0. A run that is no such number, or longer than MAX_VALUE_TEXT
@@ -69,6 +75,8 @@ class TextScanner {
   // True when the first line ended with a line feed not preceded by a
   // carriage return.
   bool first_line_ends_with_bare_lf() const { return bare_lf_first_line_; }
+  // Where the line feed that ended the first line stood, once it was read.
+  TextPosition first_line_end() const { return first_line_end_; }
   const std::string& name() const { return name_; }
 
   // Closes a scanner over a file; a failure is reported like any other.
@@ -104,6 +112,7 @@ class TextScanner {
   TextPosition position_;
   TextPosition value_position_;
   bool bare_lf_first_line_ = false;
+  TextPosition first_line_end_;
   int previous_ = -1;
 };
 
@@ -113,10 +122,31 @@ class TextScanner {
 // meeting the physical end inside one stops with code 201.
 void skip_label(TextScanner& scanner, LimitPolicy policy);
 
+// Something the conversion read as the format says, although the text most
+// likely means something else. It does not stop the run.
+struct TextWarning {
+  enum class Kind {
+    first_line_runs_on,  // the first line ended by a line feed alone, and values beyond it counted
+    pattern_shifted,     // a pattern begins in the middle of a line
+    values_missing,      // the text ends inside a pattern, its missing values read as 0
+    value_wrapped,       // a value outside 16 bits kept as its low 16 bits (lenient policy)
+  };
+  Kind kind;
+  // "name:line:column: warning: ..." in plain words, names and tokens escaped.
+  std::string message;
+};
+
 // Converts the training text `names.text_name` into the pattern store
 // `names.store_name` and fills set.n, set.pattern_count and set.targets.
 // Pass 1 counts the values of the first line, which fixes n; pass 2 stores
 // every pattern's inputs followed by the bias value 1 and keeps its target.
-void convert_training_text(const FileNames& names, TrainingSet& set, LimitPolicy policy);
+// Before creating the store, stops with code 5 when the store name leads to
+// the training text itself. Returns the warnings, at most one of each kind
+// (the first found), in the order found.
+std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
+                                               LimitPolicy policy);
+
+// The warnings as lines for standard error, each "program: message".
+std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings);
 
 }  // namespace trainset
