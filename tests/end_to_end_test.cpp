@@ -195,3 +195,167 @@ TEST(PerceptronTrainer, ASecondRunReplacesTheFirstResult) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace end_to_end;
+
+// Texts that convert but most likely do not mean what they say: standard
+// error says so, once per kind, while standard output, the store, the
+// result file and the status stay what they always were.
+TEST(BothTrainers, WarnAboutMisreadTexts) {
+  const std::string delta_zeros =
+      "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+      "Vektor vah je = (0.00000000000 0.00000000000 )\r\n\r\n";
+  const struct Row {
+    const char* program;
+    const char* prompt;
+    Case c;
+  } rows[] = {
+      {DELTA_TRAINER,
+       DELTA_PROMPT.c_str(),
+       {"a first line ended by a line feed alone, numeric labels",
+        {{"w.txt", "1 0 0 0\n2 0 1 0\n"}},
+        "w\n",
+        "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+        "Vektor vah je = (0.00000000000 0.00000000000 0.00000000000 0.00000000000 0.00000000000 "
+        "0.00000000000 0.00000000000 )\r\n\r\n",
+        0,
+        {{"w1.dat", testing_support::bytes({0, 0, 0, 0, 0, 0, 2, 0, 0, 0, 1, 0, 1, 0})}},
+        {},
+        "delta_trainer: w.txt:1:8: warning: the first line ends with a line feed alone, so its "
+        "values run on into the following lines and every pattern has 7 values (training texts "
+        "need CR LF line ends)\n"}},
+      {DELTA_TRAINER,
+       DELTA_PROMPT.c_str(),
+       {"a line with one value more than the first",
+        {{"w.txt", "A 1 0\r\nB 0 0 0\r\nC 0 0\r\n"}},
+        "w\n",
+        delta_zeros,
+        0,
+        {{"w1.dat", testing_support::bytes({1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0})}},
+        {},
+        "delta_trainer: w.txt:2:7: warning: a pattern begins in the middle of a line, after the "
+        "2 values of pattern 2 (a line with more or fewer values than the first line shifts "
+        "every pattern after it)\n"}},
+      {DELTA_TRAINER,
+       DELTA_PROMPT.c_str(),
+       {"values missing at the end",
+        {{"w.txt", "A 0 0\r\nB 1 1\r\nC 0"}},
+        "w\n",
+        "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+        "Vektor vah je = (10.00000000000 0.00000000000 )\r\n\r\n",
+        0,
+        {{"w1.dat", testing_support::bytes({0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0})}},
+        {},
+        "delta_trainer: w.txt:3:4: warning: the text ends inside pattern 3; its missing values "
+        "(1 of 2) read as 0\n"}},
+      {PERCEPTRON_TRAINER,
+       PERCEPTRON_PROMPT.c_str(),
+       {"a value beyond 16 bits, on the first line: told once, not by each pass",
+        {{"w.txt", "A 65537 1\r\n"}},
+        "w\n",
+        "",
+        0,
+        {{"w1.dat", testing_support::bytes({1, 0, 1, 0})},
+         {"vystup.txt", completed_result(2, 1, {1, 1})}},
+        {},
+        "perceptron_trainer: w.txt:1:3: warning: 65537 is outside -32768 ... 32767 and is kept "
+        "as its low 16 bits, 1\n"}},
+      {PERCEPTRON_TRAINER,
+       PERCEPTRON_PROMPT.c_str(),
+       {"two values beyond 16 bits: the first is told",
+        {{"w.txt", "A 1 0\r\nB 70000 0\r\nC -40000 1\r\n"}},
+        "w\n",
+        "",
+        0,
+        {{"w1.dat", testing_support::bytes({1, 0, 1, 0, 112, 17, 1, 0, 192, 99, 1, 0})},
+         {"vystup.txt", completed_result(27, 43, {-7150, -13})}},
+        {},
+        "perceptron_trainer: w.txt:2:3: warning: 70000 is outside -32768 ... 32767 and is kept "
+        "as its low 16 bits, 4464\n"}},
+      {PERCEPTRON_TRAINER,
+       PERCEPTRON_PROMPT.c_str(),
+       {"two shifted lines and values missing at the end: each kind once, in the order found",
+        {{"w.txt", "A 1 0\r\nB 1 0 0 1\r\n2 0 3 0 0\r\nC 1"}},
+        "w\n",
+        "",
+        0,
+        {{"w1.dat",
+          testing_support::bytes({1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0, 3, 0, 1, 0, 1, 0, 1, 0})},
+         {"vystup.txt", completed_result(1, 0, {0, 0})}},
+        {},
+        "perceptron_trainer: w.txt:2:7: warning: a pattern begins in the middle of a line, after "
+        "the 2 values of pattern 2 (a line with more or fewer values than the first line shifts "
+        "every pattern after it)\n"
+        "perceptron_trainer: w.txt:4:4: warning: the text ends inside pattern 5; its missing "
+        "values (1 of 2) read as 0\n"}},
+      // Texts read as they mean: no warning.
+      {DELTA_TRAINER,
+       DELTA_PROMPT.c_str(),
+       {"a one-line text ended by a line feed alone",
+        {{"w.txt", "A 1 0\n"}},
+        "w\n",
+        delta_zeros,
+        0,
+        {}}},
+      {DELTA_TRAINER,
+       DELTA_PROMPT.c_str(),
+       {"patterns over several lines, indented, with blank lines between",
+        {{"w.txt", "A 1 0\r\n\r\n  B 0\r\n 0\r\n\tC 1 0\r\n"}},
+        "w\n",
+        delta_zeros,
+        0,
+        {}}},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const RunResult result = run_case(row.program, row.c, dir);
+    EXPECT_EQ(result.out, row.prompt + row.c.out) << row.c.what;
+    EXPECT_EQ(result.status, row.c.status) << row.c.what;
+    EXPECT_EQ(result.err, row.c.err) << row.c.what;
+    for (const auto& [name, content] : row.c.left) {
+      EXPECT_EQ(read_file(dir.file(name)), content) << row.c.what << ": " << name;
+    }
+  }
+}
+
+// --help and --version alone end the program at once; any other argument is
+// ignored after one line on standard error.
+TEST(BothTrainers, CommandLine) {
+  for (const auto& [program, prompt, name] :
+       {std::tuple{DELTA_TRAINER, DELTA_PROMPT, std::string("delta_trainer")},
+        std::tuple{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT, std::string("perceptron_trainer")}}) {
+    TempDir dir;
+    RunOptions options;
+    options.arguments = {"--version"};
+    RunResult result = testing_support::run_program(program, dir.path(), options);
+    EXPECT_EQ(result.out, name + " 1.1.0\n");
+    EXPECT_EQ(result.status, 0);
+
+    options.arguments = {"--help"};
+    result = testing_support::run_program(program, dir.path(), options);
+    EXPECT_EQ(result.out.rfind("Usage: " + name + "\n", 0), 0u) << result.out;
+    EXPECT_NE(result.out.find("Zadejte jmeno souboru: "), std::string::npos);
+    EXPECT_NE(result.out.find(name + "(1)"), std::string::npos);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+    EXPECT_FALSE(testing_support::file_exists(dir.file("1.dat")));
+
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"and"}, {"--help", "--version"}, {"-h"}, {"--help="}}) {
+      testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+      options.arguments = arguments;
+      options.input = "and\n";
+      result = testing_support::run_program(program, dir.path(), options);
+      EXPECT_EQ(result.err, name +
+                                ": takes no arguments and ignores them; the name of the training "
+                                "set is read at the prompt (see --help)\n");
+      EXPECT_EQ(result.out.substr(0, prompt.size()), prompt);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(read_file(dir.file("and1.dat")), AND_STORE);
+    }
+  }
+}
+
+}  // namespace

@@ -2,10 +2,15 @@
 // message right after what was already written, the exit status, the
 // explanation on standard error and the files left behind. Also input that
 // is not what a terminal sends.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
+#include <fstream>
 
 #include "tests/end_to_end.h"
 
@@ -390,6 +395,129 @@ TEST(UnusualInput, WhatNoTerminalSends) {
                    .status = 0,
                    .left = {{"vystup.txt", wide_result}}},
               });
+}
+
+// A store name that leads to the training text itself would truncate the
+// text on creation: the run stops first, and nothing is written.
+TEST(FailurePaths, AStoreThatIsTheTrainingTextStopsWith5) {
+  for (const bool symbolic : {true, false}) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    if (symbolic) {
+      std::filesystem::create_symlink("and.txt", dir.file("and1.dat"));
+    } else {
+      std::filesystem::create_hard_link(dir.file("and.txt"), dir.file("and1.dat"));
+    }
+    for (const auto& [program, prompt] : {std::pair{DELTA_TRAINER, DELTA_PROMPT},
+                                          std::pair{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT}}) {
+      RunOptions options;
+      options.input = "and\n";
+      const RunResult result = testing_support::run_program(program, dir.path(), options);
+      const std::string name = std::filesystem::path(program).filename().string();
+      EXPECT_EQ(result.out, prompt + "Runtime error 005 at 0003:0009.\r\n") << name;
+      EXPECT_EQ(result.status, 5) << name;
+      EXPECT_EQ(result.err, name +
+                                ": and1.dat: is the training text and.txt itself, which creating "
+                                "the pattern store would erase\n")
+          << name;
+      EXPECT_EQ(read_file(dir.file("and.txt")), AND_TEXT) << name << (symbolic ? " symlink" : "");
+      EXPECT_FALSE(testing_support::file_exists(dir.file("vystup.txt"))) << name;
+    }
+  }
+}
+
+// Where a process sleeps in the kernel, from /proc.
+std::string kernel_wait_of(pid_t pid) {
+  std::ifstream wchan("/proc/" + std::to_string(pid) + "/wchan");
+  std::string where;
+  std::getline(wchan, where);
+  return where;
+}
+
+// Some parents pass a standard output in non-blocking mode. When it is full,
+// the program waits until it can write, and the run goes on as usual.
+TEST(FailurePaths, AFullNonBlockingOutputIsWaitedFor) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  int in[2], out[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::pipe2(out, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(in[1], "and\n", 4), 4);
+  ::close(in[1]);
+  ASSERT_GT(::fcntl(out[1], F_SETPIPE_SZ, 4096), 0);
+  ASSERT_EQ(::fcntl(out[1], F_SETFL, O_NONBLOCK), 0);
+  std::size_t filled = 0;
+  while (::write(out[1], "x", 1) == 1) {
+    ++filled;
+  }
+  ASSERT_EQ(errno, EAGAIN);
+
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out[1], 1) < 0) {
+      ::_exit(127);
+    }
+    ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  ::close(out[1]);
+  // The pipe is drained only once the program waits in the kernel for room
+  // (or has ended, which it must not).
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wait_status = 0;
+  bool ended = false;
+  while (kernel_wait_of(pid).find("poll") == std::string::npos) {
+    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the program never waited";
+    ::usleep(1000);
+  }
+  ASSERT_EQ(::fcntl(out[0], F_SETFL, 0), 0);
+  std::string text;
+  char buffer[4096];
+  ssize_t got;
+  while ((got = ::read(out[0], buffer, sizeof buffer)) > 0) {
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+  ::close(out[0]);
+  if (!ended) {
+    ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+  }
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 0);
+  ASSERT_GE(text.size(), filled);
+  EXPECT_EQ(text.find_first_not_of('x'), filled);
+  EXPECT_EQ(text.substr(filled),
+            DELTA_PROMPT +
+                "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n\r\n");
+}
+
+// Columns (and lines) count in 64 bits: a first line of more than 2^31
+// bytes, blanks held as a hole of the file so that it takes no disk space.
+TEST(FailurePaths, APositionBeyond32BitsIsToldRight) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "reading 2 GiB takes minutes under the sanitizers";
+#endif
+  TempDir dir;
+  constexpr std::int64_t HOLE_END = (std::int64_t{1} << 31) + 5;
+  {
+    std::ofstream text(dir.file("s.txt"), std::ios::binary);
+    text << "A ";
+    text.seekp(HOLE_END);
+    text << "x\r\n";
+  }
+  RunOptions options;
+  options.input = "s\n";
+  options.timeout = std::chrono::seconds(100);
+  const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+  EXPECT_EQ(result.status, 106);
+  EXPECT_EQ(result.err, "delta_trainer: s.txt:1:" + std::to_string(HOLE_END + 1) +
+                            ": \"x\" is not a whole number\n");
 }
 
 }  // namespace

@@ -111,7 +111,12 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
     if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)
       child_fails("setuid");
   }
-  ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) {
+    argv.push_back(const_cast<char*>(argument.c_str()));
+  }
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
   child_fails("exec");
 }
 

@@ -53,7 +53,8 @@ struct RunResult {
 
 // How to run a program.
 struct RunOptions {
-  std::string input;  // written to its standard input, which is then closed
+  std::string input;                   // written to its standard input, which is then closed
+  std::vector<std::string> arguments;  // after the program's name
   // When set, nothing is written to standard input until standard output
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
@@ -66,7 +67,7 @@ struct RunOptions {
   std::chrono::seconds timeout{30};
 };
 
-// Runs `program` with no arguments in `dir`. Never hangs: a child still
+// Runs `program` with options.arguments in `dir`. Never hangs: a child still
 // running after the timeout is killed and the result says so.
 RunResult run_program(const std::string& program, const std::filesystem::path& dir,
                       const RunOptions& options);

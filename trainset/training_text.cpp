@@ -381,8 +381,8 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
     if (text.seek_eof()) {
       warnings.add(TextWarning::Kind::values_missing, text, text.position(),
                    "the text ends inside pattern " + std::to_string(set.pattern_count + 1) +
-                       ": its last " + std::to_string(n - i) + " of " + std::to_string(n) +
-                       " values are missing and read as 0");
+                       "; its missing values (" + std::to_string(n - i) + " of " +
+                       std::to_string(n) + ") read as 0");
     }
     return read_value(text, policy, warnings);
   };
