@@ -22,10 +22,12 @@ constexpr milliseconds QUIET{50};
 TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
   PseudoTerminal tty;
   {
-    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors", milliseconds(0));
+    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+                                milliseconds(0));
     ASSERT_TRUE(line.enabled());
     line.after_epoch(5, 2);
-    const std::string drawn = "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch, 0:00 elapsed";
+    const std::string drawn =
+        "\r\x1b[Kdelta_trainer: epoch 5, 2 errors in the last epoch, 0:00 elapsed";
     EXPECT_EQ(tty.read_shown(drawn.size()), drawn);
     line.erase();
     EXPECT_EQ(tty.read_shown(4), "\r\x1b[K");
