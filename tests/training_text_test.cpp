@@ -167,14 +167,14 @@ TEST(TextScanner, ExplanationsSayWhere) {
   ASSERT_TRUE(later);
   EXPECT_EQ(later->explanation, "and.txt:2:5: \"x7\" is not a whole number");
 
-  // The run as it stood, bytes outside printable ASCII, quotes and
-  // backslashes written in hex, and only its first 32 bytes of a longer run.
+  // The run as it stood, escaped as every explanation escapes, and only its
+  // first 32 bytes of a longer run.
   const std::string sevens(32, '7');
   const struct {
     std::string text;
     std::string shown;
   } runs[] = {
-      {.text = "\x80\"\\\x7f~", .shown = "\\x80\\x22\\x5C\\x7F~"},
+      {.text = "\x80\"\\\x7f~", .shown = "\\x80\\\"\\\\\\x7f~"},
       {.text = sevens + " 1", .shown = sevens},
       {.text = sevens + "7 1", .shown = sevens + "..."},
       {.text = std::string(9000, '7'), .shown = sevens + "..."},
