@@ -101,6 +101,33 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
   }
 }
 
+TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
+  const struct {
+    unsigned short columns;
+    const char* line;
+  } cases[] = {
+      {.columns = 80, .line = "delta_trainer: checking the set, 0:00 elapsed"},
+      {.columns = 40, .line = "checking the set, 0:00 elapsed"},
+      {.columns = 30, .line = "checking the set, 0:00"},
+      {.columns = 9, .line = "checking"},
+  };
+  for (const auto& c : cases) {
+    PseudoTerminal tty;
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = c.columns;
+    ASSERT_EQ(::ioctl(tty.terminal(), TIOCSWINSZ, &size), 0);
+    {
+      trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+                                  milliseconds(0));
+      line.show_status("checking the set");
+      line.show_status("checking the set");  // within REFRESH: not drawn again
+    }
+    const std::string drawn = std::string("\r\x1b[K") + c.line + "\r\x1b[K";
+    EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
+  }
+}
+
 TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {
   for (const char* term : {"", "dumb"}) {
     PseudoTerminal tty;
@@ -108,6 +135,7 @@ TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {
       trainset::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
       EXPECT_FALSE(line.enabled()) << "TERM=" << term;
       line.after_epoch(1, 1);
+      line.show_status("checking the set");
     }
     EXPECT_EQ(tty.read_for(QUIET), "") << "TERM=" << term;
   }

@@ -89,16 +89,39 @@ void ProgressLine::check_clock(std::int64_t epochs, std::int64_t mistakes) {
   } else if (since_check > CHECK_HIGH && stride_ > 1) {
     stride_ /= 2;
   }
-  if (now - start_ < delay_ || (shown_ && now - last_draw_ < REFRESH)) {
+  if (!due(now)) {
     return;
   }
-  last_draw_ = now;
-  const std::string elapsed =
-      elapsed_text(std::chrono::duration_cast<std::chrono::seconds>(now - start_));
+  const std::string elapsed = elapsed_since_start(now);
   const std::string counts =
       "epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) + " " + mistakes_;
   const std::string long_form = counts + " in the last epoch, " + elapsed + " elapsed";
   draw({program_ + ": " + long_form, long_form, counts + ", " + elapsed});
+}
+
+void ProgressLine::show_status(std::string_view status) {
+  if (!enabled_) {
+    return;
+  }
+  const Clock::time_point now = Clock::now();
+  if (!due(now)) {
+    return;
+  }
+  const std::string elapsed = elapsed_since_start(now);
+  const std::string long_form = std::string(status) + ", " + elapsed + " elapsed";
+  draw({program_ + ": " + long_form, long_form, std::string(status) + ", " + elapsed});
+}
+
+bool ProgressLine::due(Clock::time_point now) {
+  if (now - start_ < delay_ || (shown_ && now - last_draw_ < REFRESH)) {
+    return false;
+  }
+  last_draw_ = now;
+  return true;
+}
+
+std::string ProgressLine::elapsed_since_start(Clock::time_point now) const {
+  return elapsed_text(std::chrono::duration_cast<std::chrono::seconds>(now - start_));
 }
 
 void ProgressLine::draw(std::initializer_list<std::string> variants) {

@@ -58,12 +58,22 @@ class ProgressLine {
     };
   }
 
+  // Shows `status` (ASCII words, "checking the set" say) in the line with
+  // the time elapsed, for work other than epochs; under the same rules as
+  // after_epoch: nothing before DELAY, at most one redraw every REFRESH,
+  // fitted to the terminal. Reads the clock at every call.
+  void show_status(std::string_view status);
+
   // Removes the line if it is shown.
   void erase();
 
  private:
   using Clock = std::chrono::steady_clock;
   void check_clock(std::int64_t epochs, std::int64_t mistakes);
+  // True, and the time of the last drawing set to `now`, when the line is
+  // to be drawn now.
+  bool due(Clock::time_point now);
+  std::string elapsed_since_start(Clock::time_point now) const;
   // Draws the first of `variants` (longest first) that fits the terminal.
   void draw(std::initializer_list<std::string> variants);
 
