@@ -1,7 +1,8 @@
 # Builds the Debian package and the tarball of a configured build tree with
 # cpack and checks what they hold: the package's control fields, the files
-# every package must carry, the same files in both, and a man page whose
-# EXAMPLES name the examples folder the package really installs.
+# every package must carry, the same files in both, a man page whose .TH
+# line has the version and whose EXAMPLES name the examples folder the
+# package really installs, and programs whose --version says that version.
 #   cmake -DBUILD_DIR=... -DOUT_DIR=... -DPREFIX=/usr/local -DVERSION=1.1.0
 #         -DDEB_NAME=... -DMAN_PAGE=share/man/man1/delta_trainer.1
 #         -DEXAMPLES_DIR=/usr/local/share/doc/.../examples
@@ -92,4 +93,14 @@ string(FIND "${page}" "${EXAMPLES_DIR}/and.txt" at)
 if(at EQUAL -1 OR NOT EXISTS "${OUT_DIR}/unpacked${EXAMPLES_DIR}/and.txt")
   message(FATAL_ERROR "${MAN_PAGE} and ${deb} disagree on the examples folder ${EXAMPLES_DIR}")
 endif()
+# The packaged programs say the same version.
+foreach(path IN LISTS EXPECTED)
+  if(path MATCHES "^bin/")
+    run("${OUT_DIR}/unpacked/${root}${path}" --version)
+    get_filename_component(program "${path}" NAME)
+    if(NOT out STREQUAL "${program} ${VERSION}\n")
+      message(FATAL_ERROR "${path} --version in ${deb} says: ${out}")
+    endif()
+  endif()
+endforeach()
 message("${deb} and ${tgz}: ${deb_files}")
