@@ -1,8 +1,23 @@
-# Lints one man page with both formatters a Debian system reads it with:
-# groff's man macros with every warning on, and mandoc's strict checker.
-# Either tool's complaint fails the test; a missing tool skips it.
+# Lints one man page: its sections in man-pages(7) order, then both formatters
+# a Debian system reads it with, groff's man macros with every warning on and
+# mandoc's strict checker. Either tool's complaint fails the test; a missing
+# tool skips that part.
 #   cmake -DPAGE=build/man/delta_trainer.1 -P lint_man_page.cmake
 cmake_minimum_required(VERSION 3.25)
+
+# Sections in the order of man-pages(7); a page may leave any out.
+set(order NAME SYNOPSIS DESCRIPTION OPTIONS "EXIT STATUS" ENVIRONMENT FILES NOTES CAVEATS
+  BUGS EXAMPLES "SEE ALSO")
+file(STRINGS "${PAGE}" headings REGEX "^\\.SH ")
+set(last -1)
+foreach(heading IN LISTS headings)
+  string(REGEX REPLACE "^\\.SH +\"?([^\"]*)\"?$" "\\1" section "${heading}")
+  list(FIND order "${section}" at)
+  if(at EQUAL -1 OR at LESS_EQUAL last)
+    message(FATAL_ERROR "${PAGE}: section ${section} is not in man-pages(7) order (${order})")
+  endif()
+  set(last ${at})
+endforeach()
 
 find_program(GROFF groff)
 find_program(MANDOC mandoc)
