@@ -74,23 +74,35 @@ std::string line_end_hint(const TextScanner& scanner, TextPosition position) {
                      where_in(scanner.name(), position) + what + line_end_hint(scanner, position)};
 }
 
-// One value of a pattern: read_int, then the 16-bit range of the data model.
-PatternValue read_value(TextScanner& scanner, LimitPolicy policy, TextWarnings& warnings) {
-  const std::int32_t value = scanner.read_int();
-  const bool outside = value < INT16_MIN || value > INT16_MAX;
-  if (outside && policy == LimitPolicy::strict) {
+// A value outside the 16-bit range of the data model: stops the run under
+// the strict policy, else is told as kept in its low 16 bits.
+void value_outside_16_bits(TextScanner& scanner, LimitPolicy policy, TextWarnings& warnings,
+                           std::int32_t value) {
+  if (policy == LimitPolicy::strict) {
     stop_at_limit(scanner, scanner.value_position(), where::value_out_of_range,
                   std::to_string(value) + " is outside -32768 ... 32767");
   }
-  // Keeps the low 16 bits, read as two's complement.
-  const auto kept = static_cast<PatternValue>(value);
-  if (outside) {
-    warnings.add(TextWarning::Kind::value_wrapped, scanner, scanner.value_position(),
-                 std::to_string(value) +
-                     " is outside -32768 ... 32767 and is kept as its low 16 bits, " +
-                     std::to_string(kept));
+  warnings.add(TextWarning::Kind::value_wrapped, scanner, scanner.value_position(),
+               std::to_string(value) +
+                   " is outside -32768 ... 32767 and is kept as its low 16 bits, " +
+                   std::to_string(static_cast<PatternValue>(value)));
+}
+
+// One value of a pattern: read_int, then the 16-bit range of the data model.
+PatternValue read_value(TextScanner& scanner, LimitPolicy policy, TextWarnings& warnings) {
+  const std::int32_t value = scanner.read_int();
+  if (value < INT16_MIN || value > INT16_MAX) [[unlikely]] {
+    value_outside_16_bits(scanner, policy, warnings, value);
   }
-  return kept;
+  // Keeps the low 16 bits, read as two's complement.
+  return static_cast<PatternValue>(value);
+}
+
+// The text ended where pattern k still needed `missing` of its n values.
+void values_missing(const TextScanner& text, TextWarnings& warnings, int k, int missing, int n) {
+  warnings.add(TextWarning::Kind::values_missing, text, text.value_position(),
+               "the text ends inside pattern " + std::to_string(k) + "; its missing values (" +
+                   std::to_string(missing) + " of " + std::to_string(n) + ") read as 0");
 }
 
 // A missing training text, with what may be wrong with the typed name.
@@ -256,7 +268,8 @@ std::int32_t TextScanner::read_int() {
     c = peek();
   }
   value_position_ = position_;
-  if (c < 0 || c == END_OF_TEXT) {
+  found_end_ = c < 0 || c == END_OF_TEXT;
+  if (found_end_) {
     return 0;
   }
   // The run is kept in a buffer one byte longer than a value may be, so that
@@ -378,13 +391,11 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   // Reads value i (0-based) of the pattern being converted, telling when the
   // text has ended before it.
   auto next_value = [&](int i) {
-    if (text.seek_eof()) {
-      warnings.add(TextWarning::Kind::values_missing, text, text.position(),
-                   "the text ends inside pattern " + std::to_string(set.pattern_count + 1) +
-                       "; its missing values (" + std::to_string(n - i) + " of " +
-                       std::to_string(n) + ") read as 0");
+    const PatternValue value = read_value(text, policy, warnings);
+    if (text.found_end()) [[unlikely]] {
+      values_missing(text, warnings, set.pattern_count + 1, n - i, n);
     }
-    return read_value(text, policy, warnings);
+    return value;
   };
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {

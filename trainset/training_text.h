@@ -70,6 +70,8 @@ class TextScanner {
 
   // Where the next byte stands.
   TextPosition position() const { return position_; }
+  // True when the last read_int met the end of the text instead of a value.
+  bool found_end() const { return found_end_; }
   // Where the run read by the last read_int began.
   TextPosition value_position() const { return value_position_; }
   // True when the first line ended with a line feed not preceded by a
@@ -113,6 +115,7 @@ class TextScanner {
   TextPosition value_position_;
   bool bare_lf_first_line_ = false;
   TextPosition first_line_end_;
+  bool found_end_ = false;
   int previous_ = -1;
 };
 
