@@ -8,7 +8,9 @@
 // - a conversion that succeeds leaves a store of pattern_count * n * 2 bytes
 //   in which every pattern ends with the bias value 1;
 // - training stops only with a known code, and only with 215 under the
-//   strict policy.
+//   strict policy;
+// - explanations and warnings are printable ASCII whatever the input, and a
+//   conversion warns at most once of each kind.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -41,6 +43,15 @@ void check(bool holds, const std::string& what) {
     broken(what);
 }
 
+// Nothing in it can drive a terminal.
+bool printable(std::string_view text) {
+  for (const char c : text) {
+    if (c < 32 || c > 126)
+      return false;
+  }
+  return true;
+}
+
 const std::set<int> KNOWN_CODES = {2, 3, 4, 5, 100, 101, 106, 201, 215};
 
 void check_error(const trainset::RuntimeError& error, const std::set<int>& allowed,
@@ -51,6 +62,7 @@ void check_error(const trainset::RuntimeError& error, const std::set<int>& allow
                                             std::to_string(error.code) + " " + error.explanation);
   check(error.location.unit >= 1 && error.location.unit <= 5, std::string(stage) + ": location");
   check(!error.explanation.empty(), std::string(stage) + ": no explanation");
+  check(printable(error.explanation), std::string(stage) + ": unescaped byte in explanation");
 }
 
 // The folder the texts and stores are written in, removed at exit.
@@ -161,7 +173,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
     trainset::TrainingSet set;
     try {
-      trainset::convert_training_text(names, set, policy);
+      const std::vector<trainset::TextWarning> warnings =
+          trainset::convert_training_text(names, set, policy);
+      std::set<trainset::TextWarning::Kind> kinds;
+      for (const trainset::TextWarning& warning : warnings) {
+        check(kinds.insert(warning.kind).second, "a kind of warning told twice");
+        check(printable(warning.message), "unescaped byte in a warning");
+        check(policy == LimitPolicy::lenient ||
+                  warning.kind != trainset::TextWarning::Kind::value_wrapped,
+              "a value kept in 16 bits under the strict policy");
+      }
     } catch (const trainset::RuntimeError& error) {
       check_error(error, unnamable ? std::set<int>{2} : std::set<int>{106, 201}, "conversion");
       continue;
