@@ -323,7 +323,7 @@ void TextScanner::close(Location location) {
   }
 }
 
-void skip_label(TextScanner& scanner, LimitPolicy policy) {
+void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label) {
   const TextPosition start = scanner.position();
   int length = 0;
   for (;;) {
@@ -331,6 +331,9 @@ void skip_label(TextScanner& scanner, LimitPolicy policy) {
     const int c = scanner.read_char();
     if (c == ' ' || c == '\t') {
       return;
+    }
+    if (label != nullptr && !at_end && label->size() < KEPT_LABEL) {
+      *label += static_cast<char>(c);
     }
     if (policy == LimitPolicy::strict) {
       // At the physical end read_char keeps returning byte 26, so a label that
@@ -347,8 +350,36 @@ void skip_label(TextScanner& scanner, LimitPolicy policy) {
   }
 }
 
+void PatternSink::open_sink(const File& text, const FileNames& names) {
+  if (store_ != nullptr) {
+    refuse_store_over_text(text, names);
+    store_->create_store(names.store_name);
+  }
+}
+
+void PatternSink::append_value(PatternValue v) {
+  if (store_ != nullptr) {
+    store_->append_value(v);
+  } else {
+    values_->push_back(v);
+  }
+}
+
+void PatternSink::close_sink() {
+  if (store_ != nullptr) {
+    store_->close_store();
+  }
+}
+
 std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
                                                LimitPolicy policy) {
+  PatternStore store(policy);
+  PatternSink sink(store);
+  return convert_training_text(names, set, policy, sink);
+}
+
+std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
+                                               LimitPolicy policy, PatternSink& sink) {
   TextWarnings warnings;
 
   // Pass 1: n is the number of values between the first label and the first
@@ -380,12 +411,11 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   }
 
   // Pass 2: every pattern is a label and n values, the last one its target;
-  // the store gets the inputs and, in the target's place, the bias value 1.
+  // the sink gets the inputs and, in the target's place, the bias value 1.
   File text_file = open_training_text(names, where::text_open_second_pass);
-  refuse_store_over_text(text_file, names);
+  sink.open_sink(text_file, names);
   TextScanner text(std::move(text_file));
-  PatternStore store(policy);
-  store.create_store(names.store_name);
+  std::string label;
   set.n = n;
   set.pattern_count = 0;
   // Reads value i (0-based) of the pattern being converted, telling when the
@@ -402,14 +432,16 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
       stop_at_limit(text, text.position(), where::too_many_patterns,
                     "the text has more than 255 patterns");
     }
-    skip_label(text, policy);
+    label.clear();
+    skip_label(text, policy, &label);
+    sink.add_label(label);
     for (int i = 0; i < n - 1; ++i) {
       set.x[i] = next_value(i);
-      store.append_value(set.x[i]);
+      sink.append_value(set.x[i]);
     }
     set.targets[set.pattern_count] = next_value(n - 1);
     set.x[n - 1] = 1;
-    store.append_value(1);
+    sink.append_value(1);
     ++set.pattern_count;
     // The blanks that seek_line_end passes are ones the next seek_eof would.
     if (!text.seek_line_end()) {
@@ -420,7 +452,7 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
                        "pattern after it)");
     }
   }
-  store.close_store();
+  sink.close_sink();
   text.close(where::text_close);
   return warnings.list();
 }

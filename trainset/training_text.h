@@ -119,11 +119,15 @@ class TextScanner {
   int previous_ = -1;
 };
 
+// How much of a label skip_label keeps when asked to.
+inline constexpr std::size_t KEPT_LABEL = 16;
+
 // Reads bytes until it has read a space or a tab (consumed); the bytes before
-// it are the label. Under LimitPolicy::strict a sixth label byte stops with
-// code 201; under LimitPolicy::lenient labels of any length are skipped and
-// meeting the physical end inside one stops with code 201.
-void skip_label(TextScanner& scanner, LimitPolicy policy);
+// it are the label, and their first KEPT_LABEL go into `label` when it is
+// given. Under LimitPolicy::strict a sixth label byte stops with code 201;
+// under LimitPolicy::lenient labels of any length are skipped and meeting the
+// physical end inside one stops with code 201.
+void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label = nullptr);
 
 // Something the conversion read as the format says, although the text most
 // likely means something else. It does not stop the run.
@@ -138,6 +142,47 @@ struct TextWarning {
   // "name:line:column: warning: ..." in plain words, names and tokens escaped.
   std::string message;
 };
+
+class PatternStore;
+
+// Where pass 2 of the conversion puts the patterns: the trainers' pattern
+// store, or vectors in memory. A plain class rather than an interface, so
+// that a value costs one test of which it is.
+class PatternSink {
+ public:
+  // The pattern store, created once pass 2 has opened the text.
+  explicit PatternSink(PatternStore& store) : store_(&store) {}
+  // Every value appended to `values`, every label (its first KEPT_LABEL
+  // bytes) to `labels`.
+  PatternSink(std::vector<PatternValue>& values, std::vector<std::string>& labels)
+      : values_(&values), labels_(&labels) {}
+
+  // Pass 2 has opened `text`, the training text of `names`, and is about to
+  // read the first pattern: a store sink creates names.store_name, unless
+  // that name leads to the text itself (code 5).
+  void open_sink(const File& text, const FileNames& names);
+  // The label of the next pattern.
+  void add_label(std::string_view label) {
+    if (labels_ != nullptr) {
+      labels_->emplace_back(label);
+    }
+  }
+  // The next value: n per pattern, its inputs in text order, then the bias value 1.
+  void append_value(PatternValue v);
+  // Pass 2 has read the last pattern; the text is still open.
+  void close_sink();
+
+ private:
+  PatternStore* store_ = nullptr;
+  std::vector<PatternValue>* values_ = nullptr;
+  std::vector<std::string>* labels_ = nullptr;
+};
+
+// Reads the training text `names.text_name` into `sink` and fills set.n,
+// set.pattern_count and set.targets, as below; names.store_name is used only
+// by a store sink.
+std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
+                                               LimitPolicy policy, PatternSink& sink);
 
 // Converts the training text `names.text_name` into the pattern store
 // `names.store_name` and fills set.n, set.pattern_count and set.targets.
