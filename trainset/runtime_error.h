@@ -72,6 +72,12 @@ inline constexpr Location delta_refusal_write{0x0004, 0x0002};
 inline constexpr Location result_create{0x0005, 0x0001};
 inline constexpr Location result_write{0x0005, 0x0002};
 inline constexpr Location result_close{0x0005, 0x0003};
+// Unit 6: training_plot's outputs.
+inline constexpr Location picture_create{0x0006, 0x0001};
+inline constexpr Location picture_write{0x0006, 0x0002};
+inline constexpr Location picture_close{0x0006, 0x0003};
+inline constexpr Location trace_write{0x0006, 0x0004};
+inline constexpr Location plot_text_write{0x0006, 0x0005};
 }  // namespace where
 
 // The one error value that ends a run. It travels up to the program's main,

@@ -1,0 +1,131 @@
+#include "plot/chart_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plot {
+
+std::vector<double> nice_ticks(Range range, int most, double min_step) {
+  const double span = range.hi - range.lo;
+  double step = std::max(min_step, span / std::max(most, 1));
+  // Round the step up to 1, 2 or 5 times a power of ten.
+  const double power = std::pow(10.0, std::floor(std::log10(step)));
+  double nice = power;
+  for (const double factor : {1.0, 2.0, 5.0, 10.0}) {
+    nice = factor * power;
+    if (nice >= step * (1 - 1e-9)) {
+      break;
+    }
+  }
+  step = std::max(nice, min_step);
+  std::vector<double> ticks;
+  for (double k = std::ceil(range.lo / step - 1e-9); k * step <= range.hi + step * 1e-9; k += 1) {
+    if (ticks.size() > static_cast<std::size_t>(most) * 2) {
+      break;  // a guard only: the step above keeps the count near `most`
+    }
+    ticks.push_back(k * step == 0 ? 0.0 : k * step);
+  }
+  return ticks;
+}
+
+Range padded(double lo, double hi, double share, double least) {
+  const double pad = std::max((hi - lo) * share, least);
+  return {lo - pad, hi + pad};
+}
+
+std::vector<Point> clip_half_plane(Range x, Range y, double a, double b, double c) {
+  const std::vector<Point> corners = {{x.lo, y.lo}, {x.hi, y.lo}, {x.hi, y.hi}, {x.lo, y.hi}};
+  auto value = [&](Point p) { return a * p.x + b * p.y + c; };
+  // Sutherland–Hodgman against the one edge a·px + b·py + c = 0.
+  std::vector<Point> kept;
+  for (std::size_t i = 0; i < corners.size(); ++i) {
+    const Point p = corners[i];
+    const Point q = corners[(i + 1) % corners.size()];
+    const double vp = value(p);
+    const double vq = value(q);
+    if (vp > 0) {
+      kept.push_back(p);
+    }
+    if ((vp > 0) != (vq > 0) && vp != vq) {
+      const double t = vp / (vp - vq);
+      kept.push_back({p.x + t * (q.x - p.x), p.y + t * (q.y - p.y)});
+    }
+  }
+  if (kept.size() < 3) {
+    kept.clear();
+  }
+  return kept;
+}
+
+std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, double b, double c) {
+  if (a == 0 && b == 0) {
+    return std::nullopt;
+  }
+  // Where the line meets the four sides, kept when inside the side.
+  std::vector<Point> hits;
+  if (b != 0) {
+    for (const double px : {x.lo, x.hi}) {
+      const double py = -(a * px + c) / b;
+      if (py >= y.lo && py <= y.hi) {
+        hits.push_back({px, py});
+      }
+    }
+  }
+  if (a != 0) {
+    for (const double py : {y.lo, y.hi}) {
+      const double px = -(b * py + c) / a;
+      if (px >= x.lo && px <= x.hi) {
+        hits.push_back({px, py});
+      }
+    }
+  }
+  if (hits.size() < 2) {
+    return std::nullopt;
+  }
+  // The two hits farthest apart (a line through a corner hits it twice).
+  std::pair<Point, Point> best{hits[0], hits[1]};
+  double best_length = -1;
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    for (std::size_t j = i + 1; j < hits.size(); ++j) {
+      const double length = std::hypot(hits[i].x - hits[j].x, hits[i].y - hits[j].y);
+      if (length > best_length) {
+        best_length = length;
+        best = {hits[i], hits[j]};
+      }
+    }
+  }
+  if (best_length <= 0) {
+    return std::nullopt;
+  }
+  return best;
+}
+
+bool segment_crosses(Point p, Point q, const Box& box) {
+  // Liang–Barsky: the part of the segment inside the box is t0 ... t1.
+  double t0 = 0;
+  double t1 = 1;
+  const double dx = q.x - p.x;
+  const double dy = q.y - p.y;
+  const double sides[4][2] = {
+      {-dx, p.x - box.x0}, {dx, box.x1 - p.x}, {-dy, p.y - box.y0}, {dy, box.y1 - p.y}};
+  for (const auto& [d, room] : sides) {
+    if (d == 0) {
+      if (room < 0) {
+        return false;
+      }
+      continue;
+    }
+    const double t = room / d;
+    if (d < 0) {
+      t0 = std::max(t0, t);
+    } else {
+      t1 = std::min(t1, t);
+    }
+    if (t0 > t1) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace plot

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+namespace plot {
+
+// A closed interval of data values, lo < hi.
+struct Range {
+  double lo = 0;
+  double hi = 1;
+};
+
+// Maps data values of `domain` onto pixels from `start` (at domain.lo) to
+// `end` (at domain.hi); end < start gives an upward axis.
+struct Scale {
+  Range domain;
+  double start = 0;
+  double end = 1;
+  double at(double value) const {
+    return start + (value - domain.lo) * (end - start) / (domain.hi - domain.lo);
+  }
+};
+
+// Tick values inside `range`: the multiples of a step of 1, 2 or 5 times a
+// power of ten, the smallest such step of at least `min_step` that gives at
+// most `most` ticks.
+std::vector<double> nice_ticks(Range range, int most, double min_step);
+
+// The interval shown for data from `lo` to `hi` (lo <= hi): widened on both
+// sides by `share` of its length, and by at least `least`.
+Range padded(double lo, double hi, double share, double least);
+
+struct Point {
+  double x = 0;
+  double y = 0;
+};
+
+// The part of the rectangle x × y where a·px + b·py + c > 0, as a polygon
+// (empty when no part of it is); points on the line belong to the boundary.
+std::vector<Point> clip_half_plane(Range x, Range y, double a, double b, double c);
+
+// The piece of the line a·px + b·py + c = 0 inside the rectangle x × y, or
+// nothing when it misses the rectangle or a = b = 0.
+std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, double b, double c);
+
+// A rectangle in pixels, x0 <= x1 and y0 <= y1.
+struct Box {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+  bool overlaps(const Box& other) const {
+    return x0 < other.x1 && other.x0 < x1 && y0 < other.y1 && other.y0 < y1;
+  }
+  bool inside(const Box& frame) const {
+    return x0 >= frame.x0 && x1 <= frame.x1 && y0 >= frame.y0 && y1 <= frame.y1;
+  }
+};
+
+// True when the segment from p to q passes through the box.
+bool segment_crosses(Point p, Point q, const Box& box);
+
+}  // namespace plot

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace plot {
+
+// One column of the chart of a run: consecutive epochs first ... last.
+struct EpochColumn {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+  std::int64_t fewest = 0;      // the fewest mistakes of one of its epochs
+  std::int64_t most = 0;        // the most mistakes of one of its epochs
+  std::vector<double> weights;  // the weights at the end of epoch `last`
+};
+
+// The epochs of a run of any length, summarised into at most MAX_COLUMNS
+// columns of `width()` epochs each (the last one may hold fewer). Every
+// column starts as one epoch; when a new one would make MAX_COLUMNS + 1,
+// neighbours are merged in pairs and the width doubles. Memory stays
+// MAX_COLUMNS weight vectors however long the run.
+class EpochColumns {
+ public:
+  static constexpr std::size_t MAX_COLUMNS = 1000;
+
+  // Adds the next epoch, `epoch` being one more than the one added last
+  // (1 for the first), with its mistakes and end-of-epoch weights.
+  void add(std::int64_t epoch, std::int64_t mistakes, std::span<const double> w);
+
+  const std::vector<EpochColumn>& columns() const { return columns_; }
+  // Epochs per column.
+  std::int64_t width() const { return width_; }
+
+ private:
+  std::vector<EpochColumn> columns_;
+  std::int64_t width_ = 1;
+};
+
+}  // namespace plot

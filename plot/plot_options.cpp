@@ -1,0 +1,83 @@
+#include "plot/plot_options.h"
+
+namespace plot {
+
+PlotOptions parse_options(std::span<const std::string_view> arguments) {
+  PlotOptions options;
+  bool trace = false;
+  bool help = false;
+  bool version = false;
+  bool wrong = false;
+  int texts = 0;
+  bool options_end = false;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const std::string_view argument = arguments[i];
+    if (options_end || !argument.starts_with("-") || argument == "-") {
+      options.text = argument;
+      ++texts;
+      continue;
+    }
+    if (argument == "--") {
+      options_end = true;
+      continue;
+    }
+    // "--name=value" or "--name value".
+    const std::size_t equals = argument.find('=');
+    const std::string_view name = argument.substr(0, equals);
+    auto value = [&]() -> std::optional<std::string_view> {
+      if (equals != std::string_view::npos) {
+        return argument.substr(equals + 1);
+      }
+      if (i + 1 < arguments.size()) {
+        return arguments[++i];
+      }
+      return std::nullopt;
+    };
+    if (name == "--help" && equals == std::string_view::npos) {
+      help = true;
+    } else if (name == "--version" && equals == std::string_view::npos) {
+      version = true;
+    } else if (name == "--trace" && equals == std::string_view::npos) {
+      trace = true;
+    } else if (name == "--rule") {
+      const auto rule = value();
+      if (rule == "delta") {
+        options.rule = Rule::delta;
+      } else if (rule == "perceptron") {
+        options.rule = Rule::perceptron;
+      } else {
+        wrong = true;
+      }
+    } else if (name == "--output") {
+      const auto file = value();
+      if (!file || file->empty()) {
+        wrong = true;
+      } else {
+        options.output = std::string(*file);
+      }
+    } else {
+      wrong = true;
+    }
+  }
+  if (help) {
+    options.request = PlotOptions::Request::help;
+  } else if (version) {
+    options.request = PlotOptions::Request::version;
+  } else if (wrong || texts != 1) {
+    options.request = PlotOptions::Request::usage_error;
+  } else {
+    options.request = trace ? PlotOptions::Request::trace : PlotOptions::Request::plot;
+  }
+  return options;
+}
+
+std::string default_picture_name(std::string_view text) {
+  const std::size_t slash = text.find_last_of('/');
+  std::string_view base = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (base.ends_with(".txt")) {
+    base.remove_suffix(4);
+  }
+  return std::string(base) + ".svg";
+}
+
+}  // namespace plot

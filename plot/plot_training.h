@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "plot/epoch_columns.h"
+#include "trainset/training_set.h"
+
+namespace plot {
+
+// The learning rule to train by, with the limits of its program.
+enum class Rule { delta, perceptron };
+
+// The name of a rule as the command line and the picture give it.
+std::string_view rule_name(Rule rule);
+
+// The limits of the program of `rule`: strict for the delta rule, lenient for
+// the perceptron rule.
+trainset::LimitPolicy rule_limits(Rule rule);
+
+// A training set read into memory, with its labels.
+struct PlotSet {
+  trainset::TrainingSet set;                   // n, the pattern count and the targets
+  std::vector<trainset::PatternValue> values;  // pattern k: values[(k - 1) * n ... k * n - 1]
+  std::vector<std::string> labels;             // labels[k - 1]: pattern k's label (its start)
+
+  // Pattern k's n values, its inputs followed by the bias value 1.
+  std::span<const trainset::PatternValue> pattern(int k) const {
+    return std::span(values).subspan(static_cast<std::size_t>(k - 1) * set.n,
+                                     static_cast<std::size_t>(set.n));
+  }
+};
+
+// Reads the training text `text_name` as the program of `rule` converts it,
+// with the same limits and the same run-time errors, into memory.
+PlotSet read_plot_set(const std::string& text_name, Rule rule);
+
+// How a training run for the picture ended, as its program reports it.
+enum class Ending {
+  stable,              // an epoch without error (delta) or correction (perceptron)
+  repeating,           // the end-of-epoch weights repeat: training never ends
+  not_separable,       // no weight vector separates the set: refused before training
+  unreachable_target,  // the delta rule: a target other than 0 or 1, refused before training
+};
+
+// Everything the picture shows of a run.
+struct TrainingRecord {
+  Rule rule = Rule::perceptron;
+  Ending ending = Ending::stable;
+  std::int64_t epochs = 0;
+  std::int64_t corrections = 0;  // the perceptron rule: corrections over the whole run
+  std::int64_t period = 0;       // Ending::repeating: the period of the weights
+  std::vector<int> conflict;     // Ending::not_separable: the patterns of one conflict
+  int unreachable = 0;           // Ending::unreachable_target: the pattern
+  std::vector<double> weights;   // at the end of the run (zero when refused)
+  EpochColumns history;          // every epoch, summarised
+
+  // True when training could never end.
+  bool never_ends() const { return ending != Ending::stable; }
+};
+
+// Told of every epoch as it ends: its number, its mistakes (errors of the
+// delta rule, corrections of the perceptron rule) and the weights at its end.
+using EpochTrace =
+    std::function<void(std::int64_t epochs, std::int64_t mistakes, std::span<const double> w)>;
+
+// A weight as the trace and the picture write it: a whole number in decimal
+// ("-20"), any other value in the shortest form that reads back the same.
+std::string weight_text(double w);
+
+// Trains by `rule` on `plot_set` with the rule code of its program, with the
+// same checks before the first epoch. `trace`, when given, is told of every
+// epoch. Throws RuntimeError as the program would.
+TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {});
+
+}  // namespace plot

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace plot {
+
+// Decimal text of `value` rounded to at most `decimals` decimals, trailing
+// zeros and a trailing point dropped, "-0" written as "0". Independent of the
+// locale, so the same value always gives the same bytes.
+std::string number_text(double value, int decimals = 2);
+
+// Bytes from outside the program (file names, labels) made safe to show:
+// printable ASCII stays, every other byte becomes \xNN. At most `limit` bytes
+// are shown; a longer text ends in "...".
+std::string shown_bytes(std::string_view bytes, std::size_t limit);
+
+// `text` (UTF-8) with &, <, > and " escaped for XML content and attributes.
+std::string xml_escaped(std::string_view text);
+
+// One attribute of an element; numbers go through number_text.
+struct Attribute {
+  Attribute(std::string_view name, std::string_view value) : name(name), value(value) {}
+  Attribute(std::string_view name, const char* value) : name(name), value(value) {}
+  Attribute(std::string_view name, const std::string& value) : name(name), value(value) {}
+  Attribute(std::string_view name, double value) : name(name), value(number_text(value)) {}
+  Attribute(std::string_view name, int value) : name(name), value(std::to_string(value)) {}
+
+  std::string_view name;
+  std::string value;  // unescaped
+};
+
+// Elements of an SVG picture written one by one, one element a line,
+// attributes in the order given, indented by depth inside the picture.
+class SvgFragment {
+ public:
+  // Opens an element that holds others; close_group ends the last one opened.
+  void open_group(std::string_view tag, std::initializer_list<Attribute> attributes = {});
+  void close_group();
+  // An element without content.
+  void element(std::string_view tag, std::initializer_list<Attribute> attributes);
+  // An element whose content is `text` (UTF-8, escaped here).
+  void text_element(std::string_view tag, std::initializer_list<Attribute> attributes,
+                    std::string_view text);
+  // Appends the elements of `other`, all of whose groups are closed.
+  void append(const SvgFragment& other) { text_ += other.text_; }
+
+  // The elements so far. REQUIRES: every group is closed.
+  const std::string& text() const { return text_; }
+
+ private:
+  void start_tag(std::string_view tag, std::initializer_list<Attribute> attributes);
+
+  std::string text_;
+  std::vector<std::string> open_;  // the elements still open, innermost last
+};
+
+// The whole SVG document: the XML declaration, an <svg> element of the given
+// size in pixels with `font` as the family and `font_size` as the size of
+// every text, a <title> for viewers and screen readers, then `body`.
+std::string svg_document(int width, int height, std::string_view font, int font_size,
+                         std::string_view title, const SvgFragment& body);
+
+}  // namespace plot

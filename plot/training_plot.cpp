@@ -1,0 +1,122 @@
+#include "plot/training_plot.h"
+
+#include <unistd.h>
+
+#include <string>
+
+#include "plot/plot_options.h"
+#include "plot/plot_training.h"
+#include "plot/training_picture.h"
+#include "trainset/os_file.h"
+#include "trainset/progress_line.h"
+#include "trainset/runtime_error.h"
+
+namespace plot {
+namespace {
+
+constexpr std::string_view HELP =
+    "Trains one threshold unit on the training text TEXT as delta_trainer or\n"
+    "perceptron_trainer does, and draws the run as an SVG picture.\n"
+    "\n"
+    "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
+    "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
+    "                 the working directory)\n"
+    "  --trace        no picture: one CSV line per epoch on standard output,\n"
+    "                 epoch,errors,w1,...,wn (errors: the corrections of the\n"
+    "                 perceptron rule)\n"
+    "  --help         this text\n"
+    "  --version      the version\n"
+    "\n"
+    "Exit status: 0 after the picture, 1 when training could never end (the\n"
+    "picture shows why), 2 for a usage error, else the run-time error code.\n";
+
+// Writes the trace, one CSV line per epoch, to standard output in blocks.
+class TraceWriter {
+ public:
+  explicit TraceWriter(int n) {
+    text_ = "epoch,errors";
+    for (int i = 1; i <= n; ++i) {
+      text_ += ",w" + std::to_string(i);
+    }
+    text_ += '\n';
+  }
+  void epoch(std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {
+    text_ += std::to_string(epochs);
+    text_ += ',';
+    text_ += std::to_string(mistakes);
+    for (const double weight : w) {
+      text_ += ',';
+      text_ += weight_text(weight);
+    }
+    text_ += '\n';
+    if (text_.size() >= BLOCK) {
+      flush();
+    }
+  }
+  void flush() {
+    trainset::write_all(STDOUT_FILENO, text_, "standard output", trainset::where::trace_write);
+    text_.clear();
+  }
+
+ private:
+  static constexpr std::size_t BLOCK = 64 * 1024;
+  std::string text_;
+};
+
+void write_picture(const std::string& name, const std::string& svg) {
+  trainset::File file = trainset::File::create(name, trainset::where::picture_create);
+  file.write_all(std::as_bytes(std::span(svg.data(), svg.size())), trainset::where::picture_write);
+  file.close(trainset::where::picture_close);
+}
+
+}  // namespace
+
+int run_training_plot(std::span<const std::string_view> arguments) {
+  const PlotOptions options = parse_options(arguments);
+  using Request = PlotOptions::Request;
+  switch (options.request) {
+    case Request::usage_error:
+      trainset::try_write_all(STDERR_FILENO, std::string(USAGE) + "\n");
+      return 2;
+    case Request::help:
+      trainset::write_all(STDOUT_FILENO, std::string(USAGE) + "\n" + std::string(HELP),
+                          "standard output", trainset::where::plot_text_write);
+      return trainset::EXIT_COMPLETED;
+    case Request::version:
+      trainset::write_all(STDOUT_FILENO, "training_plot " TRAINERS_VERSION "\n", "standard output",
+                          trainset::where::plot_text_write);
+      return trainset::EXIT_COMPLETED;
+    case Request::plot:
+    case Request::trace:
+      break;
+  }
+  const PlotSet plot_set = read_plot_set(options.text, options.rule);
+  trainset::ProgressLine progress(STDERR_FILENO, "training_plot",
+                                  options.rule == Rule::delta ? "errors" : "corrections");
+  TrainingRecord record;
+  if (options.request == Request::trace) {
+    TraceWriter trace(plot_set.set.n);
+    record =
+        train_for_plot(plot_set, options.rule,
+                       [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {
+                         progress.after_epoch(epochs, mistakes);
+                         trace.epoch(epochs, mistakes, w);
+                       });
+    progress.erase();
+    trace.flush();
+  } else {
+    EpochTrace watch;
+    if (progress.enabled()) {
+      watch = [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double>) {
+        progress.after_epoch(epochs, mistakes);
+      };
+    }
+    record = train_for_plot(plot_set, options.rule, watch);
+    progress.erase();
+    write_picture(options.output ? *options.output : default_picture_name(options.text),
+                  training_picture(options.text, plot_set, record));
+  }
+  return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
+}
+
+}  // namespace plot
