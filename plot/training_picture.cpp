@@ -889,7 +889,9 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
 
 // The name of weight i (0-based).
 std::string weight_name(std::size_t i) {
-  return "w" + std::to_string(i + 1);
+  std::string name = "w";
+  name += std::to_string(i + 1);
+  return name;
 }
 
 // No picture of the patterns: each weight after each epoch as a line.
@@ -927,8 +929,10 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
     const bool bias = i + 1 == n;
     std::string points = number_text(sx.at(0)) + "," + number_text(sy.at(0));
     for (const EpochColumn& column : columns) {
-      points += " " + number_text(sx.at(static_cast<double>(column.last))) + "," +
-                number_text(sy.at(column.weights[i]));
+      points += ' ';
+      points += number_text(sx.at(static_cast<double>(column.last)));
+      points += ',';
+      points += number_text(sy.at(column.weights[i]));
     }
     const std::string colour(bias ? INK : distinct ? WEIGHT_COLOURS[i] : TARGET_1);
     const std::string dash(bias ? "" : distinct ? WEIGHT_DASHES[i] : "");
@@ -974,7 +978,10 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   for (const auto& [value, ids] : by_value) {
     std::string text;
     for (const std::size_t i : ids) {
-      text += (text.empty() ? "" : " ") + weight_name(i);
+      if (!text.empty()) {
+        text += ' ';
+      }
+      text += weight_name(i);
     }
     ends.emplace_back(sy.at(value) + 4, text);
   }
