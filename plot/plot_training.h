@@ -51,12 +51,12 @@ struct TrainingRecord {
   Rule rule = Rule::perceptron;
   Ending ending = Ending::stable;
   std::int64_t epochs = 0;
-  std::int64_t corrections = 0;  // the perceptron rule: corrections over the whole run
-  std::int64_t period = 0;       // Ending::repeating: the period of the weights
-  std::vector<int> conflict;     // Ending::not_separable: the patterns of one conflict
-  int unreachable = 0;           // Ending::unreachable_target: the pattern
-  std::vector<double> weights;   // at the end of the run (zero when refused)
-  EpochColumns history;          // every epoch, summarised
+  std::int64_t corrections = 0;      // the perceptron rule: corrections over the whole run
+  std::int64_t period = 0;           // Ending::repeating: the period of the weights
+  std::vector<int> conflict = {};    // Ending::not_separable: the patterns of one conflict
+  int unreachable = 0;               // Ending::unreachable_target: the pattern
+  std::vector<double> weights = {};  // at the end of the run (zero when refused)
+  EpochColumns history = {};         // every epoch, summarised
 
   // True when training could never end.
   bool never_ends() const { return ending != Ending::stable; }

@@ -1,0 +1,96 @@
+#include "plot/chart_geometry.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+using plot::Box;
+using plot::Point;
+using plot::Range;
+
+TEST(NiceTicks, StepsOfOneTwoOrFiveTimesAPowerOfTen) {
+  struct Row {
+    Range range;
+    int most;
+    double min_step;
+    std::vector<double> ticks;
+  };
+  const Row rows[] = {
+      {.range = {-0.5, 1.5}, .most = 6, .min_step = 1, .ticks = {0, 1}},
+      {.range = {1, 28}, .most = 8, .min_step = 1, .ticks = {5, 10, 15, 20, 25}},
+      {.range = {1, 6}, .most = 8, .min_step = 1, .ticks = {1, 2, 3, 4, 5, 6}},
+      {.range = {-32768, 32767}, .most = 6, .min_step = 1, .ticks = {-20000, 0, 20000}},
+      {.range = {0, 0.9}, .most = 5, .min_step = 0, .ticks = {0, 0.2, 0.4, 0.6, 0.8}},
+  };
+  for (const Row& row : rows) {
+    const std::vector<double> ticks = plot::nice_ticks(row.range, row.most, row.min_step);
+    ASSERT_EQ(ticks.size(), row.ticks.size()) << row.range.lo << " ... " << row.range.hi;
+    for (std::size_t i = 0; i < ticks.size(); ++i) {
+      EXPECT_NEAR(ticks[i], row.ticks[i], 1e-9) << row.range.lo << " ... " << row.range.hi;
+    }
+  }
+}
+
+TEST(ClipLine, ThePieceInsideTheRectangle) {
+  const Range unit{0, 1};
+  // x1 + x2 - 1 = 0: the diagonal from (1, 0) to (0, 1).
+  const auto diagonal = plot::clip_line(unit, unit, 1, 1, -1);
+  ASSERT_TRUE(diagonal);
+  EXPECT_NEAR(std::abs(diagonal->first.x - diagonal->second.x), 1, 1e-12);
+  EXPECT_NEAR(diagonal->first.x + diagonal->first.y, 1, 1e-12);
+  EXPECT_NEAR(diagonal->second.x + diagonal->second.y, 1, 1e-12);
+  // Through one corner only, beside the rectangle, and no line at all.
+  EXPECT_FALSE(plot::clip_line(unit, unit, 1, 1, 0));
+  EXPECT_FALSE(plot::clip_line(unit, unit, 1, 0, -2));
+  EXPECT_FALSE(plot::clip_line(unit, unit, 0, 0, 1));
+  // A vertical line x1 = 0.25.
+  const auto vertical = plot::clip_line(unit, unit, 4, 0, -1);
+  ASSERT_TRUE(vertical);
+  EXPECT_DOUBLE_EQ(vertical->first.x, 0.25);
+  EXPECT_DOUBLE_EQ(vertical->second.x, 0.25);
+  EXPECT_DOUBLE_EQ(std::abs(vertical->first.y - vertical->second.y), 1);
+}
+
+double area(const std::vector<Point>& polygon) {
+  double twice = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Point p = polygon[i];
+    const Point q = polygon[(i + 1) % polygon.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return std::abs(twice) / 2;
+}
+
+TEST(ClipHalfPlane, TheSideWhereTheValueIsPositive) {
+  const Range x{0, 2};
+  const Range y{0, 1};
+  struct Row {
+    double a, b, c;
+    double area;
+  };
+  const Row rows[] = {
+      {.a = 1, .b = 0, .c = -1, .area = 1},        // x1 > 1: the right half
+      {.a = -1, .b = 0, .c = 1, .area = 1},        // x1 < 1: the left half
+      {.a = 0, .b = 0, .c = 1, .area = 2},         // everywhere
+      {.a = 0, .b = 0, .c = 0, .area = 0},         // nowhere (0 is not > 0)
+      {.a = 1, .b = 1, .c = -2.5, .area = 0.125},  // a corner triangle
+      {.a = 0, .b = 1, .c = 5, .area = 2},         // the line lies below
+  };
+  for (const Row& row : rows) {
+    EXPECT_NEAR(area(plot::clip_half_plane(x, y, row.a, row.b, row.c)), row.area, 1e-12)
+        << row.a << " " << row.b << " " << row.c;
+  }
+}
+
+TEST(SegmentCrosses, OnlySegmentsThatEnterTheBox) {
+  const Box box{10, 10, 20, 20};
+  EXPECT_TRUE(plot::segment_crosses({0, 15}, {30, 15}, box));
+  EXPECT_TRUE(plot::segment_crosses({15, 15}, {16, 16}, box));  // wholly inside
+  EXPECT_FALSE(plot::segment_crosses({0, 0}, {30, 5}, box));
+  EXPECT_FALSE(plot::segment_crosses({0, 15}, {9, 15}, box));  // stops short
+  EXPECT_FALSE(plot::segment_crosses({0, 21}, {30, 21}, box));
+}
+
+}  // namespace

@@ -1,0 +1,71 @@
+#include "plot/plot_options.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using plot::PlotOptions;
+using plot::Rule;
+using Request = PlotOptions::Request;
+
+TEST(PlotOptions, CommandLines) {
+  struct Row {
+    std::vector<std::string_view> arguments;
+    Request request;
+    Rule rule = Rule::perceptron;
+    std::optional<std::string> output = std::nullopt;
+    std::string text = {};
+  };
+  const Row rows[] = {
+      {.arguments = {"and.txt"}, .request = Request::plot, .text = "and.txt"},
+      {.arguments = {"--rule", "delta", "and.txt"},
+       .request = Request::plot,
+       .rule = Rule::delta,
+       .text = "and.txt"},
+      {.arguments = {"and.txt", "--rule=delta", "--output", "x.svg"},
+       .request = Request::plot,
+       .rule = Rule::delta,
+       .output = "x.svg",
+       .text = "and.txt"},
+      {.arguments = {"--trace", "--rule=perceptron", "and.txt"},
+       .request = Request::trace,
+       .text = "and.txt"},
+      {.arguments = {"--", "--trace"}, .request = Request::plot, .text = "--trace"},
+      {.arguments = {"-"}, .request = Request::plot, .text = "-"},
+      {.arguments = {"--output=a.svg", "--help"}, .request = Request::help, .output = "a.svg"},
+      {.arguments = {"--version", "--bogus"}, .request = Request::version},
+      {.arguments = {}, .request = Request::usage_error},
+      {.arguments = {"a.txt", "b.txt"}, .request = Request::usage_error, .text = "b.txt"},
+      {.arguments = {"--rule", "hebb", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
+      {.arguments = {"a.txt", "--rule"}, .request = Request::usage_error, .text = "a.txt"},
+      {.arguments = {"a.txt", "--output="}, .request = Request::usage_error, .text = "a.txt"},
+      {.arguments = {"-t", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
+      {.arguments = {"--trace=yes", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
+  };
+  for (const Row& row : rows) {
+    std::string shown;
+    for (const std::string_view argument : row.arguments) {
+      shown += ' ';
+      shown += argument;
+    }
+    const PlotOptions options = plot::parse_options(row.arguments);
+    EXPECT_EQ(options.request, row.request) << shown;
+    EXPECT_EQ(options.rule, row.rule) << shown;
+    EXPECT_EQ(options.output, row.output) << shown;
+    EXPECT_EQ(options.text, row.text) << shown;
+  }
+}
+
+TEST(PlotOptions, DefaultPictureNameIsTheTextsLastPartInTheWorkingDirectory) {
+  EXPECT_EQ(plot::default_picture_name("and.txt"), "and.svg");
+  EXPECT_EQ(plot::default_picture_name("examples/and.txt"), "and.svg");
+  EXPECT_EQ(plot::default_picture_name("/data/sets.v2/xor"), "xor.svg");
+  EXPECT_EQ(plot::default_picture_name("notes.txt.bak"), "notes.txt.bak.svg");
+  EXPECT_EQ(plot::default_picture_name("AND.TXT"), "AND.TXT.svg");
+}
+
+}  // namespace

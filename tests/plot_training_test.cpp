@@ -1,0 +1,223 @@
+#include "plot/plot_training.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "delta/delta_training.h"
+#include "plot/training_picture.h"
+#include "tests/test_support.h"
+#include "trainset/pattern_store.h"
+#include "trainset/training_text.h"
+
+namespace {
+
+using plot::Ending;
+using plot::PlotSet;
+using plot::Rule;
+using plot::TrainingRecord;
+using testing_support::TempDir;
+using trainset::RuntimeError;
+
+// What one reading of a text gave: the error, or the converted set.
+struct Reading {
+  std::optional<RuntimeError> error;
+  int n = 0;
+  std::vector<trainset::PatternValue> targets;
+  std::vector<trainset::PatternValue> values;  // every pattern's n values in turn
+};
+
+void expect_same(const Reading& memory, const Reading& store, const std::string& what) {
+  ASSERT_EQ(memory.error.has_value(), store.error.has_value()) << what;
+  if (store.error) {
+    EXPECT_EQ(memory.error->code, store.error->code) << what;
+    EXPECT_EQ(memory.error->location, store.error->location) << what;
+    EXPECT_EQ(memory.error->explanation, store.error->explanation) << what;
+    return;
+  }
+  EXPECT_EQ(memory.n, store.n) << what;
+  EXPECT_EQ(memory.targets, store.targets) << what;
+  EXPECT_EQ(memory.values, store.values) << what;
+}
+
+Reading through_memory(const std::string& text_name, Rule rule, PlotSet* kept = nullptr) {
+  Reading reading;
+  try {
+    PlotSet plot_set = plot::read_plot_set(text_name, rule);
+    reading.n = plot_set.set.n;
+    reading.targets.assign(plot_set.set.targets.begin(),
+                           plot_set.set.targets.begin() + plot_set.set.pattern_count);
+    reading.values = plot_set.values;
+    if (kept) {
+      *kept = std::move(plot_set);
+    }
+  } catch (const RuntimeError& error) {
+    reading.error = error;
+  }
+  return reading;
+}
+
+Reading through_store(const TempDir& dir, Rule rule) {
+  Reading reading;
+  trainset::TrainingSet set;
+  try {
+    trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set,
+                                    plot::rule_limits(rule));
+    reading.n = set.n;
+    reading.targets.assign(set.targets.begin(), set.targets.begin() + set.pattern_count);
+    trainset::PatternStore store(plot::rule_limits(rule));
+    store.open_store(dir.file("t1.dat"));
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      store.load_pattern(k, set);
+      reading.values.insert(reading.values.end(), set.x.begin(), set.x.begin() + set.n);
+    }
+  } catch (const RuntimeError& error) {
+    reading.error = error;
+  }
+  return reading;
+}
+
+// The reading into memory is the trainers' conversion with another sink:
+// the same values, the same limits of each rule, the same errors.
+TEST(ReadPlotSet, ReadsEveryTextAsTheTrainersConversionDoes) {
+  const std::string texts[] = {
+      "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
+      "X0 $0 0\r\n\r\nX4 $4 0\r\n   \r\nXF +$F 1\r\n\x1a"
+      "junk",
+      "LONGLABEL 1 2 1\r\nB 3 4 0\r\n",  // a label too long for the delta rule
+      "A 40000 1\r\nB -1 0\r\n",         // a value beyond 16 bits
+      "A 1 2 3\nB 4 5 6\r\n",            // a bare line feed: "B" is a value
+      "A 1 x 0\r\n",                     // not a number
+      "A\r\n",                           // no value on the first line
+      "A 1 1\r\nB 2",                    // values missing at the end read as 0
+      "A 1 1\r\nBBB",                    // a label running into the end
+  };
+  for (const std::string& text : texts) {
+    for (const Rule rule : {Rule::delta, Rule::perceptron}) {
+      TempDir dir;
+      testing_support::write_file(dir.file("t.txt"), text);
+      expect_same(through_memory(dir.file("t.txt"), rule), through_store(dir, rule),
+                  std::string(plot::rule_name(rule)) + " on \"" + text + "\"");
+    }
+  }
+  TempDir dir;
+  expect_same(
+      through_memory(dir.file("none.txt"), Rule::perceptron),
+      [&] {
+        Reading missing;
+        try {
+          trainset::TrainingSet set;
+          trainset::convert_training_text({dir.file("none.txt"), dir.file("n1.dat")}, set,
+                                          trainset::LimitPolicy::lenient);
+        } catch (const RuntimeError& error) {
+          missing.error = error;
+        }
+        return missing;
+      }(),
+      "a missing text");
+}
+
+TEST(ReadPlotSet, KeepsTheStartOfEveryLabel) {
+  TempDir dir;
+  testing_support::write_file(dir.file("t.txt"),
+                              "A 1 0\r\nM011 2 1\r\n\tC 3 0\r\nABCDEFGHIJKLMNOPQRSTU 4 1\r\n");
+  PlotSet plot_set;
+  through_memory(dir.file("t.txt"), Rule::perceptron, &plot_set);
+  EXPECT_EQ(plot_set.labels, (std::vector<std::string>{"A", "M011", "C", "ABCDEFGHIJKLMNOP"}));
+}
+
+PlotSet plot_set_of(const std::vector<testing_support::Pattern>& patterns, Rule rule) {
+  TempDir dir;
+  testing_support::write_file(dir.file("t.txt"), testing_support::training_text(patterns));
+  return plot::read_plot_set(dir.file("t.txt"), rule);
+}
+
+TEST(TrainForPlot, RecordsEveryEpochAndTellsTheTrace) {
+  const PlotSet and_set =
+      plot_set_of({{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}}, Rule::perceptron);
+  std::vector<std::int64_t> epochs;
+  std::vector<std::int64_t> mistakes;
+  std::vector<double> last;
+  const TrainingRecord record =
+      plot::train_for_plot(and_set, Rule::perceptron,
+                           [&](std::int64_t epoch, std::int64_t count, std::span<const double> w) {
+                             epochs.push_back(epoch);
+                             mistakes.push_back(count);
+                             last.assign(w.begin(), w.end());
+                           });
+  EXPECT_EQ(record.ending, Ending::stable);
+  EXPECT_EQ(record.epochs, 6);
+  EXPECT_EQ(record.corrections, 10);
+  EXPECT_EQ(record.weights, (std::vector<double>{2, 1, -2}));
+  EXPECT_EQ(epochs, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6}));
+  EXPECT_EQ(mistakes, (std::vector<std::int64_t>{1, 3, 3, 2, 1, 0}));
+  EXPECT_EQ(last, record.weights);
+  ASSERT_EQ(record.history.columns().size(), 6u);
+  EXPECT_EQ(record.history.columns()[1].weights, (std::vector<double>{2, 1, 0}));
+}
+
+TEST(TrainForPlot, RefusesWhatTheDeltaRuleCanNeverLearnBeforeTheFirstEpoch) {
+  const PlotSet set = plot_set_of({{{1}, 0}, {{2}, 2}, {{3}, 5}}, Rule::delta);
+  bool traced = false;
+  const TrainingRecord record =
+      plot::train_for_plot(set, Rule::delta, [&](auto...) { traced = true; });
+  EXPECT_EQ(record.ending, Ending::unreachable_target);
+  EXPECT_EQ(record.unreachable, 2);
+  EXPECT_EQ(record.epochs, 0);
+  EXPECT_FALSE(traced);
+  EXPECT_EQ(plot::outcome_sentence(set, record),
+            "pattern 2 has target 2, which is neither 0 nor 1");
+  // The perceptron rule trains it: it never corrects those targets.
+  const TrainingRecord perceptron = plot::train_for_plot(set, Rule::perceptron);
+  EXPECT_EQ(perceptron.ending, Ending::stable);
+}
+
+// The delta rule's record bound holds in memory as in the store: pattern 130
+// of n = 255 starts beyond record 32767.
+TEST(TrainForPlot, StopsAtTheDeltaRulesRecordBound) {
+  std::vector<testing_support::Pattern> patterns(
+      130, testing_support::Pattern{std::vector<int>(254, 1), 0});
+  const PlotSet set = plot_set_of(patterns, Rule::delta);
+  const auto error = testing_support::expect_runtime_error(
+      trainset::ARITHMETIC_OVERFLOW, [&] { plot::train_for_plot(set, Rule::delta); });
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->location, trainset::where::store_record_bound);
+  EXPECT_EQ(plot::train_for_plot(plot_set_of(patterns, Rule::perceptron), Rule::perceptron).epochs,
+            1);
+}
+
+TEST(OutcomeSentence, SaysHowTheRunEnded) {
+  const PlotSet set = plot_set_of({{{0, 0}, 0}, {{1, 1}, 1}}, Rule::perceptron);
+  struct Row {
+    TrainingRecord record;
+    const char* sentence;
+  };
+  const Row rows[] = {
+      {.record = {.rule = Rule::perceptron, .epochs = 6, .corrections = 10},
+       .sentence = "ended after 6 epochs, 10 corrections"},
+      {.record = {.rule = Rule::perceptron, .epochs = 1, .corrections = 1},
+       .sentence = "ended after 1 epoch, 1 correction"},
+      {.record = {.rule = Rule::delta, .epochs = 6}, .sentence = "ended after 6 epochs"},
+      {.record = {.rule = Rule::delta, .ending = Ending::repeating, .epochs = 4, .period = 1},
+       .sentence = "weights repeat after 4 epochs with period 1"},
+      {.record = {.ending = Ending::not_separable, .conflict = {1, 2, 3, 4}},
+       .sentence = "no weight vector separates patterns 1, 2, 3 and 4"},
+      {.record = {.ending = Ending::not_separable, .conflict = {2, 4}},
+       .sentence = "no weight vector separates patterns 2 and 4"},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(plot::outcome_sentence(set, row.record), row.sentence);
+  }
+}
+
+TEST(WeightText, WholeNumbersInDecimalOthersInTheShortestForm) {
+  EXPECT_EQ(plot::weight_text(0), "0");
+  EXPECT_EQ(plot::weight_text(-20), "-20");
+  EXPECT_EQ(plot::weight_text(327670), "327670");
+  EXPECT_EQ(plot::weight_text(0.1), "0.1");
+  EXPECT_EQ(plot::weight_text(1e300), "1e+300");
+}
+
+}  // namespace

@@ -1,0 +1,498 @@
+// Whole runs of training_plot, each in a fresh folder: the golden pictures,
+// every example's picture as XML and as rendered, what it says against what
+// the trainers report, the command line and the run-time errors.
+#include <expat.h>
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/end_to_end.h"
+
+namespace {
+
+using namespace end_to_end;
+
+const std::filesystem::path EXAMPLES_PATH = EXAMPLES_DIR;
+const char* const RULES[] = {"perceptron", "delta"};
+
+std::string example_text(const std::string& name) {
+  return read_file((EXAMPLES_PATH / (name + ".txt")).string());
+}
+
+// The examples: every training set in examples/.
+std::vector<std::string> example_names() {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(EXAMPLES_PATH)) {
+    if (entry.path().extension() == ".txt") {
+      names.push_back(entry.path().stem().string());
+    }
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+RunResult run_plot(const TempDir& dir, std::vector<std::string> arguments) {
+  RunOptions options;
+  options.arguments = std::move(arguments);
+  return testing_support::run_program(TRAINING_PLOT, dir.path(), options);
+}
+
+// Where two texts first differ: the line number and both lines, for a
+// failure message that stays readable.
+std::string first_difference(const std::string& actual, const std::string& expected) {
+  std::istringstream a(actual);
+  std::istringstream e(expected);
+  std::string line_a;
+  std::string line_e;
+  for (int line = 1;; ++line) {
+    const bool more_a = static_cast<bool>(std::getline(a, line_a));
+    const bool more_e = static_cast<bool>(std::getline(e, line_e));
+    if (!more_a && !more_e) {
+      return "";
+    }
+    if (line_a != line_e || more_a != more_e) {
+      return "line " + std::to_string(line) + ":\n  got      " + line_a + "\n  expected " + line_e;
+    }
+  }
+}
+
+// The pictures of AND and XOR, byte for byte. After a deliberate change of
+// the picture, look at the new ones and copy them over the expected ones:
+//   cd examples && ../build/default/training_plot --output expected/and.svg and.txt
+TEST(TrainingPlot, DrawsTheGoldenPicturesOfAndAndXor) {
+  for (const auto& [name, status] : {std::pair{"and", 0}, std::pair{"xor", 1}}) {
+    TempDir dir;
+    const std::string text_name = std::string(name) + ".txt";
+    testing_support::write_file(dir.file(text_name), example_text(name));
+    const RunResult result = run_plot(dir, {text_name});
+    EXPECT_EQ(result.status, status) << name << ": " << result.err;
+    EXPECT_EQ(result.out, "") << name;
+    const std::string picture = dir.file(std::string(name) + ".svg");
+    ASSERT_TRUE(testing_support::file_exists(picture)) << name;
+    const std::string expected =
+        read_file((EXAMPLES_PATH / "expected" / (std::string(name) + ".svg")).string());
+    EXPECT_EQ(first_difference(read_file(picture), expected), "")
+        << name << ": the picture differs from examples/expected/" << name << ".svg";
+  }
+}
+
+// What an XML parser saw of a picture.
+struct ParsedSvg {
+  std::string error;  // empty when well-formed
+  std::string root;
+  double width = 0;
+  double height = 0;
+  std::string outcome;               // the text of the element with id "outcome"
+  std::vector<std::string> outside;  // positions beyond the picture
+};
+
+struct ParseState {
+  ParsedSvg parsed;
+  int depth = 0;
+  bool in_outcome = false;
+};
+
+void XMLCALL start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
+  auto& state = *static_cast<ParseState*>(data);
+  if (state.depth++ == 0) {
+    state.parsed.root = name;
+  }
+  std::map<std::string, std::string> values;
+  for (int i = 0; attributes[i] != nullptr; i += 2) {
+    values[attributes[i]] = attributes[i + 1];
+  }
+  if (state.parsed.root == name && state.depth == 1) {
+    state.parsed.width = std::atof(values["width"].c_str());
+    state.parsed.height = std::atof(values["height"].c_str());
+    return;
+  }
+  state.in_outcome = values["id"] == "outcome";
+  // Every position given in pixels lies inside the picture.
+  for (const char* x : {"x", "x1", "x2", "cx"}) {
+    if (values.count(x) && values[x].find('%') == std::string::npos) {
+      const double v = std::atof(values[x].c_str());
+      if (v < 0 || v > state.parsed.width) {
+        state.parsed.outside.push_back(std::string(name) + " " + x + "=" + values[x]);
+      }
+    }
+  }
+  for (const char* y : {"y", "y1", "y2", "cy"}) {
+    if (values.count(y) && values[y].find('%') == std::string::npos) {
+      const double v = std::atof(values[y].c_str());
+      if (v < 0 || v > state.parsed.height) {
+        state.parsed.outside.push_back(std::string(name) + " " + y + "=" + values[y]);
+      }
+    }
+  }
+}
+
+void XMLCALL end_element(void* data, const XML_Char*) {
+  auto& state = *static_cast<ParseState*>(data);
+  --state.depth;
+  state.in_outcome = false;
+}
+
+void XMLCALL characters(void* data, const XML_Char* text, int length) {
+  auto& state = *static_cast<ParseState*>(data);
+  if (state.in_outcome) {
+    state.parsed.outcome.append(text, static_cast<std::size_t>(length));
+  }
+}
+
+ParsedSvg parse_svg(const std::string& text) {
+  ParseState state;
+  XML_Parser parser = XML_ParserCreate("UTF-8");
+  XML_SetUserData(parser, &state);
+  XML_SetElementHandler(parser, start_element, end_element);
+  XML_SetCharacterDataHandler(parser, characters);
+  if (XML_Parse(parser, text.data(), static_cast<int>(text.size()), 1) == XML_STATUS_ERROR) {
+    state.parsed.error = std::string(XML_ErrorString(XML_GetErrorCode(parser))) + " at line " +
+                         std::to_string(XML_GetCurrentLineNumber(parser));
+  }
+  XML_ParserFree(parser);
+  return state.parsed;
+}
+
+// Draws every example by both rules into `dir` as NAME.RULE.svg.
+void draw_every_example(const TempDir& dir) {
+  for (const std::string& name : example_names()) {
+    testing_support::write_file(dir.file(name + ".txt"), example_text(name));
+    for (const char* rule : RULES) {
+      const std::string picture = name + "." + rule + ".svg";
+      const RunResult result = run_plot(dir, {"--rule", rule, "--output", picture, name + ".txt"});
+      EXPECT_TRUE(result.status == 0 || result.status == 1) << picture << ": " << result.err;
+    }
+  }
+}
+
+TEST(TrainingPlot, EveryExamplesPictureIsWellFormedSvgInsideItsFrame) {
+  TempDir dir;
+  draw_every_example(dir);
+  for (const std::string& name : example_names()) {
+    for (const char* rule : RULES) {
+      const std::string picture = name + "." + rule + ".svg";
+      const ParsedSvg svg = parse_svg(read_file(dir.file(picture)));
+      EXPECT_EQ(svg.error, "") << picture;
+      EXPECT_EQ(svg.root, "svg") << picture;
+      EXPECT_GT(svg.width, 0) << picture;
+      EXPECT_GT(svg.height, 0) << picture;
+      EXPECT_FALSE(svg.outcome.empty()) << picture;
+      EXPECT_EQ(svg.outside, std::vector<std::string>{}) << picture;
+    }
+  }
+}
+
+// A PNG image read as 8-bit RGB.
+struct Image {
+  unsigned width = 0;
+  unsigned height = 0;
+  std::vector<unsigned char> rgb;
+};
+
+std::optional<Image> read_png(const std::string& path) {
+  png_image png{};
+  png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&png, path.c_str())) {
+    return std::nullopt;
+  }
+  png.format = PNG_FORMAT_RGB;
+  Image image{png.width, png.height, std::vector<unsigned char>(PNG_IMAGE_SIZE(png))};
+  png_color white{255, 255, 255};
+  if (!png_image_finish_read(&png, &white, image.rgb.data(), 0, nullptr)) {
+    png_image_free(&png);
+    return std::nullopt;
+  }
+  return image;
+}
+
+// Renders every picture with rsvg-convert, where it is installed, and checks
+// that each gives an image of the picture's size with content in it.
+TEST(TrainingPlot, EveryExamplesPictureRenders) {
+  const std::string converter = RSVG_CONVERT;
+  if (converter.empty()) {
+    GTEST_SKIP() << "rsvg-convert not found (Debian librsvg2-bin): pictures not rendered";
+  }
+  TempDir dir;
+  draw_every_example(dir);
+  for (const std::string& name : example_names()) {
+    for (const char* rule : RULES) {
+      const std::string stem = name + "." + rule;
+      RunOptions options;
+      options.arguments = {"-o", stem + ".png", stem + ".svg"};
+      const RunResult result = testing_support::run_program(converter, dir.path(), options);
+      ASSERT_EQ(result.status, 0) << stem << ": " << result.err;
+      const std::optional<Image> image = read_png(dir.file(stem + ".png"));
+      ASSERT_TRUE(image) << stem;
+      const ParsedSvg svg = parse_svg(read_file(dir.file(stem + ".svg")));
+      EXPECT_EQ(image->width, static_cast<unsigned>(svg.width)) << stem;
+      EXPECT_EQ(image->height, static_cast<unsigned>(svg.height)) << stem;
+      // Not blank: a fair share of the pixels is drawn, in several colours.
+      std::size_t drawn = 0;
+      std::map<unsigned, std::size_t> colours;
+      for (std::size_t i = 0; i + 2 < image->rgb.size(); i += 3) {
+        const unsigned colour =
+            image->rgb[i] << 16 | image->rgb[i + 1] << 8 | static_cast<unsigned>(image->rgb[i + 2]);
+        drawn += colour != 0xFFFFFF;
+        ++colours[colour];
+      }
+      const std::size_t pixels = image->rgb.size() / 3;
+      EXPECT_GT(drawn, pixels / 25) << stem << ": " << drawn << " of " << pixels << " drawn";
+      EXPECT_LT(drawn, pixels / 2) << stem;
+      EXPECT_GE(colours.size(), 4u) << stem;
+    }
+  }
+}
+
+// What a trainer reported: how the run ended, the epochs, the corrections
+// (perceptron_trainer), the weights.
+struct Report {
+  std::string outcome;  // the sentence training_plot should give for it
+  std::int64_t epochs = 0;
+  std::optional<std::int64_t> corrections;
+  std::vector<double> weights;
+};
+
+// Reads the report lines (CR LF each) of either trainer.
+Report read_report(const std::string& text, bool perceptron) {
+  Report report;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);
+  long long a = 0;
+  long long b = 0;
+  char list[256] = {};
+  if (std::sscanf(line.c_str(), "V %lld. pruchodu", &a) == 1) {
+    report.epochs = a;
+    report.outcome = "ended after " + std::to_string(a) + (a == 1 ? " epoch" : " epochs");
+  } else if (std::sscanf(line.c_str(),
+                         "Po %lld. pruchodu trenovaci davkou se vahy opakuji (perioda %lld", &a,
+                         &b) == 2) {
+    report.epochs = a;
+    report.outcome =
+        "weights repeat after " + std::to_string(a) + " epochs with period " + std::to_string(b);
+  } else if (std::sscanf(line.c_str(), "Vzor %lld ma pozadovany vystup %lld", &a, &b) == 2) {
+    report.outcome = "pattern " + std::to_string(a) + " has target " + std::to_string(b) +
+                     ", which is neither 0 nor 1";
+    return report;
+  } else if (std::sscanf(line.c_str(), "Vzory %255[0-9, a] nelze oddelit", list) == 1) {
+    std::string numbers = list;
+    numbers = numbers.substr(0, numbers.find_last_not_of(' ') + 1);
+    const auto last = numbers.rfind(" a ");
+    if (last != std::string::npos) {
+      numbers.replace(last, 3, " and ");
+    }
+    report.outcome = "no weight vector separates patterns " + numbers;
+    return report;
+  } else {
+    ADD_FAILURE() << "a report line not understood: " << line;
+  }
+  if (perceptron) {
+    std::getline(lines, line);
+    EXPECT_EQ(std::sscanf(line.c_str(), "Vektor vah byl zmenen %lld krat.", &a), 1) << line;
+    report.corrections = a;
+    if (report.outcome.starts_with("ended")) {
+      report.outcome += ", " + std::to_string(a) + (a == 1 ? " correction" : " corrections");
+    }
+  }
+  std::getline(lines, line);
+  std::istringstream values(line.substr(line.find('(') + 1));
+  double w = 0;
+  while (values >> w) {
+    report.weights.push_back(w);
+  }
+  return report;
+}
+
+// The epochs, corrections, weights and verdict of training_plot are those
+// of the trainers, for every example by both rules.
+TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
+  for (const std::string& name : example_names()) {
+    for (const char* rule : RULES) {
+      const bool perceptron = std::string(rule) == "perceptron";
+      const std::string what = name + " by the " + rule + " rule";
+      TempDir dir;
+      testing_support::write_file(dir.file(name + ".txt"), example_text(name));
+      RunOptions typed;
+      typed.input = name + "\n";
+      const RunResult trainer = testing_support::run_program(
+          perceptron ? PERCEPTRON_TRAINER : DELTA_TRAINER, dir.path(), typed);
+      const std::string prompt = perceptron ? PERCEPTRON_PROMPT : DELTA_PROMPT;
+      ASSERT_TRUE(trainer.out.starts_with(prompt)) << what;
+      const Report report = read_report(
+          perceptron ? read_file(dir.file("vystup.txt")) : trainer.out.substr(prompt.size()),
+          perceptron);
+
+      const RunResult picture = run_plot(dir, {"--rule", rule, name + ".txt"});
+      EXPECT_EQ(picture.status, trainer.status) << what;
+      EXPECT_EQ(parse_svg(read_file(dir.file(name + ".svg"))).outcome, report.outcome) << what;
+
+      const RunResult trace = run_plot(dir, {"--rule", rule, "--trace", name + ".txt"});
+      EXPECT_EQ(trace.status, trainer.status) << what;
+      std::istringstream lines(trace.out);
+      std::string line;
+      std::getline(lines, line);
+      EXPECT_TRUE(line.starts_with("epoch,errors,w1,")) << what << ": " << line;
+      std::int64_t epochs = 0;
+      std::int64_t mistakes = 0;
+      std::vector<double> weights;
+      while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        std::string field;
+        std::getline(fields, field, ',');
+        EXPECT_EQ(std::stoll(field), ++epochs) << what;
+        std::getline(fields, field, ',');
+        mistakes += std::stoll(field);
+        weights.clear();
+        while (std::getline(fields, field, ',')) {
+          weights.push_back(std::stod(field));
+        }
+      }
+      EXPECT_EQ(epochs, report.epochs) << what;
+      if (report.epochs > 0) {
+        EXPECT_EQ(weights, report.weights) << what;
+      }
+      if (report.corrections) {
+        EXPECT_EQ(mistakes, *report.corrections) << what;
+      }
+    }
+  }
+}
+
+TEST(TrainingPlot, CommandLine) {
+  const std::string usage =
+      "usage: training_plot [--rule delta|perceptron] [--output FILE] [--trace] TEXT\n";
+  struct Row {
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // when not "*": all of standard output
+    std::string err;
+  };
+  const std::vector<Row> rows = {
+      {.arguments = {}, .status = 2, .out = "", .err = usage},
+      {.arguments = {"a.txt", "b.txt"}, .status = 2, .out = "", .err = usage},
+      {.arguments = {"--rule", "hebb", "a.txt"}, .status = 2, .out = "", .err = usage},
+      {.arguments = {"--colour", "a.txt"}, .status = 2, .out = "", .err = usage},
+      {.arguments = {"--version"},
+       .status = 0,
+       .out = "training_plot " TRAINERS_VERSION "\n",
+       .err = ""},
+      {.arguments = {"--help"}, .status = 0, .out = "*", .err = ""},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    const RunResult result = run_plot(dir, row.arguments);
+    std::string shown;
+    for (const std::string& argument : row.arguments) {
+      shown += ' ';
+      shown += argument;
+    }
+    EXPECT_EQ(result.status, row.status) << shown;
+    if (row.out == "*") {
+      EXPECT_TRUE(result.out.starts_with(usage)) << shown;
+    } else {
+      EXPECT_EQ(result.out, row.out) << shown;
+    }
+    EXPECT_EQ(result.err, row.err) << shown;
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << shown << ": nothing is written";
+  }
+}
+
+TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  const RunResult result = run_plot(dir, {"--trace", "and.txt"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out,
+            "epoch,errors,w1,w2,w3\n1,1,1,1,1\n2,3,2,1,0\n3,3,2,1,-1\n4,2,2,2,-1\n5,1,2,1,-2\n"
+            "6,0,2,1,-2\n");
+  EXPECT_FALSE(testing_support::file_exists(dir.file("and.svg")));
+}
+
+TEST(TrainingPlot, WritesThePictureWhereAsked) {
+  TempDir dir;
+  std::filesystem::create_directory(dir.path() / "sets");
+  testing_support::write_file(dir.file("sets/and.txt"), AND_TEXT);
+  EXPECT_EQ(run_plot(dir, {"sets/and.txt"}).status, 0);
+  EXPECT_TRUE(testing_support::file_exists(dir.file("and.svg")));
+  EXPECT_FALSE(testing_support::file_exists(dir.file("sets/and.svg")));
+  EXPECT_EQ(run_plot(dir, {"--output=sets/p.svg", "sets/and.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("sets/p.svg")), read_file(dir.file("and.svg")));
+
+  struct Row {
+    const char* output;
+    std::string out;
+  };
+  std::filesystem::create_directory(dir.path() / "taken.svg");
+  for (const Row& row : {Row{"missing/p.svg", "Runtime error 003 at 0006:0001.\r\n"},
+                         Row{"taken.svg", "Runtime error 005 at 0006:0001.\r\n"}}) {
+    const RunResult result = run_plot(dir, {"--output", row.output, "sets/and.txt"});
+    EXPECT_EQ(result.out, row.out) << row.output;
+    EXPECT_EQ(result.status, std::stoi(row.out.substr(14, 3))) << row.output;
+    EXPECT_TRUE(result.err.starts_with(std::string("training_plot: ") + row.output + ": "))
+        << result.err;
+  }
+}
+
+// A faulty text stops training_plot as it stops the trainer of the rule:
+// the same message, status and explanation.
+TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
+  struct Row {
+    const char* what;
+    std::string text;  // written as t.txt; none when empty
+  };
+  const Row rows[] = {
+      {.what = "a missing text", .text = ""},
+      {.what = "a value that is not a number", .text = "A 1 1\r\nB x 0\r\n"},
+      {.what = "a bare line feed on the first line", .text = "A 1 1\nB 0 0\r\n"},
+      {.what = "a long label", .text = "LABEL6 1 1\r\n"},
+      {.what = "a value beyond 16 bits", .text = "A 40000 1\r\n"},
+      {.what = "no value on the first line", .text = "A\r\n"},
+      {.what = "a pattern beyond record 32767", .text = wide_text(255, 130)},
+  };
+  for (const Row& row : rows) {
+    for (const char* rule : RULES) {
+      const bool perceptron = std::string(rule) == "perceptron";
+      const std::string what = std::string(row.what) + " by the " + rule + " rule";
+      TempDir dir;
+      if (!row.text.empty()) {
+        testing_support::write_file(dir.file("t.txt"), row.text);
+      }
+      RunOptions typed;
+      typed.input = "t\n";
+      const RunResult trainer = testing_support::run_program(
+          perceptron ? PERCEPTRON_TRAINER : DELTA_TRAINER, dir.path(), typed);
+      const std::string prompt = perceptron ? PERCEPTRON_PROMPT : DELTA_PROMPT;
+      const RunResult plot = run_plot(dir, {"--rule", rule, "t.txt"});
+      EXPECT_EQ(plot.status, trainer.status) << what;
+      if (trainer.out.find("Runtime error") == std::string::npos) {
+        continue;  // this rule's limits let the text through
+      }
+      EXPECT_EQ(plot.out, trainer.out.substr(prompt.size())) << what;
+      const std::string program = perceptron ? "perceptron_trainer" : "delta_trainer";
+      std::string explanation = trainer.err;
+      for (std::size_t at; (at = explanation.find(program + ": ")) != std::string::npos;) {
+        explanation.replace(at, program.size(), "training_plot");
+      }
+      // The store's name stands where the trainers read the store; training_plot
+      // holds the patterns in memory.
+      if (plot.status == trainset::ARITHMETIC_OVERFLOW) {
+        EXPECT_TRUE(
+            plot.err.ends_with("pattern 130 starts at record 32895, beyond the last "
+                               "numbered record 32767\n"))
+            << plot.err;
+        continue;
+      }
+      EXPECT_EQ(plot.err, explanation) << what;
+      EXPECT_FALSE(testing_support::file_exists(dir.file("t.svg"))) << what;
+    }
+  }
+}
+
+}  // namespace
