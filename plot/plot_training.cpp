@@ -13,17 +13,6 @@ namespace {
 
 using trainset::PatternValue;
 
-// Pass 2 of the conversion into memory, labels included.
-class MemorySink final : public trainset::PatternSink {
- public:
-  explicit MemorySink(PlotSet& plot_set) : plot_set_(plot_set) {}
-  void add_label(std::string_view label) override { plot_set_.labels.emplace_back(label); }
-  void append_value(PatternValue v) override { plot_set_.values.push_back(v); }
-
- private:
-  PlotSet& plot_set_;
-};
-
 // The check before the first epoch of whether some weight vector separates
 // the set; the patterns of one conflict when none does, else nothing.
 std::vector<int> find_conflict(const trainset::MemoryPatterns& patterns,
@@ -56,7 +45,7 @@ std::string weight_text(double w) {
 
 PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   PlotSet plot_set;
-  MemorySink sink(plot_set);
+  trainset::PatternSink sink(plot_set.values, plot_set.labels);
   trainset::convert_training_text(text_name, plot_set.set, rule_limits(rule), sink);
   return plot_set;
 }
