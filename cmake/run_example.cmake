@@ -1,5 +1,6 @@
 # Runs delta_trainer and perceptron_trainer on one training set, typed as its
-# base name at the prompt, in a fresh folder, and prints what each reports.
+# base name at the prompt, in a fresh folder, and prints what each reports;
+# then training_plot draws the perceptron run there.
 file(REMOVE_RECURSE "${WORKDIR}")
 file(MAKE_DIRECTORY "${WORKDIR}")
 get_filename_component(base "${EXAMPLE}" NAME_WE)
@@ -27,3 +28,9 @@ foreach(program IN ITEMS "${DELTA}" "${PERCEPTRON}")
     message("---- vystup.txt:\n${result}")
   endif()
 endforeach()
+
+message("---- training_plot ${base}.txt:")
+execute_process(COMMAND "${PLOT}" "${base}.txt"
+  WORKING_DIRECTORY "${WORKDIR}"
+  RESULT_VARIABLE status)
+message("(exit status ${status}; the picture is ${base}.svg beside the text)")

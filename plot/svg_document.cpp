@@ -51,6 +51,19 @@ std::string shown_bytes(std::string_view bytes, std::size_t limit) {
   return text;
 }
 
+std::string join(std::initializer_list<std::string_view> pieces) {
+  std::size_t size = 0;
+  for (const std::string_view piece : pieces) {
+    size += piece.size();
+  }
+  std::string text;
+  text.reserve(size);
+  for (const std::string_view piece : pieces) {
+    text += piece;
+  }
+  return text;
+}
+
 std::string xml_escaped(std::string_view text) {
   std::string escaped;
   escaped.reserve(text.size());
@@ -98,7 +111,7 @@ void SvgFragment::close_group() {
   const std::string tag = std::move(open_.back());
   open_.pop_back();
   text_ += std::string(open_.size() + 1, ' ');
-  text_ += "</" + tag + ">\n";
+  text_ += join({"</", tag, ">\n"});
 }
 
 void SvgFragment::element(std::string_view tag, std::initializer_list<Attribute> attributes) {
@@ -121,10 +134,10 @@ std::string svg_document(int width, int height, std::string_view font, int font_
   const std::string w = std::to_string(width);
   const std::string h = std::to_string(height);
   std::string text = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n";
-  text += "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" + w + "\" height=\"" + h +
-          "\" viewBox=\"0 0 " + w + " " + h + "\" font-family=\"" + xml_escaped(font) +
-          "\" font-size=\"" + std::to_string(font_size) + "\">\n";
-  text += " <title>" + xml_escaped(title) + "</title>\n";
+  text += join({"<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"", w, "\" height=\"", h,
+                "\" viewBox=\"0 0 ", w, " ", h, "\" font-family=\"", xml_escaped(font),
+                "\" font-size=\"", std::to_string(font_size), "\">\n"});
+  text += join({" <title>", xml_escaped(title), "</title>\n"});
   text += body.text();
   text += "</svg>\n";
   return text;

@@ -17,6 +17,10 @@ std::string number_text(double value, int decimals = 2);
 // are shown; a longer text ends in "...".
 std::string shown_bytes(std::string_view bytes, std::size_t limit);
 
+// The pieces one after the other. (Texts are put together with this rather
+// than with a literal + std::string, which g++ 12 at -O3 warns about wrongly.)
+std::string join(std::initializer_list<std::string_view> pieces);
+
 // `text` (UTF-8) with &, <, > and " escaped for XML content and attributes.
 std::string xml_escaped(std::string_view text);
 

@@ -38,6 +38,8 @@ constexpr std::string_view MUTED = "#595959";
 constexpr std::string_view GRID = "#E6E6E6";
 constexpr std::string_view BARS = "#4D4D4D";
 constexpr std::string_view REPEAT_BAND = "#F3E3A6";
+// Lines after earlier epochs are dashed, so that they never pass for grid lines.
+constexpr std::string_view EARLIER_DASH = "5 3";
 // Lines of the weights, in the order of the weights (the bias weight is INK).
 constexpr std::string_view WEIGHT_COLOURS[] = {"#0072B2", "#D55E00", "#009E73",
                                                "#CC79A7", "#E69F00", "#56B4E9"};
@@ -64,15 +66,17 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
 
 // A value as shown on an axis or in a sentence, with a typographic minus.
 std::string shown_number(const std::string& text) {
-  return !text.empty() && text[0] == '-' ? "\u2212" + text.substr(1) : text;
+  return !text.empty() && text[0] == '-' ? join({"\u2212", std::string_view(text).substr(1)})
+                                         : text;
 }
 
 std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
-  return std::to_string(count) + " " + std::string(count == 1 ? one : many);
+  return join({std::to_string(count), " ", count == 1 ? one : many});
 }
 
 // "1, 2, 3 and 4".
-std::string pattern_list(const std::vector<int>& numbers) {
+template <typename Number>
+std::string number_list(const std::vector<Number>& numbers) {
   std::string text;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0) {
@@ -90,7 +94,7 @@ std::string_view mistakes_word(Rule rule) {
 // A label of pattern k as the picture shows it: "A (1)".
 std::string pattern_name(const PlotSet& plot_set, int k) {
   const std::string label = shown_bytes(plot_set.labels[static_cast<std::size_t>(k - 1)], 8);
-  return label.empty() ? "(" + std::to_string(k) + ")" : label + " (" + std::to_string(k) + ")";
+  return join({label, " (", std::to_string(k), ")"});
 }
 
 // Which shape and colour a target is drawn in.
@@ -117,11 +121,12 @@ void draw_marker(SvgFragment& svg, Marker marker, double x, double y) {
                            {"stroke-width", 2}});
       break;
     case Marker::other:
-      svg.element("path",
-                  {{"d", "M" + number_text(x) + " " + number_text(y - 7) + " l7 7 l-7 7 l-7 -7 z"},
-                   {"fill", "none"},
-                   {"stroke", OTHER_TARGET},
-                   {"stroke-width", 2}});
+      svg.element(
+          "path",
+          {{"d", join({"M", number_text(x), " ", number_text(y - 7), " l7 7 l-7 7 l-7 -7 z"})},
+           {"fill", "none"},
+           {"stroke", OTHER_TARGET},
+           {"stroke-width", 2}});
       break;
   }
 }
@@ -147,6 +152,7 @@ struct LegendLine {
     fires,
     final_line,
     earlier_lines,
+    path,
     ring,
     bars,
     repeat_band,
@@ -203,8 +209,18 @@ void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y) {
                              {"x2", x + 18},
                              {"y2", mid},
                              {"stroke", MUTED},
-                             {"stroke-opacity", 0.45},
+                             {"stroke-opacity", 0.5},
+                             {"stroke-width", 1.4},
+                             {"stroke-dasharray", EARLIER_DASH}});
+        break;
+      case Symbol::path:
+        svg.element("line", {{"x1", x},
+                             {"y1", mid + 4},
+                             {"x2", x + 18},
+                             {"y2", mid - 4},
+                             {"stroke", MUTED},
                              {"stroke-width", 1.4}});
+        svg.element("circle", {{"cx", sx}, {"cy", mid}, {"r", 2.5}, {"fill", MUTED}});
         break;
       case Symbol::ring:
         svg.element("circle", {{"cx", sx},
@@ -321,13 +337,14 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
   if (!y_title.empty()) {
     const double tx = frame.x - 50;
     const double ty = frame.y + frame.height / 2;
-    svg.text_element("text",
-                     {{"x", tx},
-                      {"y", ty},
-                      {"text-anchor", "middle"},
-                      {"fill", INK},
-                      {"transform", "rotate(-90 " + number_text(tx) + " " + number_text(ty) + ")"}},
-                     y_title);
+    svg.text_element(
+        "text",
+        {{"x", tx},
+         {"y", ty},
+         {"text-anchor", "middle"},
+         {"fill", INK},
+         {"transform", join({"rotate(-90 ", number_text(tx), " ", number_text(ty), ")"})}},
+        y_title);
   }
 }
 
@@ -525,7 +542,7 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
       text += (i > 0 ? ", " : "") + pattern_name(plot_set, ks[i]);
     }
     if (ks.size() > 3) {
-      text += " +" + std::to_string(ks.size() - 3);
+      text += join({" +", std::to_string(ks.size() - 3)});
     }
     const auto spot = placer.place(text, SMALL_SIZE, spots_around(key.first, key.second));
     if (!spot) {
@@ -537,7 +554,7 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
   svg.close_group();
   if (left_out > 0) {
     legend.push_back({LegendLine::Symbol::none,
-                      plural(left_out, "label", "labels") + " left out for lack of room"});
+                      join({plural(left_out, "label", "labels"), " left out for lack of room"})});
   }
 }
 
@@ -584,7 +601,7 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
       std::string points;
       for (const Point& p : fires) {
         const Point q = pixel(p);
-        points += (points.empty() ? "" : " ") + number_text(q.x) + "," + number_text(q.y);
+        points += join({points.empty() ? "" : " ", number_text(q.x), ",", number_text(q.y)});
       }
       svg.element("polygon", {{"id", "fires"}, {"points", points}, {"fill", FIRES}});
     }
@@ -592,14 +609,20 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   // The lines after earlier epochs, older ones fainter.
   const auto earlier = earlier_weights(record, MOST_FADED);
   std::vector<std::pair<std::int64_t, std::pair<Point, Point>>> faded;
+  std::vector<std::int64_t> unseen;  // epochs whose line misses the view
   for (const auto& [epoch, weights] : earlier) {
     const auto& v = *weights;
     if (const auto segment = clip_line(xr, yr, v[0], v[1], v[2])) {
       faded.push_back({epoch, {pixel(segment->first), pixel(segment->second)}});
+    } else {
+      unseen.push_back(epoch);
     }
   }
   if (!faded.empty()) {
-    svg.open_group("g", {{"id", "earlier-lines"}, {"stroke", MUTED}, {"stroke-width", 1.4}});
+    svg.open_group("g", {{"id", "earlier-lines"},
+                         {"stroke", MUTED},
+                         {"stroke-width", 1.4},
+                         {"stroke-dasharray", EARLIER_DASH}});
     for (std::size_t i = 0; i < faded.size(); ++i) {
       const double opacity =
           0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(faded.size());
@@ -663,8 +686,9 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   if (trained) {
     legend.push_back({LegendLine::Symbol::fires, "where the unit fires (output 1)"});
     if (final_segment) {
-      legend.push_back({LegendLine::Symbol::final_line,
-                        "the line after the last epoch (" + std::to_string(record.epochs) + ")"});
+      legend.push_back(
+          {LegendLine::Symbol::final_line,
+           join({"the line after the last epoch (", std::to_string(record.epochs), ")"})});
     } else {
       legend.push_back(
           {LegendLine::Symbol::none, w[0] == 0 && w[1] == 0
@@ -676,6 +700,17 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                         faded.size() <= MOST_EPOCH_LABELS
                             ? "after earlier epochs (numbered), fainter when older"
                             : "after earlier epochs, fainter when older"});
+    }
+    if (!unseen.empty() && earlier.size() <= MOST_EPOCH_LABELS) {
+      std::string text(unseen.size() == 1 ? "the line after epoch " : "the lines after epochs ");
+      text += number_list(unseen);
+      text += unseen.size() == 1 ? " misses the view" : " miss the view";
+      legend.push_back({LegendLine::Symbol::none, text});
+    } else if (!unseen.empty()) {
+      legend.push_back(
+          {LegendLine::Symbol::none, plural(static_cast<std::int64_t>(unseen.size()),
+                                            "earlier line misses", "earlier lines miss") +
+                                         " the view"});
     }
   }
   add_ring_line(legend, record);
@@ -775,7 +810,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
       if (run.size() > 1) {
         std::string points;
         for (const Point& p : run) {
-          points += (points.empty() ? "" : " ") + number_text(p.x) + "," + number_text(p.y);
+          points += join({points.empty() ? "" : " ", number_text(p.x), ",", number_text(p.y)});
         }
         svg.element("polyline", {{"points", points}, {"fill", "none"}, {"stroke-width", 1.4}});
       }
@@ -817,7 +852,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                 [&](int k) { return places[static_cast<std::size_t>(k)]; });
 
   if (threshold_x) {
-    const std::string text = "threshold x1 = " + shown_number(number_text(*threshold, 2));
+    const std::string text = join({"threshold x1 = ", shown_number(number_text(*threshold, 2))});
     const double tx = *threshold_x;
     if (const auto spot = placer.place(text, SMALL_SIZE,
                                        {{tx + 5, frame.y + 14, "start"},
@@ -846,7 +881,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
     const std::int64_t first_epoch = columns.front().last;
     for (const auto& [p, epoch] : {std::pair{first, first_epoch}, std::pair{last, record.epochs}}) {
-      const std::string text = "epoch " + std::to_string(epoch);
+      const std::string text = join({"epoch ", std::to_string(epoch)});
       if (const auto spot = placer.place(text, SMALL_SIZE,
                                          {{p->x + 7, p->y + 4, "start"},
                                           {p->x - 7, p->y + 4, "end"},
@@ -865,22 +900,23 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   if (trained) {
     legend.push_back({LegendLine::Symbol::fires, "where the unit fires (output 1)"});
     if (threshold_shown) {
-      legend.push_back({LegendLine::Symbol::final_line, "the threshold after the last epoch (" +
-                                                            std::to_string(record.epochs) + ")"});
+      legend.push_back(
+          {LegendLine::Symbol::final_line,
+           join({"the threshold after the last epoch (", std::to_string(record.epochs), ")"})});
     } else {
       legend.push_back({LegendLine::Symbol::none,
                         threshold
-                            ? "the threshold x1 = " + shown_number(number_text(*threshold, 2)) +
-                                  " lies far outside"
+                            ? join({"the threshold x1 = ", shown_number(number_text(*threshold, 2)),
+                                    " lies far outside"})
                             : "w1 = 0: no threshold, the bias weight decides alone"});
     }
     if (path_points > 1) {
-      legend.push_back({LegendLine::Symbol::earlier_lines,
-                        record.history.width() == 1
-                            ? "the threshold after each epoch, from the top down"
-                            : "the threshold after every " +
-                                  std::to_string(record.history.width()) +
-                                  " epochs, from the top down"});
+      legend.push_back(
+          {LegendLine::Symbol::path, record.history.width() == 1
+                                         ? "the threshold after each epoch, from the top down"
+                                         : "the threshold after every " +
+                                               std::to_string(record.history.width()) +
+                                               " epochs, from the top down"});
     }
   }
   add_ring_line(legend, record);
@@ -901,8 +937,8 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   const std::size_t n = static_cast<std::size_t>(plot_set.set.n);
   if (record.epochs == 0) {
     draw_empty_note(svg, frame, "no epoch: training was not started");
-    legend.push_back(
-        {LegendLine::Symbol::none, std::to_string(n - 1) + " inputs: the patterns are not drawn"});
+    legend.push_back({LegendLine::Symbol::none,
+                      join({std::to_string(n - 1), " inputs: the patterns are not drawn"})});
     return legend;
   }
   const auto& columns = record.history.columns();
@@ -927,7 +963,7 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   svg.open_group("g", {{"id", "weights"}, {"fill", "none"}, {"stroke-width", 2}});
   for (std::size_t i = 0; i < n; ++i) {
     const bool bias = i + 1 == n;
-    std::string points = number_text(sx.at(0)) + "," + number_text(sy.at(0));
+    std::string points = join({number_text(sx.at(0)), ",", number_text(sy.at(0))});
     for (const EpochColumn& column : columns) {
       points += ' ';
       points += number_text(sx.at(static_cast<double>(column.last)));
@@ -954,8 +990,8 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
     }
     if (distinct || bias) {
       legend.push_back({LegendLine::Symbol::weight,
-                        weight_name(i) + (bias ? ", the bias weight"
-                                               : ", weight of input " + std::to_string(i + 1)),
+                        bias ? join({weight_name(i), ", the bias weight"})
+                             : join({weight_name(i), ", weight of input ", std::to_string(i + 1)}),
                         colour, dash});
     }
   }
@@ -963,7 +999,7 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   if (!distinct) {
     legend.insert(legend.begin(),
                   {LegendLine::Symbol::weight,
-                   "w1 ... w" + std::to_string(n - 1) + ", the weights of the inputs",
+                   join({"w1 ... w", std::to_string(n - 1), ", the weights of the inputs"}),
                    std::string(TARGET_1), ""});
   }
   // Names at the right end, moved apart where final values are close.
@@ -1071,16 +1107,18 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
     svg.close_group();
   }
   if (single) {
-    legend.push_back({LegendLine::Symbol::bars, "the " + word + " in each epoch"});
+    legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
   } else {
-    legend.push_back({LegendLine::Symbol::bars, "the fewest to the most " + word + " of each " +
-                                                    std::to_string(record.history.width()) +
-                                                    " epochs"});
+    legend.push_back(
+        {LegendLine::Symbol::bars, join({"the fewest to the most ", word, " of each ",
+                                         std::to_string(record.history.width()), " epochs"})});
   }
   if (record.ending == Ending::repeating) {
-    legend.push_back(
-        {LegendLine::Symbol::repeat_band, "the last " + plural(record.period, "epoch", "epochs") +
-                                              ": the weights come back after them"});
+    legend.push_back({LegendLine::Symbol::repeat_band,
+                      record.period == 1
+                          ? "the last epoch ends with the weights it started with"
+                          : join({"the last ", std::to_string(record.period),
+                                  " epochs end with the weights they started with"})});
   }
   return legend;
 }
@@ -1090,7 +1128,7 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width,
                                       std::size_t most) {
   std::string start = record.epochs > 0
-                          ? "weights after epoch " + std::to_string(record.epochs) + ": ("
+                          ? join({"weights after epoch ", std::to_string(record.epochs), ": ("})
                           : "weights before training: (";
   std::vector<std::string> lines{start};
   for (std::size_t i = 0; i < record.weights.size(); ++i) {
@@ -1115,18 +1153,19 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
   switch (record.ending) {
     case Ending::stable:
       if (record.rule == Rule::perceptron) {
-        return "ended after " + plural(record.epochs, "epoch", "epochs") + ", " +
-               plural(record.corrections, "correction", "corrections");
+        return join({"ended after ", plural(record.epochs, "epoch", "epochs"), ", ",
+                     plural(record.corrections, "correction", "corrections")});
       }
-      return "ended after " + plural(record.epochs, "epoch", "epochs");
+      return join({"ended after ", plural(record.epochs, "epoch", "epochs")});
     case Ending::repeating:
-      return "weights repeat after " + plural(record.epochs, "epoch", "epochs") + " with period " +
-             std::to_string(record.period);
+      return join({"weights repeat after ", plural(record.epochs, "epoch", "epochs"),
+                   " with period ", std::to_string(record.period)});
     case Ending::not_separable:
-      return "no weight vector separates patterns " + pattern_list(record.conflict);
+      return join({"no weight vector separates patterns ", number_list(record.conflict)});
     case Ending::unreachable_target:
-      return "pattern " + std::to_string(record.unreachable) + " has target " +
-             std::to_string(plot_set.set.target(record.unreachable)) + ", which is neither 0 nor 1";
+      return join({"pattern ", std::to_string(record.unreachable), " has target ",
+                   std::to_string(plot_set.set.target(record.unreachable)),
+                   ", which is neither 0 nor 1"});
   }
   return {};
 }
@@ -1135,7 +1174,7 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
                              const TrainingRecord& record) {
   const int n = plot_set.set.n;
   const std::string heading =
-      shown_bytes(text_name, 60) + " \u00B7 " + std::string(rule_name(record.rule)) + " rule";
+      join({shown_bytes(text_name, 60), " \u00B7 ", rule_name(record.rule), " rule"});
   std::string consequence;
   switch (record.ending) {
     case Ending::stable:
@@ -1199,7 +1238,7 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
       left_title);
   body.text_element(
       "text", {{"x", right_frame.x}, {"y", panel_top + 16}, {"font-weight", "bold"}, {"fill", INK}},
-      std::string(record.rule == Rule::delta ? "Errors" : "Corrections") + " per epoch");
+      record.rule == Rule::delta ? "Errors per epoch" : "Corrections per epoch");
 
   Legend left_legend;
   body.open_group("g", {{"id", "left-panel"}});
@@ -1223,7 +1262,7 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   const double height =
       legend_top + std::max(legend_height(left_legend), legend_height(right_legend)) + 4;
   return svg_document(WIDTH, static_cast<int>(std::ceil(height)), FONT, FONT_SIZE,
-                      heading + ": " + outcome_sentence(plot_set, record), body);
+                      join({heading, ": ", outcome_sentence(plot_set, record)}), body);
 }
 
 }  // namespace plot

@@ -6,6 +6,7 @@
 
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
+#include "plot/svg_document.h"
 #include "plot/training_picture.h"
 #include "trainset/os_file.h"
 #include "trainset/progress_line.h"
@@ -36,7 +37,8 @@ class TraceWriter {
   explicit TraceWriter(int n) {
     text_ = "epoch,errors";
     for (int i = 1; i <= n; ++i) {
-      text_ += ",w" + std::to_string(i);
+      text_ += ",w";
+      text_ += std::to_string(i);
     }
     text_ += '\n';
   }
@@ -76,11 +78,11 @@ int run_training_plot(std::span<const std::string_view> arguments) {
   using Request = PlotOptions::Request;
   switch (options.request) {
     case Request::usage_error:
-      trainset::try_write_all(STDERR_FILENO, std::string(USAGE) + "\n");
+      trainset::try_write_all(STDERR_FILENO, join({USAGE, "\n"}));
       return 2;
     case Request::help:
-      trainset::write_all(STDOUT_FILENO, std::string(USAGE) + "\n" + std::string(HELP),
-                          "standard output", trainset::where::plot_text_write);
+      trainset::write_all(STDOUT_FILENO, join({USAGE, "\n", HELP}), "standard output",
+                          trainset::where::plot_text_write);
       return trainset::EXIT_COMPLETED;
     case Request::version:
       trainset::write_all(STDOUT_FILENO, "training_plot " TRAINERS_VERSION "\n", "standard output",

@@ -454,7 +454,7 @@ TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
       {.what = "a long label", .text = "LABEL6 1 1\r\n"},
       {.what = "a value beyond 16 bits", .text = "A 40000 1\r\n"},
       {.what = "no value on the first line", .text = "A\r\n"},
-      {.what = "a pattern beyond record 32767", .text = wide_text(255, 130)},
+      {.what = "a pattern beyond record 32767", .text = testing_support::text_of_size(255, 130)},
   };
   for (const Row& row : rows) {
     for (const char* rule : RULES) {
