@@ -2,14 +2,18 @@
 #include <vector>
 
 #include "plot/training_plot.h"
+#include "trainset/command_line.h"
+#include "trainset/console.h"
 #include "trainset/runtime_error.h"
 
 int main(int argc, char** argv) {
   trainset::install_signal_handling();
-  const std::vector<std::string_view> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+  const trainset::Console console = trainset::standard_console();
+  const trainset::Arguments given = trainset::arguments_of(argc, argv);
+  const std::vector<std::string_view> arguments(given.begin(), given.end());
   try {
-    return plot::run_training_plot(arguments);
+    return plot::run_training_plot(arguments, console);
   } catch (const trainset::RuntimeError& error) {
-    return trainset::runtime_error_stop(error, "training_plot");
+    return trainset::runtime_error_stop(error, plot::PROGRAM);
   }
 }

@@ -46,7 +46,8 @@ std::string weight_text(double w) {
 PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   PlotSet plot_set;
   trainset::PatternSink sink(plot_set.values, plot_set.labels);
-  trainset::convert_training_text(text_name, plot_set.set, rule_limits(rule), sink);
+  plot_set.warnings = trainset::convert_training_text(trainset::FileNames{text_name, ""},
+                                                      plot_set.set, rule_limits(rule), sink);
   return plot_set;
 }
 

@@ -8,6 +8,7 @@
 
 #include "plot/epoch_columns.h"
 #include "trainset/training_set.h"
+#include "trainset/training_text.h"
 
 namespace plot {
 
@@ -23,9 +24,10 @@ trainset::LimitPolicy rule_limits(Rule rule);
 
 // A training set read into memory, with its labels.
 struct PlotSet {
-  trainset::TrainingSet set;                   // n, the pattern count and the targets
-  std::vector<trainset::PatternValue> values;  // pattern k: values[(k - 1) * n ... k * n - 1]
-  std::vector<std::string> labels;             // labels[k - 1]: pattern k's label (its start)
+  trainset::TrainingSet set;                    // n, the pattern count and the targets
+  std::vector<trainset::PatternValue> values;   // pattern k: values[(k - 1) * n ... k * n - 1]
+  std::vector<std::string> labels;              // labels[k - 1]: pattern k's label (its start)
+  std::vector<trainset::TextWarning> warnings;  // what the conversion warned about
 
   // Pattern k's n values, its inputs followed by the bias value 1.
   std::span<const trainset::PatternValue> pattern(int k) const {
@@ -35,7 +37,7 @@ struct PlotSet {
 };
 
 // Reads the training text `text_name` as the program of `rule` converts it,
-// with the same limits and the same run-time errors, into memory.
+// with the same limits, warnings and run-time errors, into memory.
 PlotSet read_plot_set(const std::string& text_name, Rule rule);
 
 // How a training run for the picture ended, as its program reports it.

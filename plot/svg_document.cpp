@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "trainset/shown_text.h"
+
 namespace plot {
 
 std::string number_text(double value, int decimals) {
@@ -33,22 +35,10 @@ std::string number_text(double value, int decimals) {
 }
 
 std::string shown_bytes(std::string_view bytes, std::size_t limit) {
-  std::string text;
-  for (std::size_t i = 0; i < bytes.size() && i < limit; ++i) {
-    const auto c = static_cast<unsigned char>(bytes[i]);
-    if (c >= 32 && c <= 126) {
-      text += static_cast<char>(c);
-    } else {
-      static constexpr char hex[] = "0123456789ABCDEF";
-      text += "\\x";
-      text += hex[c >> 4];
-      text += hex[c & 15];
-    }
+  if (bytes.size() <= limit) {
+    return trainset::shown_text(bytes);
   }
-  if (bytes.size() > limit) {
-    text += "...";
-  }
-  return text;
+  return join({trainset::shown_text(bytes.substr(0, limit)), "..."});
 }
 
 std::string join(std::initializer_list<std::string_view> pieces) {

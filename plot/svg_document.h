@@ -12,9 +12,9 @@ namespace plot {
 // locale, so the same value always gives the same bytes.
 std::string number_text(double value, int decimals = 2);
 
-// Bytes from outside the program (file names, labels) made safe to show:
-// printable ASCII stays, every other byte becomes \xNN. At most `limit` bytes
-// are shown; a longer text ends in "...".
+// Bytes from outside the program (file names, labels) as the programs'
+// explanations show them (trainset::shown_text: printable ASCII as it is,
+// other bytes escaped), at most `limit` of them; a longer text ends in "...".
 std::string shown_bytes(std::string_view bytes, std::size_t limit);
 
 // The pieces one after the other. (Texts are put together with this rather

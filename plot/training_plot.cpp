@@ -1,13 +1,12 @@
 #include "plot/training_plot.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
+#include "trainset/command_line.h"
 #include "trainset/os_file.h"
 #include "trainset/progress_line.h"
 #include "trainset/runtime_error.h"
@@ -31,10 +30,10 @@ constexpr std::string_view HELP =
     "Exit status: 0 after the picture, 1 when training could never end (the\n"
     "picture shows why), 2 for a usage error, else the run-time error code.\n";
 
-// Writes the trace, one CSV line per epoch, to standard output in blocks.
+// Writes the trace, one CSV line per epoch, to the console output in blocks.
 class TraceWriter {
  public:
-  explicit TraceWriter(int n) {
+  TraceWriter(const trainset::Console& console, int n) : console_(console) {
     text_ = "epoch,errors";
     for (int i = 1; i <= n; ++i) {
       text_ += ",w";
@@ -56,12 +55,13 @@ class TraceWriter {
     }
   }
   void flush() {
-    trainset::write_all(STDOUT_FILENO, text_, "standard output", trainset::where::trace_write);
+    trainset::write_console(console_, text_, trainset::where::trace_write);
     text_.clear();
   }
 
  private:
   static constexpr std::size_t BLOCK = 64 * 1024;
+  const trainset::Console& console_;
   std::string text_;
 };
 
@@ -73,7 +73,8 @@ void write_picture(const std::string& name, const std::string& svg) {
 
 }  // namespace
 
-int run_training_plot(std::span<const std::string_view> arguments) {
+int run_training_plot(std::span<const std::string_view> arguments,
+                      const trainset::Console& console) {
   const PlotOptions options = parse_options(arguments);
   using Request = PlotOptions::Request;
   switch (options.request) {
@@ -93,11 +94,12 @@ int run_training_plot(std::span<const std::string_view> arguments) {
       break;
   }
   const PlotSet plot_set = read_plot_set(options.text, options.rule);
-  trainset::ProgressLine progress(STDERR_FILENO, "training_plot",
+  trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
+  trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
   TrainingRecord record;
   if (options.request == Request::trace) {
-    TraceWriter trace(plot_set.set.n);
+    TraceWriter trace(console, plot_set.set.n);
     record =
         train_for_plot(plot_set, options.rule,
                        [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {

@@ -3,11 +3,18 @@
 #include <span>
 #include <string_view>
 
+#include "trainset/console.h"
+
 namespace plot {
 
-// The whole run of training_plot with the arguments after its name: reads
-// the training text, trains, and writes the picture (or the trace). Returns
-// the exit status, or throws trainset::RuntimeError.
-int run_training_plot(std::span<const std::string_view> arguments);
+inline constexpr std::string_view PROGRAM = "training_plot";
+
+// The whole run of training_plot with the arguments after its name, on
+// `console` (its output takes the trace, the help and the version; its
+// diagnostics the warnings, the usage and the status line): reads the
+// training text, trains, and writes the picture or the trace. Returns the
+// exit status, or throws trainset::RuntimeError.
+int run_training_plot(std::span<const std::string_view> arguments,
+                      const trainset::Console& console);
 
 }  // namespace plot

@@ -440,9 +440,10 @@ TEST(TrainingPlot, WritesThePictureWhereAsked) {
   }
 }
 
-// A faulty text stops training_plot as it stops the trainer of the rule:
-// the same message, status and explanation.
-TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
+// A faulty text stops training_plot as it stops the trainer of the rule,
+// and a doubtful one draws the same warnings: the same message, status and
+// lines on standard error.
+TEST(TrainingPlot, StopsAndWarnsAsTheTrainersDo) {
   struct Row {
     const char* what;
     std::string text;  // written as t.txt; none when empty
@@ -454,6 +455,8 @@ TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
       {.what = "a long label", .text = "LABEL6 1 1\r\n"},
       {.what = "a value beyond 16 bits", .text = "A 40000 1\r\n"},
       {.what = "no value on the first line", .text = "A\r\n"},
+      {.what = "a line with a value too many", .text = "A 1 1\r\nB 0 1 0\r\nC 1 0\r\n"},
+      {.what = "values missing at the end", .text = "A 1 1\r\nB 0"},
       {.what = "a pattern beyond record 32767", .text = testing_support::text_of_size(255, 130)},
   };
   for (const Row& row : rows) {
@@ -471,10 +474,11 @@ TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
       const std::string prompt = perceptron ? PERCEPTRON_PROMPT : DELTA_PROMPT;
       const RunResult plot = run_plot(dir, {"--rule", rule, "t.txt"});
       EXPECT_EQ(plot.status, trainer.status) << what;
-      if (trainer.out.find("Runtime error") == std::string::npos) {
-        continue;  // this rule's limits let the text through
+      const bool stopped = trainer.out.find("Runtime error") != std::string::npos;
+      if (stopped) {
+        EXPECT_EQ(plot.out, trainer.out.substr(prompt.size())) << what;
+        EXPECT_FALSE(testing_support::file_exists(dir.file("t.svg"))) << what;
       }
-      EXPECT_EQ(plot.out, trainer.out.substr(prompt.size())) << what;
       const std::string program = perceptron ? "perceptron_trainer" : "delta_trainer";
       std::string explanation = trainer.err;
       for (std::size_t at; (at = explanation.find(program + ": ")) != std::string::npos;) {
@@ -490,7 +494,6 @@ TEST(TrainingPlot, StopsWithTheTrainersRunTimeErrors) {
         continue;
       }
       EXPECT_EQ(plot.err, explanation) << what;
-      EXPECT_FALSE(testing_support::file_exists(dir.file("t.svg"))) << what;
     }
   }
 }

@@ -24,6 +24,7 @@ enum ErrorCode : int {
 enum ExitStatus : int {
   EXIT_COMPLETED = 0,      // the run ended with its report
   EXIT_NEVER_ENDS = 1,     // training was recognised as never ending
+  EXIT_USAGE = 2,          // training_plot: a command line it does not take
   EXIT_INTERRUPTED = 255,  // keyboard interrupt
 };
 
