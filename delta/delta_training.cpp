@@ -15,22 +15,6 @@ namespace delta {
 using trainset::PatternStore;
 using trainset::TrainingSet;
 
-double delta_step(int k, const TrainingSet& set, std::span<double> w) {
-  double s = 0.0;
-  for (int i = 0; i < set.n; ++i) {
-    s = set.x[i] * w[i] + s;
-  }
-  const double out = s > 0.0 ? 1.0 : 0.0;
-  const double error = set.target(k) - out;  // δ
-  if (error != 0.0) {
-    const double step = LEARNING_RATE * error;
-    for (int i = 0; i < set.n; ++i) {
-      w[i] = w[i] + step * set.x[i];
-    }
-  }
-  return std::fabs(error);
-}
-
 std::optional<int> first_unreachable_target(const TrainingSet& set) {
   for (int k = 1; k <= set.pattern_count; ++k) {
     if (set.target(k) != 0 && set.target(k) != 1) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -28,8 +29,26 @@ inline constexpr double ERROR_LIMIT = 0.010000000000005116;
 //   out = 1 if s > 0, else 0  threshold output
 //   δ = target k - out        error
 //   w[i] += (LEARNING_RATE * δ) * x[i]
-// Returns |δ|, the pattern's share of the epoch error E.
-double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w);
+// Returns |δ|, the pattern's share of the epoch error E. Inline, so that it
+// compiles into the epoch loop.
+inline double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w) {
+  const int n = set.n;
+  const trainset::PatternValue* const x = set.x.data();
+  double* const weights = w.data();
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) {
+    s = x[i] * weights[i] + s;
+  }
+  const double out = s > 0.0 ? 1.0 : 0.0;
+  const double error = set.target(k) - out;  // δ
+  if (error != 0.0) {
+    const double step = LEARNING_RATE * error;
+    for (int i = 0; i < n; ++i) {
+      weights[i] = weights[i] + step * x[i];
+    }
+  }
+  return std::fabs(error);
+}
 
 // One epoch: every pattern in file order is loaded from `patterns` (a store
 // already open, or patterns in memory) and learnt. Returns the epoch error
@@ -46,8 +65,9 @@ double delta_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<dou
 
 // How train_delta ended.
 struct DeltaOutcome {
-  std::int64_t epochs = 0;             // epochs completed, the last one included
-  std::optional<std::int64_t> period = std::nullopt;  // set when the weights repeat: the run never ends
+  std::int64_t epochs = 0;  // epochs completed, the last one included
+  std::optional<std::int64_t> period =
+      std::nullopt;  // set when the weights repeat: the run never ends
 };
 
 // The state of the epoch loop between two epochs: the epochs counted so far

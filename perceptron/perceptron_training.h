@@ -27,7 +27,33 @@ using Weight = std::int16_t;
 //   s <= 0 and target 1: w[i] += x[i]                    a correction
 //   s > 0 and target 0:  w[i] -= x[i]                    a correction
 // Any other target never causes a correction. Returns true after a correction.
-bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w);
+// Inline, so that it compiles into the epoch loop.
+inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w) {
+  const int n = set.n;
+  const trainset::PatternValue* const x = set.x.data();
+  Weight* const weights = w.data();
+  // Each product of two 16-bit values fits in 32 bits; summing them modulo
+  // 2^32 keeps the low 16 bits exact, which are the 16-bit net input.
+  std::uint32_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    sum += static_cast<std::uint32_t>(std::int32_t{x[i]} * std::int32_t{weights[i]});
+  }
+  const auto s = static_cast<std::int16_t>(sum);
+  const trainset::PatternValue target = set.target(k);
+  if (s <= 0 && target == 1) {
+    for (int i = 0; i < n; ++i) {
+      weights[i] = static_cast<Weight>(weights[i] + x[i]);
+    }
+    return true;
+  }
+  if (s > 0 && target == 0) {
+    for (int i = 0; i < n; ++i) {
+      weights[i] = static_cast<Weight>(weights[i] - x[i]);
+    }
+    return true;
+  }
+  return false;
+}
 
 // One epoch: every pattern in file order is loaded from `patterns` (a store
 // already open, or patterns in memory) and learnt. Returns the number of
@@ -47,9 +73,10 @@ std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, st
 // How train_perceptron ended. The counts are 64-bit, so that a long run
 // reports its true count.
 struct PerceptronOutcome {
-  std::int64_t epochs = 0;             // epochs completed, the last one included
-  std::int64_t changes = 0;            // corrections over the whole run
-  std::optional<std::int64_t> period = std::nullopt;  // set when the weights repeat: the run never ends
+  std::int64_t epochs = 0;   // epochs completed, the last one included
+  std::int64_t changes = 0;  // corrections over the whole run
+  std::optional<std::int64_t> period =
+      std::nullopt;  // set when the weights repeat: the run never ends
 };
 
 // The state of the epoch loop between two epochs: the epochs and corrections

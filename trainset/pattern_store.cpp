@@ -1,5 +1,6 @@
 #include "trainset/pattern_store.h"
 
+#include <algorithm>
 #include <string>
 
 #include "trainset/shown_text.h"
@@ -56,29 +57,26 @@ void PatternStore::open_store(const std::string& name) {
   file_ = File::open_read_write(name, where::store_open);
   mode_ = Mode::reading;
   window_offset_ = 0;
-  window_size_ = 0;
+  window_end_ = 0;
 }
 
-void PatternStore::load_pattern(int k, TrainingSet& set) {
-  const std::int64_t record = first_record(k, set.n, policy_, file_.name());
-  const auto wanted = static_cast<std::size_t>(set.n) * RECORD_SIZE;
-  const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
-  if (offset < window_offset_ || offset + static_cast<std::int64_t>(wanted) >
-                                     window_offset_ + static_cast<std::int64_t>(window_size_)) {
-    window_offset_ = offset;
-    window_size_ = 0;  // stays empty if the read fails
-    window_size_ = file_.read_at(offset, window_, where::store_read);
-    if (window_size_ < wanted) {
-      throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                         shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
-                             std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
-                             ", the file holds only " + std::to_string(window_size_) + " of them"};
-    }
-  }
-  const std::byte* records = window_.data() + (offset - window_offset_);
-  for (int i = 0; i < set.n; ++i) {
-    set.x[i] = decode_value(
-        std::span<const std::byte, RECORD_SIZE>(records + i * RECORD_SIZE, RECORD_SIZE));
+void PatternStore::read_window(int k, std::int64_t offset, const TrainingSet& set) {
+  const auto wanted = static_cast<std::int64_t>(static_cast<std::size_t>(set.n) * RECORD_SIZE);
+  // Asking for less than the window where the store ends spares a read that
+  // would only meet the end of the file.
+  const std::int64_t held = static_cast<std::int64_t>(set.pattern_count) * wanted - offset;
+  const auto asked =
+      static_cast<std::size_t>(std::clamp(held, wanted, static_cast<std::int64_t>(READ_WINDOW)));
+  window_offset_ = offset;
+  window_end_ = offset;  // stays empty if the read fails
+  const std::size_t got =
+      file_.read_at(offset, std::span(window_.data(), asked), where::store_read);
+  window_end_ = offset + static_cast<std::int64_t>(got);
+  if (static_cast<std::int64_t>(got) < wanted) {
+    throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
+                       shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
+                           std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
+                           ", the file holds only " + std::to_string(got) + " of them"};
   }
 }
 

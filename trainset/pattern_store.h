@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -35,6 +37,19 @@ inline PatternValue decode_value(std::span<const std::byte, RECORD_SIZE> bytes) 
   const auto u = static_cast<std::uint16_t>(std::to_integer<unsigned>(bytes[0]) |
                                             std::to_integer<unsigned>(bytes[1]) << 8);
   return static_cast<PatternValue>(u);
+}
+
+// Reads the n records at `records` into x[0 ... n - 1].
+inline void decode_values(const std::byte* records, int n, PatternValue* x) {
+  const auto size = static_cast<std::size_t>(n) * RECORD_SIZE;
+  if constexpr (std::endian::native == std::endian::little) {
+    // A record holds its value's own bytes.
+    std::memcpy(x, records, size);
+  } else {
+    for (std::size_t i = 0; i < size; i += RECORD_SIZE) {
+      *x++ = decode_value(std::span<const std::byte, RECORD_SIZE>(records + i, RECORD_SIZE));
+    }
+  }
 }
 
 // Stops with code 215 for pattern k, whose first record `record` is beyond
@@ -75,9 +90,19 @@ class PatternStore {
   // record (k - 1) * set.n. Under LimitPolicy::strict a record number above
   // 32767 stops with code 215 before reading; a store too short gives 100.
   // Reads go through a window of READ_WINDOW bytes: a pattern that lies
-  // inside the window last read is taken from it, any other position reads
-  // the window anew from the file.
-  void load_pattern(int k, TrainingSet& set);
+  // inside the window last read is taken from it (inline, the common case),
+  // any other position reads the window anew from the file, asking for no
+  // more than the set.pattern_count patterns of the store still hold.
+  void load_pattern(int k, TrainingSet& set) {
+    const std::int64_t record = first_record(k, set.n, policy_, file_.name());
+    const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
+    const std::int64_t end =
+        offset + static_cast<std::int64_t>(static_cast<std::size_t>(set.n) * RECORD_SIZE);
+    if (offset < window_offset_ || end > window_end_) [[unlikely]] {
+      read_window(k, offset, set);
+    }
+    decode_values(window_.data() + (offset - window_offset_), set.n, set.x.data());
+  }
 
   // The bound on what is held of the store in memory at once.
   static constexpr std::size_t READ_WINDOW = 8192;
@@ -87,6 +112,8 @@ class PatternStore {
  private:
   enum class Mode { closed, writing, reading };
   void flush_pending();
+  // Fills the window from byte `offset`, where pattern k begins.
+  void read_window(int k, std::int64_t offset, const TrainingSet& set);
 
   LimitPolicy policy_;
   Mode mode_ = Mode::closed;
@@ -95,7 +122,7 @@ class PatternStore {
   std::size_t pending_ = 0;
   std::array<std::byte, READ_WINDOW> window_{};
   std::int64_t window_offset_ = 0;  // byte offset in the file of window_[0]
-  std::size_t window_size_ = 0;     // bytes of window_ that hold file content
+  std::int64_t window_end_ = 0;     // offset just past the file content in window_
 };
 
 }  // namespace trainset
