@@ -29,14 +29,6 @@ void PatternStore::create_store(const std::string& name) {
   pending_ = 0;
 }
 
-void PatternStore::append_value(PatternValue v) {
-  if (pending_ == write_buffer_.size()) {
-    flush_pending();
-  }
-  encode_value(v, std::span<std::byte, RECORD_SIZE>(write_buffer_.data() + pending_, RECORD_SIZE));
-  pending_ += RECORD_SIZE;
-}
-
 void PatternStore::flush_pending() {
   const std::size_t count = pending_;
   pending_ = 0;

@@ -81,7 +81,14 @@ class PatternStore {
   // Creates the file `name`, or truncates an existing one, for appending.
   void create_store(const std::string& name);
   // Appends v as the next record.
-  void append_value(PatternValue v);
+  void append_value(PatternValue v) {
+    if (pending_ == write_buffer_.size()) [[unlikely]] {
+      flush_pending();
+    }
+    encode_value(v,
+                 std::span<std::byte, RECORD_SIZE>(write_buffer_.data() + pending_, RECORD_SIZE));
+    pending_ += RECORD_SIZE;
+  }
   // Writes what is pending and closes the file.
   void close_store();
   // Opens the existing file `name` for reading, with read and write access.

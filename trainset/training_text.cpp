@@ -1,6 +1,7 @@
 #include "trainset/training_text.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 
@@ -28,6 +29,32 @@ std::string quoted_run(std::string_view run, bool cut) {
     shown.insert(shown.size() - 1, "...");
   }
   return shown;
+}
+
+// The length of the run of bytes above 32 that begins at `p`, reading no
+// byte at or after `stop`.
+std::size_t run_length(const char* const p, const char* const stop) {
+  const char* q = p;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Eight bytes at a time: each byte below 33 sets the top bit of its own
+    // byte in `low` (bytes above 127 never do). A borrow can also set it in a
+    // later byte, never in an earlier one, so the first one set is exact.
+    constexpr std::uint64_t ONES = 0x0101010101010101;
+    while (stop - q >= 8) {
+      std::uint64_t word;
+      std::memcpy(&word, q, sizeof word);
+      const std::uint64_t low = (word - 33 * ONES) & ~word & (0x80 * ONES);
+      if (low != 0) {
+        return static_cast<std::size_t>(q - p) +
+               static_cast<std::size_t>(std::countr_zero(low)) / 8;
+      }
+      q += 8;
+    }
+  }
+  while (q != stop && static_cast<unsigned char>(*q) > 32) {
+    ++q;
+  }
+  return static_cast<std::size_t>(q - p);
 }
 
 int hex_digit(char c) {
@@ -58,6 +85,71 @@ class TextWarnings {
  private:
   std::vector<TextWarning> list_;
 };
+
+// The hexadecimal digits after a "$" as a 32-bit pattern: at most eight
+// significant ones, leading zeros not counted.
+std::optional<std::uint32_t> hex_pattern(std::string_view digits) {
+  if (digits.empty()) {
+    return std::nullopt;
+  }
+  std::uint32_t pattern = 0;
+  int significant = 0;
+  for (const char c : digits) {
+    const int digit = hex_digit(c);
+    if (digit < 0 || ((pattern != 0 || digit != 0) && ++significant > 8)) {
+      return std::nullopt;
+    }
+    pattern = pattern * 16 + static_cast<std::uint32_t>(digit);
+  }
+  return pattern;
+}
+
+// parse_whole_number, here so that read_int compiles it inline.
+inline std::optional<std::int32_t> parse_run(std::string_view run) {
+  constexpr std::uint64_t MIN_MAGNITUDE = 2147483648u;  // |INT32_MIN|
+  bool negative = false;
+  if (!run.empty() && (run.front() == '+' || run.front() == '-')) {
+    negative = run.front() == '-';
+    run.remove_prefix(1);
+  }
+  if (!run.empty() && run.front() == '$') {
+    // A sign negates the pattern in 32 bits.
+    const std::optional<std::uint32_t> pattern = hex_pattern(run.substr(1));
+    if (!pattern) {
+      return std::nullopt;
+    }
+    return static_cast<std::int32_t>(negative ? 0u - *pattern : *pattern);
+  }
+  if (run.empty()) {
+    return std::nullopt;
+  }
+  // Up to 19 digits a 64-bit magnitude holds in any case; more of them are
+  // only leading zeros when the number is in range.
+  while (run.size() > 19 && run.front() == '0') {
+    run.remove_prefix(1);
+  }
+  if (run.size() > 19) {
+    return std::nullopt;
+  }
+  std::uint64_t magnitude = 0;
+  for (const char c : run) {
+    const unsigned digit = static_cast<unsigned char>(c) - unsigned{'0'};
+    if (digit > 9) {
+      return std::nullopt;
+    }
+    magnitude = magnitude * 10 + digit;
+  }
+  if (magnitude > MIN_MAGNITUDE) {
+    return std::nullopt;
+  }
+  if (negative) {
+    return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
+  }
+  if (magnitude > INT32_MAX) {
+    return std::nullopt;
+  }
+  return static_cast<std::int32_t>(magnitude);
+}
 
 // The advice for a text whose first line ends in a bare line feed, which is
 // the usual reason why the second line's label is taken for a value.
@@ -133,50 +225,7 @@ void refuse_store_over_text(const File& text, const FileNames& names) {
 }  // namespace
 
 std::optional<std::int32_t> parse_whole_number(std::string_view run) {
-  constexpr std::uint64_t MIN_MAGNITUDE = 2147483648u;  // |INT32_MIN|
-  bool negative = false;
-  if (!run.empty() && (run.front() == '+' || run.front() == '-')) {
-    negative = run.front() == '-';
-    run.remove_prefix(1);
-  }
-  const bool hex = !run.empty() && run.front() == '$';
-  if (hex) {
-    run.remove_prefix(1);
-  }
-  if (run.empty()) {
-    return std::nullopt;
-  }
-  std::uint64_t magnitude = 0;
-  int significant = 0;  // hexadecimal digits after the leading zeros
-  for (const char c : run) {
-    if (hex) {
-      const int digit = hex_digit(c);
-      if (digit < 0 || ((magnitude != 0 || digit != 0) && ++significant > 8)) {
-        return std::nullopt;
-      }
-      magnitude = magnitude * 16 + static_cast<std::uint64_t>(digit);
-    } else {
-      if (c < '0' || c > '9') {
-        return std::nullopt;
-      }
-      magnitude = magnitude * 10 + static_cast<std::uint64_t>(c - '0');
-      if (magnitude > MIN_MAGNITUDE) {
-        return std::nullopt;
-      }
-    }
-  }
-  if (hex) {
-    // The digits are a 32-bit pattern; a sign negates it in 32 bits.
-    const auto pattern = static_cast<std::uint32_t>(magnitude);
-    return static_cast<std::int32_t>(negative ? 0u - pattern : pattern);
-  }
-  if (negative) {
-    return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
-  }
-  if (magnitude > INT32_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(magnitude);
+  return parse_run(run);
 }
 
 TextScanner::TextScanner(std::string_view text, std::string name)
@@ -198,15 +247,19 @@ bool TextScanner::refill() {
   return got > 0;
 }
 
+void TextScanner::end_line(std::int64_t& line, std::int64_t& column) {
+  if (line == 1) {
+    bare_lf_first_line_ = previous_ != '\r';
+    first_line_end_ = {line, column};
+  }
+  ++line;
+  column = 1;
+}
+
 void TextScanner::advance() {
   const int c = std::to_integer<int>(buffer_[next_++]);
   if (c == '\n') {
-    if (position_.line == 1) {
-      bare_lf_first_line_ = previous_ != '\r';
-      first_line_end_ = position_;
-    }
-    ++position_.line;
-    position_.column = 1;
+    end_line(position_.line, position_.column);
   } else {
     ++position_.column;
   }
@@ -262,58 +315,82 @@ bool TextScanner::seek_line_end() {
 }
 
 std::int32_t TextScanner::read_int() {
-  int c = peek();
-  while (is_blank(c)) {
-    advance();
+  // The position is counted in locals, read and written back field by
+  // field: a copy of the whole position would read it wider than it was last
+  // written, and wait for that write.
+  std::int64_t line = position_.line;
+  std::int64_t column = position_.column;
+  int c;
+  for (;;) {
     c = peek();
+    if (!is_blank(c)) {
+      break;
+    }
+    ++next_;
+    if (c == '\n') {
+      end_line(line, column);
+    } else {
+      ++column;
+    }
+    previous_ = c;
   }
-  value_position_ = position_;
+  value_position_.line = line;
+  value_position_.column = column;
   found_end_ = c < 0 || c == END_OF_TEXT;
   if (found_end_) {
+    position_.line = line;
+    position_.column = column;
     return 0;
   }
-  // The run is kept in a buffer one byte longer than a value may be, so that
-  // a longer run shows as one.
-  std::array<char, MAX_VALUE_TEXT + 1> run;
-  const std::size_t kept = take_run(run);
-  const std::string_view text(run.data(), std::min(kept, MAX_VALUE_TEXT));
+  // The run, which holds no line feed, where it stands in the buffer; when
+  // the buffer ends inside it, its bytes are gathered across the refills.
+  const char* const begin = reinterpret_cast<const char*>(buffer_.data()) + next_;
+  const std::size_t length = run_length(begin, begin + (end_ - next_));
+  next_ += length;
+  column += static_cast<std::int64_t>(length);
+  previous_ = static_cast<unsigned char>(begin[length - 1]);
+  position_.line = line;
+  position_.column = column;
+  std::string_view run(begin, length);
+  std::array<char, MAX_VALUE_TEXT + 1> gathered;
+  if (next_ == end_) {
+    run = gather_run(run, gathered);
+  }
   const std::optional<std::int32_t> value =
-      kept <= MAX_VALUE_TEXT ? parse_whole_number(text) : std::nullopt;
-  if (!value) {
-    throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
-                       where_in(name_, value_position_) + quoted_run(text, kept > MAX_VALUE_TEXT) +
-                           " is not a whole number" + line_end_hint(*this, value_position_)};
+      run.size() > MAX_VALUE_TEXT ? std::nullopt : parse_run(run);
+  if (!value) [[unlikely]] {
+    raise_not_a_number(run);
   }
   return *value;
 }
 
-std::size_t TextScanner::take_run(std::span<char> kept) {
-  std::size_t count = 0;
-  for (;;) {
-    if (next_ == end_ && (exhausted_ || !refill())) {
-      exhausted_ = true;
-      return count;
-    }
-    // Bytes above 32 include no line feed: only the column moves.
-    const std::byte* const begin = buffer_.data() + next_;
-    const std::byte* const stop = buffer_.data() + end_;
-    const std::byte* end = begin;
-    while (end != stop && std::to_integer<int>(*end) > 32) {
-      ++end;
-    }
-    const auto taken = static_cast<std::size_t>(end - begin);
-    const std::size_t keep = std::min(taken, kept.size() - count);
-    std::memcpy(kept.data() + count, begin, keep);
-    count += keep;
-    if (taken > 0) {
-      next_ += taken;
-      position_.column += static_cast<std::int64_t>(taken);
-      previous_ = std::to_integer<int>(end[-1]);
-    }
-    if (end != stop) {
-      return count;
+void TextScanner::raise_not_a_number(std::string_view run) const {
+  throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
+                     where_in(name_, value_position_) +
+                         quoted_run(run.substr(0, MAX_VALUE_TEXT), run.size() > MAX_VALUE_TEXT) +
+                         " is not a whole number" + line_end_hint(*this, value_position_)};
+}
+
+std::string_view TextScanner::gather_run(std::string_view start,
+                                         std::span<char, MAX_VALUE_TEXT + 1> gathered) {
+  std::size_t count = std::min(start.size(), gathered.size());
+  std::memcpy(gathered.data(), start.data(), count);
+  while (next_ == end_ && !exhausted_ && refill()) {
+    const char* const begin = reinterpret_cast<const char*>(buffer_.data());
+    const std::size_t length = run_length(begin, begin + end_);
+    if (length > 0) {
+      next_ = length;
+      position_.column += static_cast<std::int64_t>(length);
+      previous_ = static_cast<unsigned char>(begin[length - 1]);
+      const std::size_t keep = std::min(length, gathered.size() - count);
+      std::memcpy(gathered.data() + count, begin, keep);
+      count += keep;
     }
   }
+  if (next_ == end_) {
+    exhausted_ = true;
+  }
+  return {gathered.data(), count};
 }
 
 void TextScanner::close(Location location) {

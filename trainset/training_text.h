@@ -98,10 +98,16 @@ class TextScanner {
   }
   // Moves past the byte that peek returned.
   void advance();
+  // Counts a line feed read at line:column, which ends that line.
+  void end_line(std::int64_t& line, std::int64_t& column);
   bool refill();
-  // Moves past the run of bytes above 32 that begins at the next byte and
-  // keeps its first kept.size() bytes in `kept`; returns how many it kept.
-  std::size_t take_run(std::span<char> kept);
+  // For a run that the buffer ends in: `start`, its bytes in the buffer,
+  // and what follows it after refills, moved past and gathered into
+  // `gathered` as far as it holds them. A run longer than MAX_VALUE_TEXT
+  // shows as longer, but may be cut.
+  std::string_view gather_run(std::string_view start, std::span<char, MAX_VALUE_TEXT + 1> gathered);
+  // Stops with code 106 for the run read at value_position_.
+  [[noreturn]] void raise_not_a_number(std::string_view run) const;
 
   std::string name_;
   std::optional<File> file_;
