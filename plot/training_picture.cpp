@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,7 @@ constexpr std::string_view INK = "#1A1A1A";
 constexpr std::string_view MUTED = "#595959";
 constexpr std::string_view GRID = "#E6E6E6";
 constexpr std::string_view BARS = "#4D4D4D";
+constexpr std::string_view FEWEST_BARS = "#B3B3B3";
 constexpr std::string_view REPEAT_BAND = "#F3E3A6";
 // Lines after earlier epochs are dashed, so that they never pass for grid lines.
 constexpr std::string_view EARLIER_DASH = "5 3";
@@ -91,9 +93,14 @@ std::string_view mistakes_word(Rule rule) {
   return rule == Rule::delta ? "errors" : "corrections";
 }
 
-// A label of pattern k as the picture shows it: "A (1)".
+// A label of pattern k as the picture shows it: "A (1)", and with its
+// target when that is neither 0 nor 1: "B (2), target 2".
 std::string pattern_name(const PlotSet& plot_set, int k) {
   const std::string label = shown_bytes(plot_set.labels[static_cast<std::size_t>(k - 1)], 8);
+  const trainset::PatternValue target = plot_set.set.target(k);
+  if (target != 0 && target != 1) {
+    return join({label, " (", std::to_string(k), "), target ", std::to_string(target)});
+  }
   return join({label, " (", std::to_string(k), ")"});
 }
 
@@ -104,38 +111,42 @@ Marker marker_of(PatternValue target) {
   return target == 1 ? Marker::target_1 : target == 0 ? Marker::target_0 : Marker::other;
 }
 
-// Draws the marker of a pattern centred at (x, y).
-void draw_marker(SvgFragment& svg, Marker marker, double x, double y) {
+// Draws the marker of a pattern centred at (x, y), `scale` times the usual
+// size (smaller where many patterns crowd).
+void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double scale = 1) {
   switch (marker) {
     case Marker::target_1:
-      svg.element("circle", {{"cx", x}, {"cy", y}, {"r", 5.5}, {"fill", TARGET_1}});
+      svg.element("circle", {{"cx", x}, {"cy", y}, {"r", 5.5 * scale}, {"fill", TARGET_1}});
       break;
     case Marker::target_0:
-      svg.element("rect", {{"x", x - 6},
-                           {"y", y - 6},
-                           {"width", 12},
-                           {"height", 12},
+      svg.element("rect", {{"x", x - 6 * scale},
+                           {"y", y - 6 * scale},
+                           {"width", 12 * scale},
+                           {"height", 12 * scale},
                            {"fill", "#FFFFFF"},
                            {"fill-opacity", 0.6},
                            {"stroke", TARGET_0},
-                           {"stroke-width", 2}});
+                           {"stroke-width", 2 * scale}});
       break;
-    case Marker::other:
-      svg.element(
-          "path",
-          {{"d", join({"M", number_text(x), " ", number_text(y - 7), " l7 7 l-7 7 l-7 -7 z"})},
-           {"fill", "none"},
-           {"stroke", OTHER_TARGET},
-           {"stroke-width", 2}});
+    case Marker::other: {
+      const std::string side = number_text(7 * scale);
+      const std::string back = number_text(-7 * scale);
+      svg.element("path",
+                  {{"d", join({"M", number_text(x), " ", number_text(y - 7 * scale), " l", side,
+                               " ", side, " l", back, " ", side, " l", back, " ", back, " z"})},
+                   {"fill", "none"},
+                   {"stroke", OTHER_TARGET},
+                   {"stroke-width", 2 * scale}});
       break;
+    }
   }
 }
 
 // A ring around a pattern named in the outcome.
-void draw_ring(SvgFragment& svg, double x, double y) {
+void draw_ring(SvgFragment& svg, double x, double y, double scale) {
   svg.element("circle", {{"cx", x},
                          {"cy", y},
-                         {"r", 12},
+                         {"r", 12 * scale},
                          {"fill", "none"},
                          {"stroke", INK},
                          {"stroke-width", 1.5},
@@ -155,6 +166,7 @@ struct LegendLine {
     path,
     ring,
     bars,
+    fewest_bars,
     repeat_band,
     weight
   };
@@ -162,9 +174,38 @@ struct LegendLine {
   std::string text;
   std::string colour = {};  // Symbol::weight
   std::string dash = {};    // Symbol::weight
+  bool continued = false;   // the rest of the line above, which was too long
 };
 
 using Legend = std::vector<LegendLine>;
+
+// The legend with every text longer than `width` pixels broken at spaces
+// into continued lines.
+Legend wrapped(const Legend& legend, double width) {
+  Legend lines;
+  for (const LegendLine& line : legend) {
+    const double room = line.symbol == LegendLine::Symbol::none ? width : width - 26;
+    LegendLine current = line;
+    current.text.clear();
+    std::string_view rest = line.text;
+    while (!rest.empty()) {
+      const std::size_t space = rest.find(' ');
+      const std::string_view word = rest.substr(0, space);
+      const std::string candidate =
+          current.text.empty() ? std::string(word) : join({current.text, " ", word});
+      if (!current.text.empty() && text_width(candidate, FONT_SIZE) > room) {
+        lines.push_back(current);
+        current = {LegendLine::Symbol::none, std::string(word)};
+        current.continued = line.symbol != LegendLine::Symbol::none;
+      } else {
+        current.text = candidate;
+      }
+      rest = space == std::string_view::npos ? std::string_view() : rest.substr(space + 1);
+    }
+    lines.push_back(current);
+  }
+  return lines;
+}
 
 double legend_height(const Legend& legend) {
   return static_cast<double>(legend.size()) * LINE_STEP;
@@ -235,6 +276,11 @@ void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y) {
         svg.element("rect",
                     {{"x", x + 4}, {"y", mid - 6}, {"width", 10}, {"height", 12}, {"fill", BARS}});
         break;
+      case Symbol::fewest_bars:
+        svg.element(
+            "rect",
+            {{"x", x + 4}, {"y", mid - 6}, {"width", 10}, {"height", 12}, {"fill", FEWEST_BARS}});
+        break;
       case Symbol::repeat_band:
         svg.element(
             "rect",
@@ -259,7 +305,7 @@ void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y) {
         }
         break;
     }
-    const double text_x = line.symbol == Symbol::none ? x : x + 26;
+    const double text_x = line.symbol == Symbol::none && !line.continued ? x : x + 26;
     svg.text_element("text", {{"x", text_x}, {"y", y}, {"fill", INK}}, line.text);
     y += LINE_STEP;
   }
@@ -278,6 +324,13 @@ struct Frame {
 
 // Text of a tick value; `step` tells how many decimals it needs.
 std::string tick_text(double value, double step) {
+  // Large round values shortened, so that a tick's text stays narrower than
+  // the room between ticks: 20000 as "20k", 3000000 as "3M".
+  for (const auto& [unit, least, suffix] : {std::tuple{1e6, 1e6, "M"}, std::tuple{1e3, 1e4, "k"}}) {
+    if (std::fabs(value) >= least && std::fmod(value, unit) == 0) {
+      return join({shown_number(number_text(value / unit, 0)), suffix});
+    }
+  }
   const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   return shown_number(number_text(value, decimals));
 }
@@ -316,8 +369,14 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                          {"x2", px},
                          {"y2", frame.bottom() + 5},
                          {"stroke", MUTED}});
-    svg.text_element("text", {{"x", px}, {"y", frame.bottom() + 17}, {"text-anchor", "middle"}},
-                     tick_text(t, x_step));
+    // A value at the right end is kept from running past the panel.
+    const std::string text = tick_text(t, x_step);
+    const bool at_end = px + text_width(text, SMALL_SIZE) / 2 > frame.right() + 16;
+    svg.text_element("text",
+                     {{"x", at_end ? px + 4 : px},
+                      {"y", frame.bottom() + 17},
+                      {"text-anchor", at_end ? "end" : "middle"}},
+                     text);
   }
   const double y_step = tick_step(y_ticks);
   for (const double t : y_ticks) {
@@ -382,8 +441,13 @@ class LabelPlacer {
 
   // The first of `spots` where `text` fits, preferring spots that cross no
   // avoided segment; marks it taken.
-  std::optional<Spot> place(std::string_view text, double size, const std::vector<Spot>& spots) {
+  // `may_cross` false: only spots that cross no avoided segment will do.
+  std::optional<Spot> place(std::string_view text, double size, const std::vector<Spot>& spots,
+                            bool may_cross = true) {
     for (const bool strict : {true, false}) {
+      if (!strict && !may_cross) {
+        break;
+      }
       for (const Spot& spot : spots) {
         const Box box = text_box(text, spot.x, spot.y, spot.anchor, size);
         if (!box.inside(inner()) || collides(box) || (strict && crosses_segment(box))) {
@@ -423,9 +487,24 @@ std::vector<LabelPlacer::Spot> spots_around(double x, double y) {
 // the last epoch, spread evenly, oldest first, each with its epoch.
 std::vector<std::pair<std::int64_t, const std::vector<double>*>> earlier_weights(
     const TrainingRecord& record, std::size_t most) {
+  // A line that is the final one (its weights a positive multiple of the
+  // final weights) would only hide under it.
+  auto same_line = [&](const std::vector<double>& v) {
+    const std::vector<double>& w = record.weights;
+    double dot = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      for (std::size_t j = i + 1; j < w.size(); ++j) {
+        if (v[i] * w[j] != v[j] * w[i]) {
+          return false;
+        }
+      }
+      dot += v[i] * w[i];
+    }
+    return dot > 0;
+  };
   std::vector<const EpochColumn*> candidates;
   for (const EpochColumn& column : record.history.columns()) {
-    if (column.last < record.epochs) {
+    if (column.last < record.epochs && !same_line(column.weights)) {
       candidates.push_back(&column);
     }
   }
@@ -437,6 +516,53 @@ std::vector<std::pair<std::int64_t, const std::vector<double>*>> earlier_weights
     chosen.emplace_back(candidates[at]->last, &candidates[at]->weights);
   }
   return chosen;
+}
+
+// The epoch after which the weights were those at the end already, when
+// every epoch has its own column and that is before the last epoch.
+std::optional<std::int64_t> final_weights_since(const TrainingRecord& record) {
+  const auto& columns = record.history.columns();
+  if (record.history.width() != 1 || columns.empty()) {
+    return std::nullopt;
+  }
+  std::size_t since = columns.size() - 1;
+  while (since > 0 && columns[since - 1].weights == record.weights) {
+    --since;
+  }
+  if (columns[since].last == record.epochs) {
+    return std::nullopt;
+  }
+  return columns[since].last;
+}
+
+// What the legend calls the final line or threshold.
+std::string final_line_text(const TrainingRecord& record, std::string_view what) {
+  if (const std::optional<std::int64_t> since = final_weights_since(record)) {
+    return join({"the final ", what, ", reached in epoch ", std::to_string(*since)});
+  }
+  return join({"the ", what, " after the last epoch (", std::to_string(record.epochs), ")"});
+}
+
+// The area of a polygon.
+double area(const std::vector<Point>& polygon) {
+  double twice = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Point p = polygon[i];
+    const Point q = polygon[(i + 1) % polygon.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
+// The legend's line on the shaded side, for the share of the view it covers.
+LegendLine fires_line(double share) {
+  if (share <= 0) {
+    return {LegendLine::Symbol::none, "the unit fires nowhere in view (output 0)"};
+  }
+  if (share >= 1 - 1e-9) {
+    return {LegendLine::Symbol::fires, "the unit fires everywhere in view (output 1)"};
+  }
+  return {LegendLine::Symbol::fires, "where the unit fires (output 1)"};
 }
 
 // The patterns to ring: those the outcome names.
@@ -478,11 +604,18 @@ void add_ring_line(Legend& legend, const TrainingRecord& record) {
   }
 }
 
+void add_left_out_line(Legend& legend, int left_out) {
+  if (left_out > 0) {
+    legend.push_back({LegendLine::Symbol::none,
+                      join({plural(left_out, "label", "labels"), " left out for lack of room"})});
+  }
+}
+
 // Draws the patterns, grouped by place, with rings and labels. `place`
-// gives a pattern's pixel position.
+// gives a pattern's pixel position. Returns how many labels found no room.
 template <typename Place>
-void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
-                   LabelPlacer& placer, Legend& legend, Place place) {
+int draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                  LabelPlacer& placer, Place place) {
   const int count = plot_set.set.pattern_count;
   // Patterns at the same place share one label, in text order.
   std::map<std::pair<double, double>, std::vector<int>> at_place;
@@ -496,12 +629,14 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
     it->second.push_back(k);
   }
   const std::vector<int> ringed = named_patterns(record);
+  // Markers shrink where many patterns crowd the plane.
+  const double scale = count > 60 ? 0.7 : 1.0;
   for (const auto& key : order) {
     const auto [x, y] = key;
-    placer.take({x - 8, y - 8, x + 8, y + 8});
+    placer.take({x - 8 * scale, y - 8 * scale, x + 8 * scale, y + 8 * scale});
     for (const int k : at_place[key]) {
       if (std::find(ringed.begin(), ringed.end(), k) != ringed.end()) {
-        placer.take({x - 13, y - 13, x + 13, y + 13});
+        placer.take({x - 13 * scale, y - 13 * scale, x + 13 * scale, y + 13 * scale});
       }
     }
   }
@@ -511,7 +646,7 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
     for (const auto& key : order) {
       for (const int k : at_place[key]) {
         if (marker_of(plot_set.set.target(k)) == marker) {
-          draw_marker(svg, marker, key.first, key.second);
+          draw_marker(svg, marker, key.first, key.second, scale);
           break;
         }
       }
@@ -520,7 +655,7 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
   for (const auto& key : order) {
     for (const int k : at_place[key]) {
       if (std::find(ringed.begin(), ringed.end(), k) != ringed.end()) {
-        draw_ring(svg, key.first, key.second);
+        draw_ring(svg, key.first, key.second, scale);
         break;
       }
     }
@@ -552,10 +687,7 @@ void draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingReco
     svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}}, text);
   }
   svg.close_group();
-  if (left_out > 0) {
-    legend.push_back({LegendLine::Symbol::none,
-                      join({plural(left_out, "label", "labels"), " left out for lack of room"})});
-  }
+  return left_out;
 }
 
 // The epochs' faded lines are labelled with their epoch while there are few.
@@ -577,6 +709,40 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
       hi[i] = k == 1 ? x[i] : std::max(hi[i], static_cast<double>(x[i]));
     }
   }
+  // The view grows to show the lines that pass near the patterns: for each
+  // line drawn, its point nearest the patterns' centre, when that lies
+  // within one span of them on every side.
+  const auto earlier = earlier_weights(record, MOST_FADED);
+  {
+    const double cx = (lo[0] + hi[0]) / 2;
+    const double cy = (lo[1] + hi[1]) / 2;
+    const double span_x = std::max(hi[0] - lo[0], 1.0);
+    const double span_y = std::max(hi[1] - lo[1], 1.0);
+    const double reach[2][2] = {{lo[0] - span_x, hi[0] + span_x}, {lo[1] - span_y, hi[1] + span_y}};
+    std::vector<const std::vector<double>*> lines;
+    for (const auto& line : earlier) {
+      lines.push_back(line.second);
+    }
+    if (record.epochs > 0) {
+      lines.push_back(&record.weights);
+    }
+    for (const std::vector<double>* line : lines) {
+      const auto& v = *line;
+      const double norm = v[0] * v[0] + v[1] * v[1];
+      if (norm == 0) {
+        continue;
+      }
+      const double f = (v[0] * cx + v[1] * cy + v[2]) / norm;
+      const double near[2] = {cx - f * v[0], cy - f * v[1]};
+      if (near[0] >= reach[0][0] && near[0] <= reach[0][1] && near[1] >= reach[1][0] &&
+          near[1] <= reach[1][1]) {
+        for (int i = 0; i < 2; ++i) {
+          lo[i] = std::min(lo[i], near[i]);
+          hi[i] = std::max(hi[i], near[i]);
+        }
+      }
+    }
+  }
   const Range xr = padded(lo[0], hi[0], 0.15, 0.5);
   const Range yr = padded(lo[1], hi[1], 0.15, 0.5);
   const Scale sx{xr, frame.x, frame.right()};
@@ -595,8 +761,10 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
 
   const std::vector<double>& w = record.weights;
   const bool trained = record.epochs > 0;
+  double fires_share = 0;  // of the view
   if (trained) {
     const std::vector<Point> fires = clip_half_plane(xr, yr, w[0], w[1], w[2]);
+    fires_share = area(fires) / ((xr.hi - xr.lo) * (yr.hi - yr.lo));
     if (!fires.empty()) {
       std::string points;
       for (const Point& p : fires) {
@@ -607,7 +775,6 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
   }
   // The lines after earlier epochs, older ones fainter.
-  const auto earlier = earlier_weights(record, MOST_FADED);
   std::vector<std::pair<std::int64_t, std::pair<Point, Point>>> faded;
   std::vector<std::int64_t> unseen;  // epochs whose line misses the view
   for (const auto& [epoch, weights] : earlier) {
@@ -650,7 +817,7 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   }
   svg.close_group();
 
-  draw_patterns(svg, plot_set, record, placer, legend, [&](int k) {
+  const int left_out = draw_patterns(svg, plot_set, record, placer, [&](int k) {
     const auto x = plot_set.pattern(k);
     return pixel({static_cast<double>(x[0]), static_cast<double>(x[1])});
   });
@@ -674,7 +841,7 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
         }
       }
       const std::string text = std::to_string(epoch);
-      if (const auto spot = placer.place(text, SMALL_SIZE, spots)) {
+      if (const auto spot = placer.place(text, SMALL_SIZE, spots, false)) {
         svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
                          text);
       }
@@ -684,11 +851,9 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
 
   add_marker_lines(legend, plot_set, record);
   if (trained) {
-    legend.push_back({LegendLine::Symbol::fires, "where the unit fires (output 1)"});
+    legend.push_back(fires_line(fires_share));
     if (final_segment) {
-      legend.push_back(
-          {LegendLine::Symbol::final_line,
-           join({"the line after the last epoch (", std::to_string(record.epochs), ")"})});
+      legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "line")});
     } else {
       legend.push_back(
           {LegendLine::Symbol::none, w[0] == 0 && w[1] == 0
@@ -698,8 +863,8 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     if (!faded.empty()) {
       legend.push_back({LegendLine::Symbol::earlier_lines,
                         faded.size() <= MOST_EPOCH_LABELS
-                            ? "after earlier epochs (numbered), fainter when older"
-                            : "after earlier epochs, fainter when older"});
+                            ? "the lines after earlier epochs (numbered)"
+                            : "the lines after earlier epochs, older ones fainter"});
     }
     if (!unseen.empty() && earlier.size() <= MOST_EPOCH_LABELS) {
       std::string text(unseen.size() == 1 ? "the line after epoch " : "the lines after epochs ");
@@ -714,6 +879,7 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
   }
   add_ring_line(legend, record);
+  add_left_out_line(legend, left_out);
   return legend;
 }
 
@@ -755,6 +921,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
 
   LabelPlacer placer(frame);
   const double row_y = frame.bottom() - 34;  // the axis the patterns stand on
+  double fires_share = 0;                    // of the view
   if (trained) {
     double from = frame.x;
     double to = frame.right();
@@ -766,6 +933,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
       fires = w[1] > 0;
     }
     if (fires && to > from) {
+      fires_share = (to - from) / frame.width;
       svg.element("rect", {{"id", "fires"},
                            {"x", from},
                            {"y", frame.y},
@@ -848,8 +1016,8 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     const int level = stacked[x]++;
     places[static_cast<std::size_t>(k)] = {x, row_y - 20.0 * level};
   }
-  draw_patterns(svg, plot_set, record, placer, legend,
-                [&](int k) { return places[static_cast<std::size_t>(k)]; });
+  const int left_out = draw_patterns(svg, plot_set, record, placer,
+                                     [&](int k) { return places[static_cast<std::size_t>(k)]; });
 
   if (threshold_x) {
     const std::string text = join({"threshold x1 = ", shown_number(number_text(*threshold, 2))});
@@ -888,7 +1056,12 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                                           {p->x, p->y - 8, "middle"},
                                           {p->x + 5, p->y - 7, "start"},
                                           {p->x - 5, p->y - 7, "end"},
-                                          {p->x, p->y + 15, "middle"}})) {
+                                          {p->x, p->y + 15, "middle"},
+                                          {p->x + 5, p->y + 15, "start"},
+                                          {p->x - 5, p->y + 15, "end"},
+                                          {p->x + 12, p->y - 12, "start"},
+                                          {p->x - 12, p->y - 12, "end"}},
+                                         false)) {
         svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
                          text);
       }
@@ -898,11 +1071,9 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
 
   add_marker_lines(legend, plot_set, record);
   if (trained) {
-    legend.push_back({LegendLine::Symbol::fires, "where the unit fires (output 1)"});
+    legend.push_back(fires_line(fires_share));
     if (threshold_shown) {
-      legend.push_back(
-          {LegendLine::Symbol::final_line,
-           join({"the threshold after the last epoch (", std::to_string(record.epochs), ")"})});
+      legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "threshold")});
     } else {
       legend.push_back({LegendLine::Symbol::none,
                         threshold
@@ -920,6 +1091,7 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
   }
   add_ring_line(legend, record);
+  add_left_out_line(legend, left_out);
   return legend;
 }
 
@@ -930,6 +1102,14 @@ std::string weight_name(std::size_t i) {
   return name;
 }
 
+// Why the weights are drawn instead of the patterns, for n values a pattern.
+std::string inputs_note(std::size_t n) {
+  if (n == 1) {
+    return "no input: every pattern is the bias value alone";
+  }
+  return join({std::to_string(n - 1), " inputs: more than a plane can show"});
+}
+
 // No picture of the patterns: each weight after each epoch as a line.
 Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                     const TrainingRecord& record) {
@@ -937,8 +1117,7 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   const std::size_t n = static_cast<std::size_t>(plot_set.set.n);
   if (record.epochs == 0) {
     draw_empty_note(svg, frame, "no epoch: training was not started");
-    legend.push_back({LegendLine::Symbol::none,
-                      join({std::to_string(n - 1), " inputs: the patterns are not drawn"})});
+    legend.push_back({LegendLine::Symbol::none, inputs_note(n)});
     return legend;
   }
   const auto& columns = record.history.columns();
@@ -960,8 +1139,17 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   // Many weights: input weights alike, only the bias weight stands out.
   const bool distinct = n <= std::size(WEIGHT_COLOURS) + 1;
   const bool dots = columns.size() <= 40;
+  auto colour_of = [&](std::size_t i) {
+    return std::string(i + 1 == n ? INK : distinct ? WEIGHT_COLOURS[i] : TARGET_1);
+  };
+  auto dash_of = [&](std::size_t i) {
+    return std::string(i + 1 == n || !distinct ? "" : WEIGHT_DASHES[i]);
+  };
   svg.open_group("g", {{"id", "weights"}, {"fill", "none"}, {"stroke-width", 2}});
-  for (std::size_t i = 0; i < n; ++i) {
+  // A few weights: the bias weight first, so that the input weights' dashes
+  // show on top of it. Many: the bias weight last, above the crowd.
+  for (std::size_t turn = 0; turn < n; ++turn) {
+    const std::size_t i = !distinct ? turn : turn == 0 ? n - 1 : turn - 1;
     const bool bias = i + 1 == n;
     std::string points = join({number_text(sx.at(0)), ",", number_text(sy.at(0))});
     for (const EpochColumn& column : columns) {
@@ -970,8 +1158,8 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
       points += ',';
       points += number_text(sy.at(column.weights[i]));
     }
-    const std::string colour(bias ? INK : distinct ? WEIGHT_COLOURS[i] : TARGET_1);
-    const std::string dash(bias ? "" : distinct ? WEIGHT_DASHES[i] : "");
+    const std::string colour = colour_of(i);
+    const std::string dash = dash_of(i);
     if (dash.empty()) {
       svg.element("polyline", {{"points", points},
                                {"stroke", colour},
@@ -988,39 +1176,48 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
       }
       svg.close_group();
     }
-    if (distinct || bias) {
-      legend.push_back({LegendLine::Symbol::weight,
-                        bias ? join({weight_name(i), ", the bias weight"})
-                             : join({weight_name(i), ", weight of input ", std::to_string(i + 1)}),
-                        colour, dash});
-    }
   }
   svg.close_group();
-  if (!distinct) {
-    legend.insert(legend.begin(),
-                  {LegendLine::Symbol::weight,
-                   join({"w1 ... w", std::to_string(n - 1), ", the weights of the inputs"}),
-                   std::string(TARGET_1), ""});
+  if (distinct) {
+    for (std::size_t i = 0; i < n; ++i) {
+      legend.push_back({LegendLine::Symbol::weight,
+                        i + 1 == n
+                            ? join({weight_name(i), ", the bias weight"})
+                            : join({weight_name(i), ", weight of input ", std::to_string(i + 1)}),
+                        colour_of(i), dash_of(i)});
+    }
+  } else {
+    legend.push_back({LegendLine::Symbol::weight,
+                      join({"w1 ... w", std::to_string(n - 1), ", the weights of the inputs"}),
+                      colour_of(0), ""});
+    legend.push_back({LegendLine::Symbol::weight, join({weight_name(n - 1), ", the bias weight"}),
+                      colour_of(n - 1), ""});
+    legend.push_back(
+        {LegendLine::Symbol::none, "\u00D7N at the right: how many input weights end there"});
   }
-  // Names at the right end, moved apart where final values are close.
+  // Names at the right end, one per final value, moved apart where values
+  // are close; many input weights are counted instead of named.
   std::vector<std::pair<double, std::string>> ends;
   const std::vector<double>& last = columns.back().weights;
   std::map<double, std::vector<std::size_t>> by_value;
-  for (std::size_t i = 0; i < n; ++i) {
-    if (distinct || i + 1 == n) {
-      by_value[last[i]].push_back(i);
-    }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    by_value[last[i]].push_back(i);
   }
   for (const auto& [value, ids] : by_value) {
     std::string text;
-    for (const std::size_t i : ids) {
-      if (!text.empty()) {
-        text += ' ';
+    if (distinct || ids.size() <= 2) {
+      for (const std::size_t i : ids) {
+        if (!text.empty()) {
+          text += ' ';
+        }
+        text += weight_name(i);
       }
-      text += weight_name(i);
+    } else {
+      text = join({"\u00D7", std::to_string(ids.size())});
     }
     ends.emplace_back(sy.at(value) + 4, text);
   }
+  ends.emplace_back(sy.at(last[n - 1]) + 4, weight_name(n - 1));
   std::sort(ends.begin(), ends.end());
   for (std::size_t i = 1; i < ends.size(); ++i) {
     ends[i].first = std::max(ends[i].first, ends[i - 1].first + 13);
@@ -1032,9 +1229,7 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
     svg.text_element("text", {{"x", frame.right() + 6}, {"y", y - std::max(overflow, 0.0)}}, text);
   }
   svg.close_group();
-  legend.push_back({LegendLine::Symbol::none, std::to_string(n - 1) +
-                                                  (n - 1 == 1 ? " input" : " inputs") +
-                                                  ": the patterns are not drawn"});
+  legend.push_back({LegendLine::Symbol::none, inputs_note(n)});
   return legend;
 }
 
@@ -1079,6 +1274,23 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
   const bool single = record.history.width() == 1;
   const double slot = frame.width / static_cast<double>(record.epochs);
   const bool values = single && slot >= 16;
+  // A summarised column: light up to the fewest mistakes of its epochs, dark
+  // from there to the most (at least a hairline), so that the chart reads
+  // like the bars of single epochs.
+  if (!single) {
+    svg.open_group("g", {{"id", "fewest"}, {"fill", FEWEST_BARS}});
+    for (const EpochColumn& column : columns) {
+      const double left = sx.at(static_cast<double>(column.first) - 0.5);
+      const double right = sx.at(static_cast<double>(column.last) + 0.5);
+      const double top = sy.at(static_cast<double>(column.fewest));
+      if (column.fewest > 0) {
+        svg.element(
+            "rect",
+            {{"x", left}, {"y", top}, {"width", right - left}, {"height", frame.bottom() - top}});
+      }
+    }
+    svg.close_group();
+  }
   svg.open_group("g", {{"id", "mistakes"}, {"fill", BARS}});
   for (const EpochColumn& column : columns) {
     const double left = sx.at(static_cast<double>(column.first) - 0.5);
@@ -1086,7 +1298,6 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
     const double gap = single && slot >= 4 ? std::min(slot * 0.2, 6.0) : 0;
     const double low = sy.at(static_cast<double>(single ? 0 : column.fewest));
     const double high = sy.at(static_cast<double>(column.most));
-    // A column of the fewest and most mistakes keeps at least a hairline.
     const double height = std::max(low - high, single ? 0.0 : 1.0);
     if (height > 0) {
       svg.element("rect", {{"x", left + gap / 2},
@@ -1110,8 +1321,9 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
     legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
   } else {
     legend.push_back(
-        {LegendLine::Symbol::bars, join({"the fewest to the most ", word, " of each ",
-                                         std::to_string(record.history.width()), " epochs"})});
+        {LegendLine::Symbol::bars, join({"a column: ", std::to_string(record.history.width()),
+                                         " epochs, up to the most ", word, " of one of them"})});
+    legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
   }
   if (record.ending == Ending::repeating) {
     legend.push_back({LegendLine::Symbol::repeat_band,
@@ -1251,13 +1463,17 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   }
   body.close_group();
   body.open_group("g", {{"id", "right-panel"}});
-  const Legend right_legend = draw_mistakes(body, right_frame, record);
+  const Legend right_parts = draw_mistakes(body, right_frame, record);
   body.close_group();
 
   const double legend_top = left_frame.bottom() + 62;
+  const double left_x = left_frame.x - 50;
+  const double right_x = right_frame.x - 50;
+  left_legend = wrapped(left_legend, PANEL_WIDTH - left_x - 12);
+  const Legend right_legend = wrapped(right_parts, WIDTH - right_x - 12);
   body.open_group("g", {{"id", "legend"}});
-  draw_legend(body, left_legend, left_frame.x - 50, legend_top);
-  draw_legend(body, right_legend, right_frame.x - 50, legend_top);
+  draw_legend(body, left_legend, left_x, legend_top);
+  draw_legend(body, right_legend, right_x, legend_top);
   body.close_group();
   const double height =
       legend_top + std::max(legend_height(left_legend), legend_height(right_legend)) + 4;
