@@ -323,20 +323,39 @@ struct Frame {
 };
 
 // Text of a tick value; `step` tells how many decimals it needs.
-std::string tick_text(double value, double step) {
-  // Large round values shortened, so that a tick's text stays narrower than
-  // the room between ticks: 20000 as "20k", 3000000 as "3M".
+// The texts of an axis's ticks. Large round values are shortened alike on
+// the whole axis, so that a tick's text stays narrower than the room between
+// ticks: 20000 as "20k", 3000000 as "3M" (a 5000 beside them as "5k").
+std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
+  double largest = 0;
+  for (const double t : ticks) {
+    largest = std::max(largest, std::fabs(t));
+  }
+  const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+  // The decision is the grid's, the multiples of the step; an extra tick off
+  // the grid (the last epoch) keeps its digits unless it is round too.
+  auto on_grid = [&](double t) { return std::fmod(t, step) == 0; };
   for (const auto& [unit, least, suffix] : {std::tuple{1e6, 1e6, "M"}, std::tuple{1e3, 1e4, "k"}}) {
-    if (std::fabs(value) >= least && std::fmod(value, unit) == 0) {
-      return join({shown_number(number_text(value / unit, 0)), suffix});
+    const bool round = std::all_of(ticks.begin(), ticks.end(), [&](double t) {
+      return !on_grid(t) || std::fmod(t, unit) == 0;
+    });
+    if (largest >= least && round) {
+      std::vector<std::string> texts;
+      for (const double t : ticks) {
+        texts.push_back(t == 0 ? "0"
+                        : std::fmod(t, unit) == 0
+                            ? join({shown_number(number_text(t / unit, 0)), suffix})
+                            : shown_number(number_text(t, 0)));
+      }
+      return texts;
     }
   }
   const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-  return shown_number(number_text(value, decimals));
-}
-
-double tick_step(const std::vector<double>& ticks) {
-  return ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+  std::vector<std::string> texts;
+  for (const double t : ticks) {
+    texts.push_back(shown_number(number_text(t, decimals)));
+  }
+  return texts;
 }
 
 // The frame, grid lines, ticks and their values along the bottom and (when
@@ -361,16 +380,16 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                        {"fill", "none"},
                        {"stroke", MUTED}});
   svg.open_group("g", {{"fill", INK}, {"font-size", SMALL_SIZE}});
-  const double x_step = tick_step(x_ticks);
-  for (const double t : x_ticks) {
-    const double px = sx.at(t);
+  const std::vector<std::string> x_texts = tick_texts(x_ticks);
+  for (std::size_t i = 0; i < x_ticks.size(); ++i) {
+    const double px = sx.at(x_ticks[i]);
     svg.element("line", {{"x1", px},
                          {"y1", frame.bottom()},
                          {"x2", px},
                          {"y2", frame.bottom() + 5},
                          {"stroke", MUTED}});
     // A value at the right end is kept from running past the panel.
-    const std::string text = tick_text(t, x_step);
+    const std::string& text = x_texts[i];
     const bool at_end = px + text_width(text, SMALL_SIZE) / 2 > frame.right() + 16;
     svg.text_element("text",
                      {{"x", at_end ? px + 4 : px},
@@ -378,13 +397,13 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                       {"text-anchor", at_end ? "end" : "middle"}},
                      text);
   }
-  const double y_step = tick_step(y_ticks);
-  for (const double t : y_ticks) {
-    const double py = sy.at(t);
+  const std::vector<std::string> y_texts = tick_texts(y_ticks);
+  for (std::size_t i = 0; i < y_ticks.size(); ++i) {
+    const double py = sy.at(y_ticks[i]);
     svg.element("line",
                 {{"x1", frame.x - 5}, {"y1", py}, {"x2", frame.x}, {"y2", py}, {"stroke", MUTED}});
     svg.text_element("text", {{"x", frame.x - 8}, {"y", py + 4}, {"text-anchor", "end"}},
-                     tick_text(t, y_step));
+                     y_texts[i]);
   }
   svg.close_group();
   svg.text_element("text",
@@ -1276,14 +1295,39 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
   const bool values = single && slot >= 16;
   // A summarised column: light up to the fewest mistakes of its epochs, dark
   // from there to the most (at least a hairline), so that the chart reads
-  // like the bars of single epochs.
+  // like the bars of single epochs. Neighbours alike share one rectangle.
+  struct Bar {
+    std::int64_t first;
+    std::int64_t last;
+    std::int64_t fewest;
+    std::int64_t most;
+  };
+  std::vector<Bar> bars;
+  for (const EpochColumn& column : columns) {
+    if (!single && !bars.empty() && bars.back().fewest == column.fewest &&
+        bars.back().most == column.most) {
+      bars.back().last = column.last;
+    } else {
+      bars.push_back({column.first, column.last, column.fewest, column.most});
+    }
+  }
   if (!single) {
-    svg.open_group("g", {{"id", "fewest"}, {"fill", FEWEST_BARS}});
-    for (const EpochColumn& column : columns) {
-      const double left = sx.at(static_cast<double>(column.first) - 0.5);
-      const double right = sx.at(static_cast<double>(column.last) + 0.5);
-      const double top = sy.at(static_cast<double>(column.fewest));
-      if (column.fewest > 0) {
+    // The light part by the fewest alone, so that it has no seams.
+    std::vector<Bar> light;
+    for (const Bar& bar : bars) {
+      if (!light.empty() && light.back().fewest == bar.fewest) {
+        light.back().last = bar.last;
+      } else {
+        light.push_back(bar);
+      }
+    }
+    svg.open_group("g",
+                   {{"id", "fewest"}, {"fill", FEWEST_BARS}, {"shape-rendering", "crispEdges"}});
+    for (const Bar& bar : light) {
+      const double left = sx.at(static_cast<double>(bar.first) - 0.5);
+      const double right = sx.at(static_cast<double>(bar.last) + 0.5);
+      const double top = sy.at(static_cast<double>(bar.fewest));
+      if (bar.fewest > 0) {
         svg.element(
             "rect",
             {{"x", left}, {"y", top}, {"width", right - left}, {"height", frame.bottom() - top}});
@@ -1292,18 +1336,19 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord&
     svg.close_group();
   }
   svg.open_group("g", {{"id", "mistakes"}, {"fill", BARS}});
-  for (const EpochColumn& column : columns) {
-    const double left = sx.at(static_cast<double>(column.first) - 0.5);
-    const double right = sx.at(static_cast<double>(column.last) + 0.5);
+  for (const Bar& bar : bars) {
+    const double left = sx.at(static_cast<double>(bar.first) - 0.5);
+    const double right = sx.at(static_cast<double>(bar.last) + 0.5);
     const double gap = single && slot >= 4 ? std::min(slot * 0.2, 6.0) : 0;
-    const double low = sy.at(static_cast<double>(single ? 0 : column.fewest));
-    const double high = sy.at(static_cast<double>(column.most));
+    const double low = sy.at(static_cast<double>(single ? 0 : bar.fewest));
+    const double high = sy.at(static_cast<double>(bar.most));
     const double height = std::max(low - high, single ? 0.0 : 1.0);
+    // A summarised column stays at least a pixel wide, a peak in it visible.
+    const double width = single ? right - left - gap : std::max(right - left, 1.0);
     if (height > 0) {
-      svg.element("rect", {{"x", left + gap / 2},
-                           {"y", low - height},
-                           {"width", right - left - gap},
-                           {"height", height}});
+      svg.element(
+          "rect",
+          {{"x", left + gap / 2}, {"y", low - height}, {"width", width}, {"height", height}});
     }
   }
   svg.close_group();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -413,6 +414,35 @@ TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {
             "epoch,errors,w1,w2,w3\n1,1,1,1,1\n2,3,2,1,0\n3,3,2,1,-1\n4,2,2,2,-1\n5,1,2,1,-2\n"
             "6,0,2,1,-2\n");
   EXPECT_FALSE(testing_support::file_exists(dir.file("and.svg")));
+}
+
+// A run of many epochs: its chart in at most a thousand columns, the picture
+// small, the trace still one line per epoch.
+TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
+  TempDir dir;
+  // The bias weight has to reach about -1000 times w1, one step an epoch.
+  testing_support::write_file(dir.file("slow.txt"),
+                              "A 1000 0 0\r\nB 1001 0 1\r\nC 0 1 0\r\nD 5 -3 0\r\n");
+  ASSERT_EQ(run_plot(dir, {"slow.txt"}).status, 0);
+  const std::string picture = read_file(dir.file("slow.svg"));
+  const std::string outcome = parse_svg(picture).outcome;
+  ASSERT_TRUE(outcome.starts_with("ended after ")) << outcome;
+  const long long epochs = std::stoll(outcome.substr(12));
+  EXPECT_GT(epochs, 20000);
+  const std::size_t chart = picture.find("<g id=\"mistakes\"");
+  ASSERT_NE(chart, std::string::npos);
+  std::size_t columns = 0;
+  for (std::size_t at = picture.find("<rect", chart); at < picture.find("</g>", chart);
+       at = picture.find("<rect", at + 1)) {
+    ++columns;
+  }
+  EXPECT_GT(columns, 0u);
+  EXPECT_LE(columns, 1000u);
+  EXPECT_LT(picture.size(), 100'000u);
+
+  const RunResult trace = run_plot(dir, {"--trace", "slow.txt"});
+  EXPECT_EQ(trace.status, 0);
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), epochs + 1);
 }
 
 TEST(TrainingPlot, WritesThePictureWhereAsked) {
