@@ -1,0 +1,177 @@
+#pragma once
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "plot/chart_geometry.h"
+#include "plot/svg_document.h"
+#include "trainset/training_set.h"
+
+// The pieces every panel of the picture is drawn with: its style, the
+// estimated size of texts, the patterns' markers, legends, axes and the
+// placing of labels where they overlap nothing.
+namespace plot {
+
+// Sizes in pixels.
+inline constexpr int WIDTH = 880;
+inline constexpr double PANEL_WIDTH = WIDTH / 2.0;
+inline constexpr std::string_view FONT = "DejaVu Sans, Verdana, Arial, sans-serif";
+inline constexpr int FONT_SIZE = 13;
+inline constexpr int SMALL_SIZE = 11;
+inline constexpr double LINE_STEP = 18;  // between legend lines
+// A generous average advance of the fonts above, as a share of the size,
+// so that estimated text boxes are never smaller than the drawn text.
+inline constexpr double CHAR_WIDTH = 0.64;
+
+// Colours that colour-blind readers tell apart too; every target also has
+// its own shape.
+inline constexpr std::string_view TARGET_1 = "#0072B2";      // blue: filled circle
+inline constexpr std::string_view TARGET_0 = "#D55E00";      // vermilion: hollow square
+inline constexpr std::string_view OTHER_TARGET = "#6E6E6E";  // grey: hollow diamond
+inline constexpr std::string_view FIRES = "#D7E7F5";         // light blue: where the unit fires
+inline constexpr std::string_view INK = "#1A1A1A";
+inline constexpr std::string_view MUTED = "#595959";
+inline constexpr std::string_view GRID = "#E6E6E6";
+inline constexpr std::string_view BARS = "#4D4D4D";
+inline constexpr std::string_view FEWEST_BARS = "#B3B3B3";
+inline constexpr std::string_view REPEAT_BAND = "#F3E3A6";
+// Lines after earlier epochs are dashed, so that they never pass for grid lines.
+inline constexpr std::string_view EARLIER_DASH = "5 3";
+// Lines of the weights, in the order of the weights (the bias weight is INK).
+inline constexpr std::string_view WEIGHT_COLOURS[] = {"#0072B2", "#D55E00", "#009E73",
+                                                      "#CC79A7", "#E69F00", "#56B4E9"};
+inline constexpr std::string_view WEIGHT_DASHES[] = {"", "6 3", "2 2", "8 3 2 3", "4 4", "1 3"};
+
+// Estimated width of `text` (UTF-8) at `size`: never less than it is drawn.
+double text_width(std::string_view text, double size);
+
+// The box of a text of `size` drawn at (x, baseline) with `anchor`
+// ("start", "middle" or "end").
+Box text_box(std::string_view text, double x, double baseline, std::string_view anchor,
+             double size);
+
+// A number's text with a typographic minus: "-2" as "\u22122".
+std::string shown_number(const std::string& text);
+
+// Which shape and colour a target is drawn in.
+enum class Marker { target_1, target_0, other };
+
+// The marker of a target: target 1, target 0, any other.
+Marker marker_of(trainset::PatternValue target);
+
+// Draws a marker centred at (x, y), `scale` times the usual size (smaller
+// where many patterns crowd).
+void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double scale = 1);
+
+// A ring around a pattern that the outcome names.
+void draw_ring(SvgFragment& svg, double x, double y, double scale);
+
+// One line of a legend: a symbol and its text.
+struct LegendLine {
+  enum class Symbol {
+    none,
+    target_1,
+    target_0,
+    other_target,
+    fires,
+    final_line,
+    earlier_lines,
+    path,
+    ring,
+    bars,
+    fewest_bars,
+    repeat_band,
+    weight
+  };
+  Symbol symbol = Symbol::none;
+  std::string text;
+  std::string colour = {};  // Symbol::weight
+  std::string dash = {};    // Symbol::weight
+  bool continued = false;   // the rest of the line above, which was too long
+};
+
+using Legend = std::vector<LegendLine>;
+
+// The legend with every text longer than `width` pixels broken at spaces
+// into continued lines.
+Legend wrapped(const Legend& legend, double width);
+
+// The height the legend takes, one LINE_STEP a line.
+double legend_height(const Legend& legend);
+
+// Draws the legend's lines from (x, baseline y) downwards.
+void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y);
+
+// The plot area of a panel, in pixels.
+struct Frame {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+  double right() const { return x + width; }
+  double bottom() const { return y + height; }
+  Box box() const { return {x, y, right(), bottom()}; }
+};
+
+// The texts of an axis's ticks, with a typographic minus. On an axis that
+// reaches 10000, round values are shortened so that a tick's text stays
+// narrower than the room between ticks: 20000 as "20k", 3000000 as "3M", a
+// 5000 beside them as "5k"; a tick off the grid of the others (the last
+// epoch) keeps its digits.
+std::vector<std::string> tick_texts(const std::vector<double>& ticks);
+
+// The frame, grid lines, ticks and their values along the bottom and (when
+// `y_ticks` is not empty) the left side, and the axis titles. A value at the
+// right end is kept from running past the panel.
+void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
+               const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
+               const std::vector<double>& y_ticks, const std::string& y_title);
+
+// A message in the middle of an empty plot area.
+void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::string& text);
+
+// Places texts where they overlap nothing placed so far and stay inside the
+// plot area.
+class LabelPlacer {
+ public:
+  explicit LabelPlacer(const Frame& frame) : frame_(frame.box()) {}
+
+  void take(const Box& box) { taken_.push_back(box); }
+  // Segments that labels should rather not cross.
+  void avoid(Point p, Point q) { segments_.emplace_back(p, q); }
+
+  struct Spot {
+    double x;
+    double y;
+    std::string_view anchor;
+  };
+
+  // The first of `spots` where `text` fits inside the plot area and
+  // overlaps nothing taken, preferring spots that cross no avoided segment
+  // (`may_cross` false: only those will do); marks it taken.
+  std::optional<Spot> place(std::string_view text, double size, const std::vector<Spot>& spots,
+                            bool may_cross = true);
+
+ private:
+  Box inner() const { return {frame_.x0 + 2, frame_.y0 + 2, frame_.x1 - 2, frame_.y1 - 2}; }
+  bool collides(const Box& box) const {
+    return std::any_of(taken_.begin(), taken_.end(), [&](const Box& b) { return b.overlaps(box); });
+  }
+  bool crosses_segment(const Box& box) const {
+    return std::any_of(segments_.begin(), segments_.end(),
+                       [&](const auto& s) { return segment_crosses(s.first, s.second, box); });
+  }
+
+  Box frame_;
+  std::vector<Box> taken_;
+  std::vector<std::pair<Point, Point>> segments_;
+};
+
+// Spots around a marker at (x, y), the nearest first.
+std::vector<LabelPlacer::Spot> spots_around(double x, double y);
+
+}  // namespace plot
