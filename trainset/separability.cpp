@@ -1,0 +1,537 @@
+#include "trainset/separability.h"
+
+#include <glpk.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <numeric>
+#include <optional>
+#include <stdexcept>
+#include <thread>
+
+namespace trainset {
+namespace {
+
+__extension__ typedef __int128 Int128;
+
+bool is_counted(PatternValue target) {
+  return target == 0 || target == 1;
+}
+
+// w·x summed exactly: |x| <= 2^15, |w| < 2^63 and n <= 255 keep it below 2^86.
+Int128 exact_dot(std::span<const PatternValue> x, std::span<const std::int64_t> w) {
+  Int128 s = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    s += Int128{x[i]} * w[i];
+  }
+  return s;
+}
+
+bool on_its_side(Int128 s, PatternValue target) {
+  return target == 1 ? s > 0 : s <= 0;
+}
+
+// How much work the perceptron witness search may do, counted as n + 16
+// units a step (a few milliseconds). It also keeps the 64-bit sums safe:
+// after fewer than 2^22 corrections every |w[i]| stays below 2^22 * 2^15,
+// so |w·x| < 255 * 2^37 * 2^15 < 2^60.
+constexpr std::int64_t PERCEPTRON_WORK = std::int64_t{1} << 22;
+
+// The perceptron rule in 64-bit integers over the counted patterns, from zero
+// weights, epoch by epoch until one makes no correction or the work runs out.
+// Its weights separate the set when it ends: every pattern was on its side
+// during the last epoch and the weights did not change in it.
+std::optional<std::vector<std::int64_t>> perceptron_witness(const PatternMatrix& patterns,
+                                                            std::span<const PatternValue> targets) {
+  std::vector<std::int64_t> w(static_cast<std::size_t>(patterns.n), 0);
+  const std::int64_t epoch_work = std::int64_t{patterns.count} * (patterns.n + 16);
+  for (std::int64_t work = 0; work <= PERCEPTRON_WORK; work += epoch_work) {
+    bool corrected = false;
+    for (int k = 1; k <= patterns.count; ++k) {
+      const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+      if (!is_counted(target)) {
+        continue;
+      }
+      const std::span<const PatternValue> x = patterns.pattern(k);
+      std::int64_t s = 0;  // net input
+      for (int i = 0; i < patterns.n; ++i) {
+        s += x[i] * w[i];
+      }
+      if (s <= 0 && target == 1) {
+        for (int i = 0; i < patterns.n; ++i) {
+          w[i] += x[i];
+        }
+        corrected = true;
+      } else if (s > 0 && target == 0) {
+        for (int i = 0; i < patterns.n; ++i) {
+          w[i] -= x[i];
+        }
+        corrected = true;
+      }
+    }
+    if (!corrected) {
+      return w;
+    }
+  }
+  return std::nullopt;
+}
+
+// Separability of a subset of the counted patterns as a linear program over
+// Farkas multipliers, one column y[j] >= 0 for each counted pattern j:
+//
+//   rows 1 ... n:  sum over j of s[j] * x[j][i] * y[j] = 0   (s = +1 for target 1, -1 for 0)
+//   row n + 1:     sum over target-1 j of y[j] <= 1
+//
+// A pattern left out of the subset has its column fixed at 0. The set is
+// separable exactly when every feasible y has y[j] = 0 for all target-1 j
+// (Farkas' lemma), so maximising the sum of the target-1 y[j] gives 0 for a
+// separable set and 1 for one that is not; the y of the latter is the proof.
+//
+// Maximising the sum of every y[j] instead has, by duality, the row duals w
+// with w·x >= 1 for target 1 and w·x <= -1 for target 0 at the optimum 0: a
+// separating vector with a margin, which the floating solver finds and which
+// survives rounding to integers. With the bias component 1 in every pattern
+// the two questions agree (a non-negative combination of target-0 patterns
+// is never 0), and the exact solver decides the first one.
+class FarkasProgram {
+ public:
+  FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                std::vector<int> counted)
+      : patterns_(patterns),
+        targets_(targets),
+        counted_(std::move(counted)),
+        active_(counted_.size() + 1, true),
+        lp_(glp_create_prob()) {
+    const int n = patterns.n;
+    const int columns = static_cast<int>(counted_.size());
+    glp_set_obj_dir(lp_, GLP_MAX);
+    glp_add_rows(lp_, n + 1);
+    for (int i = 1; i <= n; ++i) {
+      glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
+    }
+    glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
+    glp_add_cols(lp_, columns);
+    std::vector<int> index(static_cast<std::size_t>(n) + 2);
+    std::vector<double> value(static_cast<std::size_t>(n) + 2);
+    for (int j = 1; j <= columns; ++j) {
+      const int k = counted_[static_cast<std::size_t>(j - 1)];
+      const bool one = target_of_column(j) == 1;
+      const std::span<const PatternValue> x = patterns.pattern(k);
+      int length = 0;
+      for (int i = 1; i <= n; ++i) {
+        if (x[static_cast<std::size_t>(i - 1)] != 0) {
+          ++length;
+          index[static_cast<std::size_t>(length)] = i;
+          value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+        }
+      }
+      if (one) {
+        ++length;
+        index[static_cast<std::size_t>(length)] = n + 1;
+        value[static_cast<std::size_t>(length)] = 1.0;
+      }
+      glp_set_mat_col(lp_, j, length, index.data(), value.data());
+      glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
+    }
+    glp_init_smcp(&float_parm_);
+    float_parm_.msg_lev = GLP_MSG_OFF;
+    float_parm_.presolve = GLP_OFF;
+    glp_init_smcp(&exact_parm_);
+    exact_parm_.msg_lev = GLP_MSG_OFF;
+  }
+  ~FarkasProgram() { glp_delete_prob(lp_); }
+  FarkasProgram(const FarkasProgram&) = delete;
+  FarkasProgram& operator=(const FarkasProgram&) = delete;
+
+  int columns() const { return static_cast<int>(counted_.size()); }
+  int pattern_of_column(int j) const { return counted_[static_cast<std::size_t>(j - 1)]; }
+  bool active(int j) const { return active_[static_cast<std::size_t>(j)]; }
+
+  // Puts column j into the subset, or leaves it out.
+  void set_active(int j, bool on) {
+    if (active_[static_cast<std::size_t>(j)] == on) {
+      return;
+    }
+    active_[static_cast<std::size_t>(j)] = on;
+    glp_set_col_bnds(lp_, j, on ? GLP_LO : GLP_FX, 0.0, 0.0);
+  }
+
+  struct Answer {
+    bool separable = false;
+    std::vector<std::int64_t> weights;  // when separable and asked for; may be empty
+    std::vector<int> proof;             // when not: columns that hold the proof, ascending
+  };
+
+  // Decides the current subset. A separable answer is always exact; an
+  // inseparable one is exact only when `exact_inseparable`, and otherwise may
+  // rest on the floating-point solver alone (its proof then too), to be
+  // confirmed later. Weights are looked for only when asked.
+  Answer decide(bool exact_inseparable, bool want_weights, SeparabilityVerdict::Work& work) {
+    Answer answer;
+    bool any_one = false;
+    for (int j = 1; j <= columns(); ++j) {
+      any_one = any_one || (active(j) && target_of_column(j) == 1);
+    }
+    if (!any_one) {
+      // Nothing has to fire: the zero weights separate.
+      answer.separable = true;
+      answer.weights.assign(static_cast<std::size_t>(patterns_.n), 0);
+      return answer;
+    }
+
+    set_margin_objective(true);
+    if (solve_float(work)) {
+      if (glp_get_obj_val(lp_) < 0.5) {
+        if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+          answer.separable = true;
+          answer.weights = std::move(*w);
+          return answer;
+        }
+        ++work.rounding_misses;
+      } else if (!exact_inseparable) {
+        answer.proof = basic_active_columns();
+        return answer;
+      }
+    }
+
+    set_margin_objective(false);
+    solve_exact(work);
+    if (glp_get_obj_val(lp_) > 0.5) {
+      // Optimum 1: the multipliers prove the subset inseparable.
+      answer.proof = basic_active_columns();
+      return answer;
+    }
+    answer.separable = true;
+    if (want_weights) {
+      set_margin_objective(true);
+      solve_exact(work);
+      if (glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
+        if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+          answer.weights = std::move(*w);
+        }
+      }
+    }
+    return answer;
+  }
+
+ private:
+  // Only basic columns can be non-zero in the multipliers of a basic solution.
+  std::vector<int> basic_active_columns() const {
+    std::vector<int> columns_in_proof;
+    for (int j = 1; j <= columns(); ++j) {
+      if (active(j) && glp_get_col_stat(lp_, j) == GLP_BS) {
+        columns_in_proof.push_back(j);
+      }
+    }
+    return columns_in_proof;
+  }
+
+  PatternValue target_of_column(int j) const {
+    return targets_[static_cast<std::size_t>(pattern_of_column(j) - 1)];
+  }
+
+  // Objective coefficient 1 for every target-1 column, and for target-0
+  // columns too when `margin`.
+  void set_margin_objective(bool margin) {
+    for (int j = 1; j <= columns(); ++j) {
+      glp_set_obj_coef(lp_, j, target_of_column(j) == 1 || margin ? 1.0 : 0.0);
+    }
+  }
+
+  // Runs the floating-point simplex from the current basis. True when it
+  // found an optimum.
+  bool solve_float(SeparabilityVerdict::Work& work) {
+    ++work.float_solves;
+    int ret = glp_simplex(lp_, &float_parm_);
+    if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND || ret == GLP_EFAIL) {
+      // The basis left by an earlier solve is unusable: start afresh once.
+      glp_std_basis(lp_);
+      ++work.float_solves;
+      ret = glp_simplex(lp_, &float_parm_);
+    }
+    return ret == 0 && glp_get_status(lp_) == GLP_OPT;
+  }
+
+  // Runs the rational simplex from the current basis. The program always
+  // has the feasible point y = 0, and the target-1 columns are bounded, so
+  // on a valid basis it ends with an optimum or, for the margin objective
+  // on patterns without the bias, an unbounded ray.
+  void solve_exact(SeparabilityVerdict::Work& work) {
+    ++work.exact_solves;
+    int ret = glp_exact(lp_, &exact_parm_);
+    if (ret == GLP_EBADB || ret == GLP_ESING) {
+      // A basis that the floating solver accepted may still be exactly
+      // singular; the standard basis (all rows basic) never is.
+      glp_std_basis(lp_);
+      ++work.exact_solves;
+      ret = glp_exact(lp_, &exact_parm_);
+    }
+    const int status = glp_get_status(lp_);
+    if (ret != 0 || (status != GLP_OPT && status != GLP_UNBND)) {
+      throw std::logic_error("rational simplex ended with code " + std::to_string(ret) +
+                             ", status " + std::to_string(status));
+    }
+  }
+
+  // The row duals of the margin program, scaled by a power of two and
+  // rounded to integers, if that separates the current subset; smaller
+  // scales are tried first, and the result is divided by its common factor.
+  std::optional<std::vector<std::int64_t>> rounded_duals() const {
+    const int n = patterns_.n;
+    std::vector<double> dual(static_cast<std::size_t>(n));
+    double largest = 0.0;
+    for (int i = 1; i <= n; ++i) {
+      dual[static_cast<std::size_t>(i - 1)] = glp_get_row_dual(lp_, i);
+      largest = std::max(largest, std::fabs(dual[static_cast<std::size_t>(i - 1)]));
+    }
+    if (!(largest > 0.0) || !std::isfinite(largest)) {
+      return std::nullopt;
+    }
+    std::vector<std::int64_t> w(static_cast<std::size_t>(n));
+    for (const int bits : {24, 40, 56, 62}) {
+      // The largest component becomes about 2^bits, below 2^63.
+      const int scale = bits - 1 - std::ilogb(largest);
+      for (const double sign : {1.0, -1.0}) {
+        for (int i = 0; i < n; ++i) {
+          w[static_cast<std::size_t>(i)] =
+              std::llround(sign * std::ldexp(dual[static_cast<std::size_t>(i)], scale));
+        }
+        if (separates_active(w)) {
+          std::int64_t common = 0;
+          for (const std::int64_t c : w) {
+            common = std::gcd(common, c);
+          }
+          if (common > 1) {
+            for (std::int64_t& c : w) {
+              c /= common;
+            }
+          }
+          return w;
+        }
+      }
+    }
+    return std::nullopt;
+  }
+
+  bool separates_active(std::span<const std::int64_t> w) const {
+    for (int j = 1; j <= columns(); ++j) {
+      if (active(j) && !on_its_side(exact_dot(patterns_.pattern(pattern_of_column(j)), w),
+                                    target_of_column(j))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  const PatternMatrix& patterns_;
+  std::span<const PatternValue> targets_;
+  std::vector<int> counted_;  // column j is pattern counted_[j - 1]
+  std::vector<bool> active_;  // active_[j] for column j
+  glp_prob* lp_;
+  glp_smcp float_parm_{};
+  glp_smcp exact_parm_{};
+};
+
+bool contains(const std::vector<int>& sorted, int j) {
+  return std::binary_search(sorted.begin(), sorted.end(), j);
+}
+
+// The conflict that the deletion filter leaves, as columns. `proof` holds the
+// columns of a proof that all columns together cannot be separated. Answers
+// that a subset cannot be separated come from the floating-point solver
+// unless `exact_inseparable`.
+std::vector<int> find_conflict(FarkasProgram& program, std::vector<int> proof,
+                               bool exact_inseparable, SeparabilityVerdict::Work& work) {
+  // The shortest leading run of columns that cannot be separated ends at
+  // `end`: columns 1 ... known_separable can be, columns 1 ... end cannot,
+  // and `proof` lies within 1 ... end and holds end.
+  int known_separable = 0;
+  int end = proof.back();
+  while (end - known_separable > 1) {
+    const int middle = known_separable + (end - known_separable) / 2;
+    for (int j = 1; j <= program.columns(); ++j) {
+      program.set_active(j, j <= middle);
+    }
+    FarkasProgram::Answer answer = program.decide(exact_inseparable, false, work);
+    if (answer.separable) {
+      known_separable = middle;
+    } else {
+      proof = std::move(answer.proof);
+      end = proof.back();
+    }
+  }
+
+  // Deletion filter inside the run, from its end down: column j goes
+  // whenever the columns still kept cannot be separated without it. A
+  // column outside the current proof goes without a solve, since the proof
+  // stays among the kept ones. Column `end` stays: columns 1 ... end - 1 can
+  // be separated.
+  for (int j = 1; j <= program.columns(); ++j) {
+    program.set_active(j, j <= end);
+  }
+  for (int j = end - 1; j >= 1; --j) {
+    program.set_active(j, false);
+    if (!contains(proof, j)) {
+      continue;
+    }
+    FarkasProgram::Answer answer = program.decide(exact_inseparable, false, work);
+    if (answer.separable) {
+      program.set_active(j, true);
+    } else {
+      proof = std::move(answer.proof);
+    }
+  }
+  std::vector<int> conflict;
+  for (int j = 1; j <= end; ++j) {
+    if (program.active(j)) {
+      conflict.push_back(j);
+    }
+  }
+  return conflict;
+}
+
+// The verdict by linear programming, for a set that the perceptron did not
+// separate quickly.
+//
+// Every answer that a subset can be separated is exact (integer weights
+// checked exactly, or the rational simplex). Answers that one cannot are
+// first taken from the floating-point solver, and the conflict found with
+// them is then checked once by the rational simplex: it is a subset of every
+// set that was answered inseparable on the way, so its being inseparable
+// confirms all of those answers at once, and every answer was right. Should
+// it be separable, the search is repeated with every answer exact.
+void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                        SeparabilityVerdict& verdict) {
+  glp_term_out(GLP_OFF);
+  std::vector<int> counted;
+  for (int k = 1; k <= patterns.count; ++k) {
+    if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
+      counted.push_back(k);
+    }
+  }
+  FarkasProgram program(patterns, targets, std::move(counted));
+  for (const bool exact_inseparable : {false, true}) {
+    for (int j = 1; j <= program.columns(); ++j) {
+      program.set_active(j, true);
+    }
+    FarkasProgram::Answer whole = program.decide(exact_inseparable, true, verdict.work);
+    if (whole.separable) {
+      verdict.weights = std::move(whole.weights);
+      return;
+    }
+    const std::vector<int> conflict =
+        find_conflict(program, std::move(whole.proof), exact_inseparable, verdict.work);
+    if (!exact_inseparable) {
+      for (int j = 1; j <= program.columns(); ++j) {
+        program.set_active(j, contains(conflict, j));
+      }
+      if (program.decide(true, false, verdict.work).separable) {
+        continue;
+      }
+    }
+    for (const int j : conflict) {
+      verdict.conflict.push_back(program.pattern_of_column(j));
+    }
+    return;
+  }
+}
+
+// How often a caller waiting for the solver hears that it is still working.
+constexpr std::chrono::milliseconds STILL_WORKING_INTERVAL{50};
+
+// Runs `work` on a thread of its own and, until it ends, calls
+// `still_working` (when given) every STILL_WORKING_INTERVAL on this one;
+// rethrows what `work` threw. GLPK keeps its state per thread, so all of a
+// solve stays on the worker, which releases that state at its end.
+void run_beside(const std::function<void()>& still_working, const std::function<void()>& work) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::exception_ptr failure;
+  std::thread worker([&] {
+    try {
+      work();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+    glp_free_env();
+    const std::lock_guard lock(mutex);
+    done = true;
+    finished.notify_one();
+  });
+  {
+    std::unique_lock lock(mutex);
+    while (!finished.wait_for(lock, STILL_WORKING_INTERVAL, [&] { return done; })) {
+      if (still_working) {
+        lock.unlock();
+        still_working();
+        lock.lock();
+      }
+    }
+  }
+  worker.join();
+  if (failure) {
+    std::rethrow_exception(failure);
+  }
+}
+
+}  // namespace
+
+bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+               std::span<const std::int64_t> w) {
+  for (int k = 1; k <= patterns.count; ++k) {
+    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    if (is_counted(target) && !on_its_side(exact_dot(patterns.pattern(k), w), target)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
+                                        std::span<const PatternValue> targets,
+                                        const std::function<void()>& still_working) {
+  SeparabilityVerdict verdict;
+  if (std::optional<std::vector<std::int64_t>> w = perceptron_witness(patterns, targets)) {
+    verdict.weights = std::move(*w);
+    return verdict;
+  }
+  run_beside(still_working, [&] { decide_by_programs(patterns, targets, verdict); });
+  return verdict;
+}
+
+PatternMatrix read_patterns(PatternStore& store, TrainingSet& set) {
+  PatternMatrix patterns;
+  patterns.n = set.n;
+  patterns.values.reserve(static_cast<std::size_t>(set.n) *
+                          static_cast<std::size_t>(set.pattern_count));
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    store.load_pattern(k, set);
+    patterns.values.insert(patterns.values.end(), set.x.begin(), set.x.begin() + set.n);
+    patterns.count = k;
+  }
+  return patterns;
+}
+
+std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) {
+      if (i + 1 == numbers.size()) {
+        text += ' ';
+        text += conjunction;
+        text += ' ';
+      } else {
+        text += ", ";
+      }
+    }
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
+}  // namespace trainset

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "trainset/pattern_store.h"
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// Pattern vectors held in memory: pattern k (1-based) is values[(k-1)*n ... k*n-1].
+struct PatternMatrix {
+  int n = 0;
+  int count = 0;
+  std::vector<PatternValue> values;
+
+  // The n values of pattern k, 1 <= k <= count.
+  std::span<const PatternValue> pattern(int k) const {
+    return std::span(values).subspan(static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n),
+                                     static_cast<std::size_t>(n));
+  }
+};
+
+// The answer to whether a training set can be separated.
+struct SeparabilityVerdict {
+  // Empty when separable; else 1-based pattern numbers, ascending, of an
+  // irreducible conflict: no weights separate them, and leaving out any one
+  // of them makes the rest separable.
+  std::vector<int> conflict;
+  // When separable: an integer weight vector that separates the counted
+  // patterns, checked in exact arithmetic. Empty only for the rare set that
+  // every separating integer vector needs components beyond 64 bits for;
+  // the verdict is then backed by the rational simplex alone.
+  std::vector<std::int64_t> weights;
+  // How the answer was reached, for tests and measurements.
+  struct Work {
+    int float_solves = 0;     // floating-point simplex runs
+    int exact_solves = 0;     // rational simplex runs
+    int rounding_misses = 0;  // floating solutions whose rounding failed the exact check
+  } work;
+
+  bool separable() const { return conflict.empty(); }
+};
+
+// True when w·x > 0 for every target-1 pattern and w·x <= 0 for every
+// target-0 pattern, summed exactly; patterns with other targets do not count.
+// `w` must have patterns.n components.
+bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+               std::span<const std::int64_t> w);
+
+// Decides exactly whether some w gives w·x > 0 for every target-1 pattern and
+// w·x <= 0 for every target-0 pattern; patterns with any other target do not
+// count. `targets` holds one target per pattern. `still_working`, when given,
+// is called now and then (at least every ~100 ms of work) so a caller can show
+// progress.
+//
+// The conflict is the one that this deletion filter leaves: start from all
+// counted patterns; for k from the last to the first, leave k out whenever
+// the patterns still kept, without k, still cannot be separated.
+SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
+                                        std::span<const PatternValue> targets,
+                                        const std::function<void()>& still_working = {});
+
+// Reads every pattern from the open store with load_pattern, in order, exactly
+// as an epoch does (so the strict record bound stops with 215 at the same
+// pattern, and store errors are the same). Leaves the last pattern in set.x.
+PatternMatrix read_patterns(PatternStore& store, TrainingSet& set);
+
+// "1, 2, 3 a 4" style list: numbers separated by ", " with " <conjunction> "
+// before the last; a single number alone, nothing for none.
+std::string list_patterns(std::span<const int> numbers, std::string_view conjunction);
+
+}  // namespace trainset
