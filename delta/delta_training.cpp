@@ -8,6 +8,7 @@
 #include "trainset/pattern_store.h"
 #include "trainset/progress_line.h"
 #include "trainset/report_sentences.h"
+#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace delta {
@@ -34,12 +35,19 @@ int run_delta_trainer(const trainset::Console& console) {
     report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
     return trainset::EXIT_NEVER_ENDS;
   }
-  std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
   // The store stays open until the process ends.
   PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "errors");
+  const trainset::SeparabilityVerdict verdict =
+      trainset::check_before_training(store, set, progress);
+  if (!verdict.separable()) {
+    progress.erase();
+    report_refusal(console, trainset::inseparable_line(verdict.conflict));
+    return trainset::EXIT_NEVER_ENDS;
+  }
+  std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
   const DeltaOutcome outcome = train_delta(store, set, w, progress.watch<double>());
   progress.erase();
   report_delta(console, outcome, w);

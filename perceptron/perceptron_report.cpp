@@ -15,12 +15,25 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
   return text;
 }
 
-void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
-                             std::span<const Weight> w) {
-  const std::string text = perceptron_report_text(outcome, w);
+namespace {
+
+void write_result(std::string_view name, std::string_view text) {
   trainset::File file = trainset::File::create(std::string(name), trainset::where::result_create);
   file.write_all(std::as_bytes(std::span(text)), trainset::where::result_write);
   file.close(trainset::where::result_close);
+}
+
+}  // namespace
+
+void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
+                             std::span<const Weight> w) {
+  write_result(name, perceptron_report_text(outcome, w));
+}
+
+void write_perceptron_refusal(std::string_view name, std::string_view line) {
+  std::string text(line);
+  text += trainset::LINE_END;
+  write_result(name, text);
 }
 
 }  // namespace perceptron

@@ -20,4 +20,9 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
                              std::span<const Weight> w);
 
+// Creates (or replaces) the file `name` with a refusal to train: `line` (one
+// of the refusals of trainset/report_sentences.h, its line end included) and
+// an empty line.
+void write_perceptron_refusal(std::string_view name, std::string_view line);
+
 }  // namespace perceptron

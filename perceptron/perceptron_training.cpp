@@ -6,6 +6,8 @@
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/progress_line.h"
+#include "trainset/report_sentences.h"
+#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace perceptron {
@@ -19,11 +21,19 @@ int run_perceptron_trainer(const trainset::Console& console) {
   trainset::write_diagnostics(
       console,
       trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
-  std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
   PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "corrections");
+  const trainset::SeparabilityVerdict verdict =
+      trainset::check_before_training(store, set, progress);
+  if (!verdict.separable()) {
+    store.close_store();
+    progress.erase();
+    write_perceptron_refusal(RESULT_NAME, trainset::inseparable_line(verdict.conflict));
+    return trainset::EXIT_NEVER_ENDS;
+  }
+  std::vector<Weight> w(static_cast<std::size_t>(set.n), 0);
   const PerceptronOutcome outcome = train_perceptron(store, set, w, progress.watch<Weight>());
   store.close_store();
   progress.erase();

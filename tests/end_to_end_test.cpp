@@ -55,16 +55,22 @@ TEST(DeltaTrainer, WholeRuns) {
                   "\r\n",
            .status = 0,
            .left = {{"abcdefg1.dat", testing_support::bytes({0, 0, 1, 0})}}},
-          {.what = "XOR never ends: the weights repeat",
+          {.what = "XOR is refused before training: no weights separate it",
            .files = {{"xor.txt", XOR_TEXT}},
            .typed = "xor\n",
-           .out =
-               "Po 4. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), trenovani by "
-               "nikdy neskoncilo.\r\n"
-               "Vektor vah je = (-10.00000000000 0.00000000000 10.00000000000 )\r\n"
-               "\r\n",
+           .out = "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                  "neskoncilo.\r\n"
+                  "\r\n",
            .status = 1,
            .left = {{"xor1.dat", AND_STORE}}},
+          {.what = "n = 1: a target 1 and a target 0 on the bias alone",
+           .files = {{"one.txt", "A 0\r\nB 1\r\nC 0\r\n"}},
+           .typed = "one\n",
+           .out = "Vzory 1 a 2 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                  "neskoncilo.\r\n"
+                  "\r\n",
+           .status = 1,
+           .left = {{"one1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0})}}},
           {.what = "a target of 2 is refused before training",
            .files = {{"two.txt", "A 1 1 0\r\nB 1 0 2\r\nC 0 0 7\r\n"}},
            .typed = "two\n",
@@ -162,18 +168,40 @@ TEST(PerceptronTrainer, WholeRuns) {
                    .out = "",
                    .status = 0,
                    .left = {{"vystup.txt", wide_result}}},
-                  {.what = "XOR never ends: the weights repeat",
-                   .files = {{"xor.txt", XOR_TEXT}},
+                  {.what = "XOR is refused before training: no weights separate it",
+                   .files = {{"xor.txt", XOR_TEXT}, {"vystup.txt", "an earlier result"}},
                    .typed = "xor\n",
                    .out = "",
                    .status = 1,
                    .left = {{"xor1.dat", AND_STORE},
                             {"vystup.txt",
-                             "Po 4. pruchodu trenovaci davkou se vahy opakuji (perioda 1 "
-                             "pruchodu), trenovani by "
+                             "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by "
                              "nikdy neskoncilo.\r\n"
-                             "Vektor vah byl zmenen 13 krat.\r\n"
-                             "Vektor vah je = (-1 0 1 )\r\n"
+                             "\r\n"}}},
+                  // Pattern 2's target of 2 is never corrected and does not count:
+                  // 1 and 3 have the same inputs and targets 1 and 0.
+                  {.what = "a target of 2 is left out of the conflict",
+                   .files = {{"two.txt", "A 1 1 1\r\nB 0 0 2\r\nC 1 1 0\r\n"}},
+                   .typed = "two\n",
+                   .out = "",
+                   .status = 1,
+                   .left = {{"vystup.txt",
+                             "Vzory 1 a 3 nelze oddelit zadnym vektorem vah, trenovani by "
+                             "nikdy neskoncilo.\r\n"
+                             "\r\n"}}},
+                  // w = (1, 0) separates the two, but 9728 * 9728 = 1444 * 65536 reads
+                  // as 0 in 16 bits: pattern A is corrected in every epoch, B undoes
+                  // the bias, and w1 grows by 9728 modulo 65536, with period 128.
+                  {.what = "a separable set whose 16-bit sums wrap for ever: the weights repeat",
+                   .files = {{"cyc.txt", "A 9728 1\r\nB 0 0\r\n"}},
+                   .typed = "cyc\n",
+                   .out = "",
+                   .status = 1,
+                   .left = {{"vystup.txt",
+                             "Po 255. pruchodu trenovaci davkou se vahy opakuji (perioda 128 "
+                             "pruchodu), trenovani by nikdy neskoncilo.\r\n"
+                             "Vektor vah byl zmenen 510 krat.\r\n"
+                             "Vektor vah je = (-9728 0 )\r\n"
                              "\r\n"}}},
               });
 }

@@ -1,5 +1,7 @@
 #include "trainset/report_sentences.h"
 
+#include "trainset/separability.h"
+
 namespace trainset {
 namespace {
 
@@ -26,6 +28,11 @@ std::string repeating_line(std::int64_t epochs, std::int64_t period) {
 std::string unreachable_target_line(int k, PatternValue target) {
   return line("Vzor " + std::to_string(k) + " ma pozadovany vystup " + std::to_string(target) +
               ", ktery neni 0 ani 1, " + std::string(NEVER_ENDS));
+}
+
+std::string inseparable_line(std::span<const int> conflict) {
+  return line("Vzory " + list_patterns(conflict, "a") + " nelze oddelit zadnym vektorem vah, " +
+              std::string(NEVER_ENDS));
 }
 
 }  // namespace trainset

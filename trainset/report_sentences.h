@@ -42,4 +42,8 @@ std::string weight_vector_line(std::span<const Weight> w, Format format) {
 // nikdy neskoncilo."
 std::string unreachable_target_line(int k, PatternValue target);
 
+// "Vzory <conflict> nelze oddelit zadnym vektorem vah, trenovani by nikdy
+// neskoncilo.", the patterns listed as "1, 2, 3 a 4".
+std::string inseparable_line(std::span<const int> conflict);
+
 }  // namespace trainset

@@ -504,6 +504,14 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
   return verdict;
 }
 
+SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
+                                          ProgressLine& progress) {
+  const PatternMatrix patterns = read_patterns(store, set);
+  return decide_separability(
+      patterns, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
+      [&progress] { progress.show_status(CHECKING_STATUS); });
+}
+
 PatternMatrix read_patterns(PatternStore& store, TrainingSet& set) {
   PatternMatrix patterns;
   patterns.n = set.n;

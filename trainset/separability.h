@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "trainset/pattern_store.h"
+#include "trainset/progress_line.h"
 #include "trainset/training_set.h"
 
 namespace trainset {
@@ -69,6 +70,16 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
 // as an epoch does (so the strict record bound stops with 215 at the same
 // pattern, and store errors are the same). Leaves the last pattern in set.x.
 PatternMatrix read_patterns(PatternStore& store, TrainingSet& set);
+
+// What the status line says while the check runs.
+inline constexpr std::string_view CHECKING_STATUS =
+    "checking whether the patterns can be separated";
+
+// The check of a run before its first epoch: reads the patterns of the open
+// `store` (read_patterns), decides while `progress` says that the set is
+// being checked, and frees the patterns again before it returns.
+SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
+                                          ProgressLine& progress);
 
 // "1, 2, 3 a 4" style list: numbers separated by ", " with " <conjunction> "
 // before the last; a single number alone, nothing for none.

@@ -1,0 +1,282 @@
+#include "trainset/separability.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+#include <random>
+#include <vector>
+
+#include "delta/delta_training.h"
+#include "tests/test_support.h"
+
+namespace {
+
+using testing_support::TempDir;
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+// A matrix of `rows`, each a pattern's inputs; the bias value 1 is appended
+// to every one, as the conversion does.
+PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
+  PatternMatrix patterns;
+  patterns.n = rows.empty() ? 1 : static_cast<int>(rows.front().size()) + 1;
+  for (const std::vector<int>& inputs : rows) {
+    for (const int v : inputs) {
+      patterns.values.push_back(static_cast<PatternValue>(v));
+    }
+    patterns.values.push_back(1);
+    ++patterns.count;
+  }
+  return patterns;
+}
+
+// The patterns of `conflict` alone, with their targets.
+std::pair<PatternMatrix, std::vector<PatternValue>> only(const PatternMatrix& patterns,
+                                                         const std::vector<PatternValue>& targets,
+                                                         const std::vector<int>& conflict) {
+  PatternMatrix part;
+  part.n = patterns.n;
+  std::vector<PatternValue> part_targets;
+  for (const int k : conflict) {
+    const auto x = patterns.pattern(k);
+    part.values.insert(part.values.end(), x.begin(), x.end());
+    part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
+    ++part.count;
+  }
+  return {part, part_targets};
+}
+
+// What every verdict must satisfy: a separable one's weights separate the set
+// in exact arithmetic; a conflict holds counted patterns in ascending order,
+// cannot be separated, and without any one of them can.
+void expect_verdict_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
+                          const trainset::SeparabilityVerdict& verdict, const char* what) {
+  if (verdict.separable()) {
+    EXPECT_TRUE(trainset::separates(patterns, targets, verdict.weights)) << what;
+    return;
+  }
+  ASSERT_GE(verdict.conflict.size(), 2u) << what;
+  EXPECT_TRUE(std::is_sorted(verdict.conflict.begin(), verdict.conflict.end())) << what;
+  for (const int k : verdict.conflict) {
+    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    EXPECT_TRUE(target == 0 || target == 1) << what << ": pattern " << k;
+  }
+  const auto [part, part_targets] = only(patterns, targets, verdict.conflict);
+  const trainset::SeparabilityVerdict whole = trainset::decide_separability(part, part_targets);
+  EXPECT_EQ(whole.conflict.size(), verdict.conflict.size()) << what;
+  for (std::size_t left_out = 0; left_out < verdict.conflict.size(); ++left_out) {
+    std::vector<int> rest = verdict.conflict;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
+    const auto [smaller, smaller_targets] = only(patterns, targets, rest);
+    const trainset::SeparabilityVerdict without =
+        trainset::decide_separability(smaller, smaller_targets);
+    ASSERT_TRUE(without.separable()) << what << ": without pattern " << verdict.conflict[left_out];
+    EXPECT_TRUE(trainset::separates(smaller, smaller_targets, without.weights))
+        << what << ": without pattern " << verdict.conflict[left_out];
+  }
+}
+
+// Inputs that force weights growing by a factor of 32767 from one input to
+// the next: pattern 1 (all 0, target 0) makes the bias weight b <= 0,
+// pattern 2 makes w1 > 0, and pattern i + 2 (-32767 at input i, 1 at input
+// i + 1, target 1) makes w[i+1] > 32767 * w[i]. `closed` adds a target-0
+// pattern that bounds the last weight by 32766 * w1, which no weights meet.
+std::pair<std::vector<std::vector<int>>, std::vector<PatternValue>> chain(int inputs, bool closed) {
+  std::vector<std::vector<int>> rows;
+  std::vector<PatternValue> targets;
+  rows.emplace_back(inputs, 0);
+  targets.push_back(0);
+  rows.emplace_back(inputs, 0);
+  rows.back()[0] = 1;
+  targets.push_back(1);
+  for (int i = 0; i + 1 < inputs; ++i) {
+    rows.emplace_back(inputs, 0);
+    rows.back()[static_cast<std::size_t>(i)] = -32767;
+    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
+    targets.push_back(1);
+  }
+  if (closed) {
+    rows.emplace_back(inputs, 0);
+    rows.back()[0] = -32766;
+    rows.back()[static_cast<std::size_t>(inputs) - 1] = 1;
+    targets.push_back(0);
+  }
+  return {rows, targets};
+}
+
+TEST(Separability, SmallSetsAndTheirConflicts) {
+  const auto [closed_rows, closed_targets] = chain(4, true);
+  const auto [open_rows, open_targets] = chain(4, false);
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    std::vector<int> conflict = {};  // empty: separable
+  } cases[] = {
+      {.what = "XOR",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .conflict = {1, 2, 3, 4}},
+      {.what = "patterns 2 and 4 have the same inputs and different targets",
+       .inputs = {{0, 0}, {1, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .conflict = {2, 4}},
+      // 2 a 3 a 4 (0, 1, 2 with targets 1, 0, 1) conflict as well, but the
+      // filter leaves pattern 2 out first.
+      {.what = "single inputs 5, 0, 1, 2 with targets 0, 1, 0, 1",
+       .inputs = {{5}, {0}, {1}, {2}},
+       .targets = {0, 1, 0, 1},
+       .conflict = {1, 3, 4}},
+      {.what = "n = 1: the bias alone, targets 0, 0, 1",
+       .inputs = {{}, {}, {}},
+       .targets = {0, 0, 1},
+       .conflict = {1, 3}},
+      {.what = "targets other than 0 and 1 do not count",
+       .inputs = {{1}, {1}, {1}, {0}, {1}},
+       .targets = {2, 1, -1, 7, 0},
+       .conflict = {2, 5}},
+      {.what = "the conflict inside the shortest leading run, later patterns ignored",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}, {5, 5}},
+       .targets = {0, 1, 1, 0, 1, 0},
+       .conflict = {1, 2, 3, 4}},
+      {.what = "AND", .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, .targets = {0, 0, 0, 1}},
+      {.what = "no patterns", .inputs = {}, .targets = {}},
+      {.what = "every target 0", .inputs = {{3, -4}, {0, 0}}, .targets = {0, 0}},
+      {.what = "only uncounted targets", .inputs = {{1}, {1}}, .targets = {2, 3}},
+      // A threshold between 29999 and 30000 is beyond the perceptron's quick
+      // tries; the linear program finds it.
+      {.what = "a narrow gap", .inputs = {{30000}, {29999}, {0}, {32767}}, .targets = {1, 0, 0, 1}},
+      // Weights up to 32767^3 * w1: the floating solver's answers are not
+      // to be trusted here.
+      {.what = "weights growing 32767-fold, separable",
+       .inputs = open_rows,
+       .targets = open_targets},
+      {.what = "weights growing 32767-fold, then bounded",
+       .inputs = closed_rows,
+       .targets = closed_targets,
+       .conflict = {1, 2, 3, 4, 5, 6}},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs);
+    const trainset::SeparabilityVerdict verdict =
+        trainset::decide_separability(patterns, c.targets);
+    EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
+    expect_verdict_holds(patterns, c.targets, verdict, c.what);
+  }
+}
+
+// Separation that needs a last weight above 2^64 has no 64-bit witness: the
+// verdict stands on the rational simplex alone.
+TEST(Separability, WeightsBeyond64BitsLeaveTheWitnessEmpty) {
+  const auto [rows, targets] = chain(6, false);
+  const trainset::SeparabilityVerdict verdict =
+      trainset::decide_separability(with_bias(rows), targets);
+  EXPECT_TRUE(verdict.separable());
+  EXPECT_TRUE(verdict.weights.empty());
+  const auto [closed_rows, closed_targets] = chain(6, true);
+  EXPECT_EQ(trainset::decide_separability(with_bias(closed_rows), closed_targets).conflict,
+            (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
+}
+
+// Random inputs from -bound ... bound (0 or 1 for bound 1) with random
+// targets, from a fixed seed.
+std::pair<PatternMatrix, std::vector<PatternValue>> random_set(unsigned seed, int inputs,
+                                                               int bound) {
+  std::mt19937 random(seed);
+  std::vector<std::vector<int>> rows;
+  std::vector<PatternValue> targets;
+  for (const testing_support::Pattern& p : testing_support::random_patterns(
+           random, inputs, 255, bound, testing_support::Targets::random)) {
+    std::vector<int> row = p.inputs;
+    if (bound == 1) {
+      for (int& v : row) {
+        v = v > 0 ? 1 : 0;
+      }
+    }
+    rows.push_back(row);
+    targets.push_back(static_cast<PatternValue>(p.target));
+  }
+  return {with_bias(rows), targets};
+}
+
+TEST(Separability, RandomZeroOneSet) {
+  const auto [patterns, targets] = random_set(30, 30, 1);
+  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  ASSERT_FALSE(verdict.separable());
+  expect_verdict_holds(patterns, targets, verdict, "255 x 30 of 0 or 1");
+}
+
+// 255 patterns of 120 random 16-bit inputs with random targets: a conflict
+// of about 120 patterns, each decision on the way a linear program of that
+// size, and the caller hears of the work while it goes on.
+TEST(Separability, RandomSixteenBitSet) {
+  const auto [patterns, targets] = random_set(120, 120, 32767);
+  int calls = 0;
+  const auto start = std::chrono::steady_clock::now();
+  const trainset::SeparabilityVerdict verdict =
+      trainset::decide_separability(patterns, targets, [&] { ++calls; });
+  const auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(verdict.separable());
+  EXPECT_GT(verdict.conflict.size(), 100u);
+  EXPECT_GE(calls, took / std::chrono::milliseconds(100) - 1);
+  expect_verdict_holds(patterns, targets, verdict, "255 x 120 of 16 bits");
+}
+
+TEST(ListPatterns, CommasAndTheConjunctionBeforeTheLast) {
+  const struct {
+    std::vector<int> numbers;
+    const char* text;
+  } cases[] = {
+      {.numbers = {}, .text = ""},
+      {.numbers = {5}, .text = "5"},
+      {.numbers = {3, 7}, .text = "3 a 7"},
+      {.numbers = {1, 2, 3, 4}, .text = "1, 2, 3 a 4"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::list_patterns(c.numbers, "a"), c.text);
+  }
+}
+
+TEST(ReadPatterns, ReadsEveryPatternAsAnEpochDoes) {
+  TempDir dir;
+  trainset::TrainingSet set;
+  trainset::PatternStore store(trainset::LimitPolicy::strict);
+  testing_support::prepare_training(dir, "A 1 -2 0\r\nB 3 4 1\r\n", trainset::LimitPolicy::strict,
+                                    set, store);
+  const PatternMatrix patterns = trainset::read_patterns(store, set);
+  EXPECT_EQ(patterns.n, 3);
+  EXPECT_EQ(patterns.count, 2);
+  EXPECT_EQ(patterns.values, (std::vector<PatternValue>{1, -2, 1, 3, 4, 1}));
+}
+
+// Under the strict policy pattern 130 of 255 values starts at record
+// 129 * 255 = 32895: the check stops there exactly as the first epoch does.
+TEST(ReadPatterns, StopsWhereTheFirstEpochStops) {
+  const std::string text = testing_support::text_of_size(255, 131);
+  std::optional<trainset::RuntimeError> by_epoch;
+  std::optional<trainset::RuntimeError> by_check;
+  {
+    TempDir dir;
+    trainset::TrainingSet set;
+    trainset::PatternStore store(trainset::LimitPolicy::strict);
+    testing_support::prepare_training(dir, text, trainset::LimitPolicy::strict, set, store);
+    std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
+    by_epoch =
+        testing_support::expect_runtime_error(215, [&] { delta::delta_epoch(store, set, w); });
+  }
+  {
+    TempDir dir;
+    trainset::TrainingSet set;
+    trainset::PatternStore store(trainset::LimitPolicy::strict);
+    testing_support::prepare_training(dir, text, trainset::LimitPolicy::strict, set, store);
+    by_check =
+        testing_support::expect_runtime_error(215, [&] { trainset::read_patterns(store, set); });
+  }
+  ASSERT_TRUE(by_epoch && by_check);
+  EXPECT_EQ(by_check->location, by_epoch->location);
+  EXPECT_NE(by_check->explanation.find("pattern 130 "), std::string::npos) << by_check->explanation;
+}
+
+}  // namespace
