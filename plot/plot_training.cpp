@@ -6,6 +6,7 @@
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
 #include "trainset/memory_patterns.h"
+#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace plot {
@@ -17,9 +18,11 @@ using trainset::PatternValue;
 // the set; the patterns of one conflict when none does, else nothing.
 std::vector<int> find_conflict(const trainset::MemoryPatterns& patterns,
                                const trainset::TrainingSet& set) {
-  static_cast<void>(patterns);
-  static_cast<void>(set);
-  return {};
+  trainset::TrainingSet loaded = set;
+  const trainset::PatternMatrix matrix = trainset::read_patterns(patterns, loaded);
+  return trainset::decide_separability(
+             matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)))
+      .conflict;
 }
 
 }  // namespace

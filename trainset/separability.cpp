@@ -512,19 +512,6 @@ SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
       [&progress] { progress.show_status(CHECKING_STATUS); });
 }
 
-PatternMatrix read_patterns(PatternStore& store, TrainingSet& set) {
-  PatternMatrix patterns;
-  patterns.n = set.n;
-  patterns.values.reserve(static_cast<std::size_t>(set.n) *
-                          static_cast<std::size_t>(set.pattern_count));
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    store.load_pattern(k, set);
-    patterns.values.insert(patterns.values.end(), set.x.begin(), set.x.begin() + set.n);
-    patterns.count = k;
-  }
-  return patterns;
-}
-
 std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
   std::string text;
   for (std::size_t i = 0; i < numbers.size(); ++i) {

@@ -69,7 +69,20 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
 // Reads every pattern from the open store with load_pattern, in order, exactly
 // as an epoch does (so the strict record bound stops with 215 at the same
 // pattern, and store errors are the same). Leaves the last pattern in set.x.
-PatternMatrix read_patterns(PatternStore& store, TrainingSet& set);
+// Any other pattern source (patterns in memory) is read the same way.
+template <PatternSource Patterns>
+PatternMatrix read_patterns(Patterns& patterns, TrainingSet& set) {
+  PatternMatrix matrix;
+  matrix.n = set.n;
+  matrix.values.reserve(static_cast<std::size_t>(set.n) *
+                        static_cast<std::size_t>(set.pattern_count));
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    patterns.load_pattern(k, set);
+    matrix.values.insert(matrix.values.end(), set.x.begin(), set.x.begin() + set.n);
+    matrix.count = k;
+  }
+  return matrix;
+}
 
 // What the status line says while the check runs.
 inline constexpr std::string_view CHECKING_STATUS =
