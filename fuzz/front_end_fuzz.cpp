@@ -10,7 +10,11 @@
 // - training stops only with a known code, and only with 215 under the
 //   strict policy;
 // - explanations and warnings are printable ASCII whatever the input, and a
-//   conversion warns at most once of each kind.
+//   conversion warns at most once of each kind;
+// - the separability check stops only with 215, under the strict policy; a
+//   "separable" verdict's weights separate the set in exact arithmetic; a
+//   conflict holds counted patterns in ascending order, cannot be separated,
+//   and leaving out any one of its patterns makes the rest separable.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -19,14 +23,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
+#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace {
@@ -135,6 +142,83 @@ void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set
   }
 }
 
+// The patterns `numbers` (1-based) of `patterns` alone, with their targets.
+std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
+    const std::vector<int>& numbers) {
+  trainset::PatternMatrix part;
+  part.n = patterns.n;
+  std::vector<trainset::PatternValue> part_targets;
+  for (const int k : numbers) {
+    const auto x = patterns.pattern(k);
+    part.values.insert(part.values.end(), x.begin(), x.end());
+    part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
+    ++part.count;
+  }
+  return {part, part_targets};
+}
+
+// A separable verdict's weights separate; empty weights are allowed only
+// where separating needs components beyond 64 bits, which small values
+// never need.
+void check_separable(const trainset::PatternMatrix& patterns,
+                     std::span<const trainset::PatternValue> targets,
+                     const trainset::SeparabilityVerdict& verdict, const std::string& what) {
+  if (verdict.weights.empty()) {
+    bool small = true;
+    for (const trainset::PatternValue v : patterns.values) {
+      small = small && v >= -64 && v <= 64;
+    }
+    check(!small || patterns.n > 4, what + ": separable without weights");
+    return;
+  }
+  check(verdict.weights.size() == static_cast<std::size_t>(patterns.n), what + ": weight count");
+  check(trainset::separates(patterns, targets, verdict.weights),
+        what + ": weights do not separate");
+}
+
+void check_separability(const trainset::FileNames& names, trainset::TrainingSet& set,
+                        LimitPolicy policy) {
+  trainset::PatternMatrix patterns;
+  try {
+    trainset::PatternStore store(policy);
+    store.open_store(names.store_name);
+    patterns = trainset::read_patterns(store, set);
+  } catch (const trainset::RuntimeError& error) {
+    check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
+                "reading the patterns");
+    return;
+  }
+  const std::span<const trainset::PatternValue> targets =
+      std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count));
+  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  if (verdict.separable()) {
+    check_separable(patterns, targets, verdict, "the set");
+    return;
+  }
+  const std::vector<int>& conflict = verdict.conflict;
+  check(conflict.size() >= 2, "a conflict of fewer than two patterns");
+  for (std::size_t i = 0; i < conflict.size(); ++i) {
+    check(conflict[i] >= 1 && conflict[i] <= set.pattern_count, "conflict pattern out of range");
+    check(i == 0 || conflict[i - 1] < conflict[i], "conflict not ascending");
+    const trainset::PatternValue target = targets[static_cast<std::size_t>(conflict[i] - 1)];
+    check(target == 0 || target == 1, "an uncounted pattern in the conflict");
+  }
+  const auto [part, part_targets] = only(patterns, targets, conflict);
+  const trainset::SeparabilityVerdict alone = trainset::decide_separability(part, part_targets);
+  check(alone.conflict.size() == conflict.size(), "the conflict alone is not its own conflict");
+  for (std::size_t left_out = 0; left_out < conflict.size(); ++left_out) {
+    std::vector<int> rest = conflict;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
+    const auto [smaller, smaller_targets] = only(patterns, targets, rest);
+    const std::string what = "the conflict without pattern " + std::to_string(conflict[left_out]);
+    const trainset::SeparabilityVerdict without =
+        trainset::decide_separability(smaller, smaller_targets);
+    check(without.separable(), what + " is not separable");
+    check_separable(smaller, smaller_targets, without, what);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -199,6 +283,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t bias = static_cast<std::size_t>(k) * pattern_bytes - 2;
       check(store[bias] == 1 && store[bias + 1] == 0, "bias of pattern " + std::to_string(k));
     }
+    check_separability(names, set, policy);
     train_a_little(names, set, policy);
   }
   if (!unnamable) {
