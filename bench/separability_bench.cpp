@@ -1,0 +1,108 @@
+// The separability check before training, on the sets whose times matter:
+// AND; a separable set of 255 x 255 values, where the perceptron rule in
+// memory finds the weights; 255 patterns of 30 random inputs of 0 or 1 with
+// random targets, which no weights separate; and the hard case, 255 patterns
+// of 120 random 16-bit inputs with random targets, whose conflict has about
+// 120 patterns. Every set is generated from a fixed seed and held in memory,
+// as the check holds it. Times are wall-clock: the solver runs on a thread of
+// its own.
+#include <benchmark/benchmark.h>
+
+#include <random>
+#include <span>
+#include <vector>
+
+#include "tests/test_sets.h"
+#include "trainset/separability.h"
+
+namespace {
+
+using testing_support::Pattern;
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+// A set as the check sees it: every pattern's inputs and the bias value 1.
+struct CheckedSet {
+  PatternMatrix patterns;
+  std::vector<PatternValue> targets;
+};
+
+CheckedSet checked_set(const std::vector<Pattern>& set) {
+  CheckedSet checked;
+  checked.patterns.n = set.empty() ? 1 : static_cast<int>(set.front().inputs.size()) + 1;
+  for (const Pattern& p : set) {
+    for (const int v : p.inputs) {
+      checked.patterns.values.push_back(static_cast<PatternValue>(v));
+    }
+    checked.patterns.values.push_back(1);
+    ++checked.patterns.count;
+    checked.targets.push_back(static_cast<PatternValue>(p.target));
+  }
+  return checked;
+}
+
+const CheckedSet& and_set() {
+  static const CheckedSet set = checked_set({{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}});
+  return set;
+}
+
+const CheckedSet& separable_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(255255);
+    return checked_set(
+        testing_support::random_patterns(random, 254, 255, 3, testing_support::Targets::separable));
+  }();
+  return set;
+}
+
+const CheckedSet& zero_one_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(30);
+    std::vector<Pattern> patterns =
+        testing_support::random_patterns(random, 30, 255, 1, testing_support::Targets::random);
+    for (Pattern& p : patterns) {
+      for (int& v : p.inputs) {
+        v = v > 0 ? 1 : 0;
+      }
+    }
+    return checked_set(patterns);
+  }();
+  return set;
+}
+
+const CheckedSet& hard_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(120);
+    return checked_set(testing_support::random_patterns(random, 120, 255, 32767,
+                                                        testing_support::Targets::random));
+  }();
+  return set;
+}
+
+void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
+  const CheckedSet& set = which();
+  trainset::SeparabilityVerdict verdict;
+  for (auto _ : state) {
+    verdict = trainset::decide_separability(set.patterns, set.targets);
+    benchmark::DoNotOptimize(verdict.conflict.data());
+  }
+  state.counters["conflict"] = static_cast<double>(verdict.conflict.size());
+  state.counters["float_solves"] = verdict.work.float_solves;
+  state.counters["exact_solves"] = verdict.work.exact_solves;
+}
+
+BENCHMARK_CAPTURE(BM_Check, and_4x3, and_set)->Unit(benchmark::kMicrosecond)->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, separable_255x255, separable_set)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, zero_one_255x31, zero_one_set)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, hard_255x121, hard_set)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();
