@@ -159,6 +159,22 @@ void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y) {
                              {"stroke-width", 1.4}});
         svg.element("circle", {{"cx", sx}, {"cy", mid}, {"r", 2.5}, {"fill", MUTED}});
         break;
+      case Symbol::hulls:
+        svg.element("line", {{"x1", x},
+                             {"y1", mid - 5},
+                             {"x2", x + 18},
+                             {"y2", mid + 5},
+                             {"stroke", TARGET_1},
+                             {"stroke-width", 2},
+                             {"stroke-dasharray", "6 3"}});
+        svg.element("line", {{"x1", x},
+                             {"y1", mid + 5},
+                             {"x2", x + 18},
+                             {"y2", mid - 5},
+                             {"stroke", TARGET_0},
+                             {"stroke-width", 2},
+                             {"stroke-dasharray", "6 3"}});
+        break;
       case Symbol::ring:
         svg.element("circle", {{"cx", sx},
                                {"cy", mid},
@@ -303,19 +319,21 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
 }
 
 // A message in the middle of an empty plot area.
-void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::string& text) {
+void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines) {
   svg.element("rect", {{"x", frame.x},
                        {"y", frame.y},
                        {"width", frame.width},
                        {"height", frame.height},
                        {"fill", "#FAFAFA"},
                        {"stroke", MUTED}});
-  svg.text_element("text",
-                   {{"x", frame.x + frame.width / 2},
-                    {"y", frame.y + frame.height / 2},
-                    {"text-anchor", "middle"},
-                    {"fill", MUTED}},
-                   text);
+  double y = frame.y + frame.height / 2 - LINE_STEP * static_cast<double>(lines.size() - 1) / 2;
+  for (const std::string& line : lines) {
+    svg.text_element(
+        "text",
+        {{"x", frame.x + frame.width / 2}, {"y", y}, {"text-anchor", "middle"}, {"fill", MUTED}},
+        line);
+    y += LINE_STEP;
+  }
 }
 
 // Spots around a marker at (x, y), the nearest first.

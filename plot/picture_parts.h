@@ -82,6 +82,7 @@ struct LegendLine {
     earlier_lines,
     path,
     ring,
+    hulls,
     bars,
     fewest_bars,
     repeat_band,
@@ -131,8 +132,8 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
                const std::vector<double>& y_ticks, const std::string& y_title);
 
-// A message in the middle of an empty plot area.
-void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::string& text);
+// A message of one or more lines in the middle of an empty plot area.
+void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines);
 
 // Places texts where they overlap nothing placed so far and stay inside the
 // plot area.

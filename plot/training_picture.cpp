@@ -132,6 +132,18 @@ LegendLine fires_line(double share) {
   return {LegendLine::Symbol::fires, "where the unit fires (output 1)"};
 }
 
+// Why an empty chart is empty.
+std::vector<std::string> not_started_note(const PlotSet& plot_set, const TrainingRecord& record) {
+  if (record.ending == Ending::not_separable) {
+    return {"no epoch was run:", "no weights separate the ringed patterns"};
+  }
+  if (record.ending == Ending::unreachable_target) {
+    return {"no epoch was run:", join({"the unit can never give the target ",
+                                       std::to_string(plot_set.set.target(record.unreachable))})};
+  }
+  return {"no epoch was run"};
+}
+
 // The patterns to ring: those the outcome names.
 std::vector<int> named_patterns(const TrainingRecord& record) {
   if (record.ending == Ending::not_separable) {
@@ -169,6 +181,115 @@ void add_ring_line(Legend& legend, const TrainingRecord& record) {
   } else if (record.ending == Ending::unreachable_target) {
     legend.push_back({LegendLine::Symbol::ring, "the target the unit can never give"});
   }
+}
+
+// The convex hull of `points`, counter-clockwise, without repeats; fewer
+// than three points for a point or a segment.
+std::vector<Point> convex_hull(std::vector<Point> points) {
+  std::sort(points.begin(), points.end(),
+            [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](Point a, Point b) { return a.x == b.x && a.y == b.y; }),
+               points.end());
+  if (points.size() < 3) {
+    return points;
+  }
+  auto turn = [](Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  // Andrew's monotone chain: the lower hull, then the upper.
+  std::vector<Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t start = hull.size();
+    for (const Point& p : points) {
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0) {
+        hull.pop_back();
+      }
+      hull.push_back(p);
+    }
+    hull.pop_back();
+    std::reverse(points.begin(), points.end());
+  }
+  return hull;
+}
+
+// The places of the conflict's patterns of target `target`.
+template <typename Place>
+std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord& record,
+                                   trainset::PatternValue target, Place place) {
+  std::vector<Point> places;
+  for (const int k : record.conflict) {
+    if (plot_set.set.target(k) == target) {
+      places.push_back(place(k));
+    }
+  }
+  return places;
+}
+
+// A set that no weights separate, in the plane: the hull of its conflict's
+// target-1 patterns and that of its target-0 patterns, which always meet.
+// True when either is more than a point (a point is its ring).
+template <typename Place>
+bool draw_conflict_hulls(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                         Place place) {
+  if (record.ending != Ending::not_separable) {
+    return false;
+  }
+  bool drawn = false;
+  svg.open_group("g", {{"id", "conflict-hulls"}, {"stroke-width", 2}});
+  for (const auto& [target, colour] : {std::pair{1, TARGET_1}, std::pair{0, TARGET_0}}) {
+    const std::vector<Point> hull = convex_hull(
+        conflict_places(plot_set, record, static_cast<trainset::PatternValue>(target), place));
+    std::string points;
+    for (const Point& p : hull) {
+      points += join({points.empty() ? "" : " ", number_text(p.x), ",", number_text(p.y)});
+    }
+    if (hull.size() >= 3) {
+      svg.element("polygon", {{"points", points},
+                              {"fill", colour},
+                              {"fill-opacity", 0.12},
+                              {"stroke", colour},
+                              {"stroke-opacity", 0.7},
+                              {"stroke-dasharray", "6 3"}});
+    } else if (hull.size() == 2) {
+      svg.element("polyline", {{"points", points},
+                               {"fill", "none"},
+                               {"stroke", colour},
+                               {"stroke-opacity", 0.7},
+                               {"stroke-dasharray", "6 3"}});
+    }
+    drawn = drawn || hull.size() >= 2;
+  }
+  svg.close_group();
+  return drawn;
+}
+
+// The same on one input's axis: the span of the conflict's target-1 inputs
+// just above the axis, that of its target-0 inputs just below.
+template <typename Place>
+bool draw_conflict_spans(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                         Place place, double row_y) {
+  if (record.ending != Ending::not_separable) {
+    return false;
+  }
+  svg.open_group("g", {{"id", "conflict-hulls"}, {"stroke-width", 3}, {"stroke-opacity", 0.7}});
+  for (const auto& [target, colour, offset] :
+       {std::tuple{1, TARGET_1, -11.0}, std::tuple{0, TARGET_0, 11.0}}) {
+    const std::vector<Point> places =
+        conflict_places(plot_set, record, static_cast<trainset::PatternValue>(target), place);
+    if (places.empty()) {
+      continue;
+    }
+    const auto [lo, hi] = std::minmax_element(places.begin(), places.end(),
+                                              [](Point a, Point b) { return a.x < b.x; });
+    svg.element("line", {{"x1", lo->x - 4},
+                         {"y1", row_y + offset},
+                         {"x2", hi->x + 4},
+                         {"y2", row_y + offset},
+                         {"stroke", colour}});
+  }
+  svg.close_group();
+  return true;
 }
 
 void add_left_out_line(Legend& legend, int left_out) {
@@ -384,10 +505,12 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   }
   svg.close_group();
 
-  const int left_out = draw_patterns(svg, plot_set, record, placer, [&](int k) {
+  auto place_of = [&](int k) {
     const auto x = plot_set.pattern(k);
     return pixel({static_cast<double>(x[0]), static_cast<double>(x[1])});
-  });
+  };
+  const bool hulls = draw_conflict_hulls(svg, plot_set, record, place_of);
+  const int left_out = draw_patterns(svg, plot_set, record, placer, place_of);
 
   // Epoch numbers at the inner end of the faded lines, where there is room.
   if (!faded.empty() && faded.size() <= MOST_EPOCH_LABELS) {
@@ -446,6 +569,11 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
   }
   add_ring_line(legend, record);
+  if (hulls) {
+    legend.push_back({LegendLine::Symbol::hulls,
+                      "the hulls of their target-1 and target-0 patterns meet: no line can "
+                      "part them"});
+  }
   add_left_out_line(legend, left_out);
   return legend;
 }
@@ -583,8 +711,9 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     const int level = stacked[x]++;
     places[static_cast<std::size_t>(k)] = {x, row_y - 20.0 * level};
   }
-  const int left_out = draw_patterns(svg, plot_set, record, placer,
-                                     [&](int k) { return places[static_cast<std::size_t>(k)]; });
+  auto place_of = [&](int k) { return places[static_cast<std::size_t>(k)]; };
+  const bool hulls = draw_conflict_spans(svg, plot_set, record, place_of, row_y);
+  const int left_out = draw_patterns(svg, plot_set, record, placer, place_of);
 
   if (threshold_x) {
     const std::string text = join({"threshold x1 = ", shown_number(number_text(*threshold, 2))});
@@ -658,6 +787,11 @@ Legend draw_line(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
     }
   }
   add_ring_line(legend, record);
+  if (hulls) {
+    legend.push_back({LegendLine::Symbol::hulls,
+                      "the spans of their target-1 and target-0 inputs meet: no threshold "
+                      "can part them"});
+  }
   add_left_out_line(legend, left_out);
   return legend;
 }
@@ -683,7 +817,7 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
   Legend legend;
   const std::size_t n = static_cast<std::size_t>(plot_set.set.n);
   if (record.epochs == 0) {
-    draw_empty_note(svg, frame, "no epoch: training was not started");
+    draw_empty_note(svg, frame, not_started_note(plot_set, record));
     legend.push_back({LegendLine::Symbol::none, inputs_note(n)});
     return legend;
   }
@@ -801,11 +935,12 @@ Legend draw_weights(SvgFragment& svg, const Frame& frame, const PlotSet& plot_se
 }
 
 // The mistakes of every epoch as columns.
-Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const TrainingRecord& record) {
+Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
+                     const TrainingRecord& record) {
   Legend legend;
   const std::string word(mistakes_word(record.rule));
   if (record.epochs == 0) {
-    draw_empty_note(svg, frame, "no epoch: training was not started");
+    draw_empty_note(svg, frame, not_started_note(plot_set, record));
     return legend;
   }
   const auto& columns = record.history.columns();
@@ -1056,7 +1191,7 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   }
   body.close_group();
   body.open_group("g", {{"id", "right-panel"}});
-  const Legend right_parts = draw_mistakes(body, right_frame, record);
+  const Legend right_parts = draw_mistakes(body, right_frame, plot_set, record);
   body.close_group();
 
   const double legend_top = left_frame.bottom() + 62;
