@@ -12,6 +12,7 @@
 #include "plot/chart_geometry.h"
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
+#include "trainset/separability.h"
 
 namespace plot {
 namespace {
@@ -1101,7 +1102,8 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
       return join({"weights repeat after ", plural(record.epochs, "epoch", "epochs"),
                    " with period ", std::to_string(record.period)});
     case Ending::not_separable:
-      return join({"no weight vector separates patterns ", number_list(record.conflict)});
+      return join({"no weight vector separates patterns ",
+                   trainset::list_patterns(record.conflict, "and")});
     case Ending::unreachable_target:
       return join({"pattern ", std::to_string(record.unreachable), " has target ",
                    std::to_string(plot_set.set.target(record.unreachable)),
