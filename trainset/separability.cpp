@@ -193,7 +193,7 @@ class FarkasProgram {
         }
         ++work.rounding_misses;
       } else if (!exact_inseparable) {
-        answer.proof = basic_active_columns();
+        answer.proof = positive_active_columns();
         return answer;
       }
     }
@@ -219,7 +219,20 @@ class FarkasProgram {
   }
 
  private:
-  // Only basic columns can be non-zero in the multipliers of a basic solution.
+  // The columns whose floating multipliers are clearly above 0; all basic
+  // columns if none is. Only a later exact check can confirm them.
+  std::vector<int> positive_active_columns() const {
+    std::vector<int> columns_in_proof;
+    for (int j = 1; j <= columns(); ++j) {
+      if (active(j) && glp_get_col_prim(lp_, j) > 1e-9) {
+        columns_in_proof.push_back(j);
+      }
+    }
+    return columns_in_proof.empty() ? basic_active_columns() : columns_in_proof;
+  }
+
+  // Only basic columns can be non-zero in the multipliers of a basic
+  // solution; an exact zero cannot be told from a tiny value in a double.
   std::vector<int> basic_active_columns() const {
     std::vector<int> columns_in_proof;
     for (int j = 1; j <= columns(); ++j) {
@@ -425,17 +438,17 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
     }
     const std::vector<int> conflict =
         find_conflict(program, std::move(whole.proof), exact_inseparable, verdict.work);
-    if (!exact_inseparable) {
-      for (int j = 1; j <= program.columns(); ++j) {
-        program.set_active(j, contains(conflict, j));
-      }
-      if (program.decide(true, false, verdict.work).separable) {
-        continue;
-      }
-    }
+    std::vector<int> numbers;
     for (const int j : conflict) {
-      verdict.conflict.push_back(program.pattern_of_column(j));
+      numbers.push_back(program.pattern_of_column(j));
     }
+    // The exact check runs on a program of the conflict's columns alone, so
+    // that the rational simplex factors no more than it must.
+    if (!exact_inseparable &&
+        FarkasProgram(patterns, targets, numbers).decide(true, false, verdict.work).separable) {
+      continue;
+    }
+    verdict.conflict = std::move(numbers);
     return;
   }
 }
