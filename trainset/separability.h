@@ -33,9 +33,11 @@ struct SeparabilityVerdict {
   // of them makes the rest separable.
   std::vector<int> conflict;
   // When separable: an integer weight vector that separates the counted
-  // patterns, checked in exact arithmetic. Empty only for the rare set that
-  // every separating integer vector needs components beyond 64 bits for;
-  // the verdict is then backed by the rational simplex alone.
+  // patterns, checked in exact arithmetic. Empty when the solvers' weights
+  // could not be rounded to such a vector in 64 bits, which happens for sets
+  // that need weights spanning more than about 53 bits (ratios of 32767
+  // chained over a few inputs, say); the verdict then stands on the
+  // rational simplex alone.
   std::vector<std::int64_t> weights;
   // How the answer was reached, for tests and measurements.
   struct Work {
