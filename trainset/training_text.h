@@ -11,6 +11,7 @@
 
 #include "trainset/file_names.h"
 #include "trainset/os_file.h"
+#include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
 namespace trainset {
@@ -149,8 +150,6 @@ struct TextWarning {
   std::string message;
 };
 
-class PatternStore;
-
 // Where pass 2 of the conversion puts the patterns: the trainers' pattern
 // store, or vectors in memory. A plain class rather than an interface, so
 // that a value costs one test of which it is.
@@ -174,7 +173,13 @@ class PatternSink {
     }
   }
   // The next value: n per pattern, its inputs in text order, then the bias value 1.
-  void append_value(PatternValue v);
+  void append_value(PatternValue v) {
+    if (store_ != nullptr) {
+      store_->append_value(v);
+    } else {
+      values_->push_back(v);
+    }
+  }
   // Pass 2 has read the last pattern; the text is still open.
   void close_sink();
 
