@@ -101,7 +101,7 @@ TEST(ParseWholeNumber, TableOfRuns) {
       {.run = "$-1", .value = std::nullopt},
       {.run = "$$1", .value = std::nullopt},
       {.run = "12a", .value = std::nullopt},
-      // The bytes next to the digits, at either end of an eight-digit run.
+      // The bytes just below "0" and just above "9", at either end.
       {.run = "/1234567", .value = std::nullopt},
       {.run = "1234567:", .value = std::nullopt},
       {.run = "123456789:", .value = std::nullopt},

@@ -104,40 +104,12 @@ std::optional<std::uint32_t> hex_pattern(std::string_view digits) {
   return pattern;
 }
 
-// The value of 1 ... 8 decimal digits, computed on all of them at once:
-// placed after leading zeros in the eight bytes of a word, they are tested in
-// one step and combined in three, pairs of digits, then pairs of pairs.
-std::optional<std::uint32_t> eight_digits(std::string_view digits) {
-  constexpr std::uint64_t ONES = 0x0101010101010101;
-  std::uint64_t word = '0' * ONES;
-  if constexpr (std::endian::native == std::endian::little) {
-    // The first digit in the lowest byte that the digits take.
-    std::memcpy(reinterpret_cast<char*>(&word) + (8 - digits.size()), digits.data(), digits.size());
-  } else {
-    for (const char c : digits) {
-      word = word >> 8 | std::uint64_t{static_cast<unsigned char>(c)} << 56;
-    }
-  }
-  // Each byte is in "0" ... "9" when its high half is 3 and adding 6 keeps it so.
-  const std::uint64_t high = 0xF0 * ONES;
-  if (((word & high) | ((word + 6 * ONES) & high) >> 4) != 0x33 * ONES) {
-    return std::nullopt;
-  }
-  std::uint64_t value = word - '0' * ONES;  // the digits, the first in the lowest byte
-  value = (value * 10 + (value >> 8)) & 0x00FF00FF00FF00FF;
-  value = (value * 100 + (value >> 16)) & 0x0000FFFF0000FFFF;
-  value = (value * 10000 + (value >> 32)) & 0xFFFFFFFF;
-  return static_cast<std::uint32_t>(value);
-}
-
 // parse_whole_number, here so that read_int compiles it inline.
 inline std::optional<std::int32_t> parse_run(std::string_view run) {
-  constexpr std::uint64_t MIN_MAGNITUDE = 2147483648u;  // |INT32_MIN|
-  bool negative = false;
-  if (!run.empty() && (run.front() == '+' || run.front() == '-')) {
-    negative = run.front() == '-';
-    run.remove_prefix(1);
-  }
+  // The sign is taken without a branch: in a text, signs come as they come.
+  const char first = run.empty() ? '\0' : run.front();
+  const bool negative = first == '-';
+  run.remove_prefix(negative || first == '+' ? 1 : 0);
   if (!run.empty() && run.front() == '$') {
     // A sign negates the pattern in 32 bits.
     const std::optional<std::uint32_t> pattern = hex_pattern(run.substr(1));
@@ -148,13 +120,6 @@ inline std::optional<std::int32_t> parse_run(std::string_view run) {
   }
   if (run.empty()) {
     return std::nullopt;
-  }
-  if (run.size() <= 8) {
-    const std::optional<std::uint32_t> digits = eight_digits(run);
-    if (!digits) {
-      return std::nullopt;
-    }
-    return static_cast<std::int32_t>(negative ? -static_cast<std::int32_t>(*digits) : *digits);
   }
   // Up to 19 digits a 64-bit magnitude holds in any case; more of them are
   // only leading zeros when the number is in range.
@@ -172,16 +137,13 @@ inline std::optional<std::int32_t> parse_run(std::string_view run) {
     }
     magnitude = magnitude * 10 + digit;
   }
-  if (magnitude > MIN_MAGNITUDE) {
+  // Only the low 40 bits are signed, which is all a magnitude in range has.
+  const auto low = static_cast<std::int64_t>(magnitude & 0xFF'FFFF'FFFF);
+  const std::int64_t value = negative ? -low : low;
+  if (magnitude > 2147483648u || value > INT32_MAX) {
     return std::nullopt;
   }
-  if (negative) {
-    return static_cast<std::int32_t>(-static_cast<std::int64_t>(magnitude));
-  }
-  if (magnitude > INT32_MAX) {
-    return std::nullopt;
-  }
-  return static_cast<std::int32_t>(magnitude);
+  return static_cast<std::int32_t>(value);
 }
 
 // The advice for a text whose first line ends in a bare line feed, which is
