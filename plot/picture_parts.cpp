@@ -103,6 +103,28 @@ Legend wrapped(const Legend& legend, double width) {
   return lines;
 }
 
+std::vector<std::string> wrapped_text(std::string_view text, double width, double size,
+                                      std::size_t most) {
+  std::vector<std::string> lines{""};
+  while (!text.empty()) {
+    const std::size_t space = text.find(' ');
+    const std::string_view word = text.substr(0, space);
+    text = space == std::string_view::npos ? std::string_view() : text.substr(space + 1);
+    const std::string candidate =
+        lines.back().empty() ? std::string(word) : join({lines.back(), " ", word});
+    if (lines.back().empty() || text_width(candidate, size) <= width) {
+      lines.back() = candidate;
+      continue;
+    }
+    if (lines.size() == most) {
+      lines.back() += " ...";
+      return lines;
+    }
+    lines.emplace_back(word);
+  }
+  return lines;
+}
+
 double legend_height(const Legend& legend) {
   return static_cast<double>(legend.size()) * LINE_STEP;
 }
@@ -326,8 +348,15 @@ void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std
                        {"height", frame.height},
                        {"fill", "#FAFAFA"},
                        {"stroke", MUTED}});
-  double y = frame.y + frame.height / 2 - LINE_STEP * static_cast<double>(lines.size() - 1) / 2;
+  // Each line broken again where the frame is too narrow for it.
+  std::vector<std::string> shown;
   for (const std::string& line : lines) {
+    for (std::string& part : wrapped_text(line, frame.width - 20, FONT_SIZE, 4)) {
+      shown.push_back(std::move(part));
+    }
+  }
+  double y = frame.y + frame.height / 2 - LINE_STEP * static_cast<double>(shown.size() - 1) / 2;
+  for (const std::string& line : shown) {
     svg.text_element(
         "text",
         {{"x", frame.x + frame.width / 2}, {"y", y}, {"text-anchor", "middle"}, {"fill", MUTED}},

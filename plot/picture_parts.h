@@ -101,6 +101,12 @@ using Legend = std::vector<LegendLine>;
 // into continued lines.
 Legend wrapped(const Legend& legend, double width);
 
+// `text` broken at spaces into lines of at most `width` pixels at `size`,
+// at most `most` of them: a text that needs more ends its last line in
+// "...".
+std::vector<std::string> wrapped_text(std::string_view text, double width, double size,
+                                      std::size_t most);
+
 // The height the legend takes, one LINE_STEP a line.
 double legend_height(const Legend& legend);
 

@@ -17,11 +17,13 @@ using trainset::PatternValue;
 // The check before the first epoch of whether some weight vector separates
 // the set; the patterns of one conflict when none does, else nothing.
 std::vector<int> find_conflict(const trainset::MemoryPatterns& patterns,
-                               const trainset::TrainingSet& set) {
+                               const trainset::TrainingSet& set,
+                               const std::function<void()>& checking) {
   trainset::TrainingSet loaded = set;
   const trainset::PatternMatrix matrix = trainset::read_patterns(patterns, loaded);
   return trainset::decide_separability(
-             matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)))
+             matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
+             checking)
       .conflict;
 }
 
@@ -54,7 +56,8 @@ PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   return plot_set;
 }
 
-TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace) {
+TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
+                              const std::function<void()>& checking) {
   TrainingRecord record;
   record.rule = rule;
   trainset::TrainingSet set = plot_set.set;
@@ -68,7 +71,7 @@ TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTra
     }
   }
   trainset::MemoryPatterns patterns(set.n, set.pattern_count, plot_set.values, rule_limits(rule));
-  record.conflict = find_conflict(patterns, set);
+  record.conflict = find_conflict(patterns, set, checking);
   if (!record.conflict.empty()) {
     record.ending = Ending::not_separable;
     return record;

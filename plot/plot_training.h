@@ -75,7 +75,9 @@ std::string weight_text(double w);
 
 // Trains by `rule` on `plot_set` with the rule code of its program, with the
 // same checks before the first epoch. `trace`, when given, is told of every
-// epoch. Throws RuntimeError as the program would.
-TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {});
+// epoch; `checking`, now and then while the check whether weights can
+// separate the set is running. Throws RuntimeError as the program would.
+TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {},
+                              const std::function<void()>& checking = {});
 
 }  // namespace plot

@@ -119,6 +119,21 @@ void SvgFragment::text_element(std::string_view tag, std::initializer_list<Attri
   text_ += ">\n";
 }
 
+void SvgFragment::text_lines(std::initializer_list<Attribute> attributes,
+                             const std::vector<std::string>& lines, double x, double line_step) {
+  if (lines.size() == 1) {
+    text_element("text", attributes, lines.front());
+    return;
+  }
+  start_tag("text", attributes);
+  text_ += '>';
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    text_ += join({"<tspan x=\"", number_text(x), "\" dy=\"", number_text(i == 0 ? 0 : line_step),
+                   "\">", xml_escaped(lines[i]), i + 1 < lines.size() ? " " : "", "</tspan>"});
+  }
+  text_ += "</text>\n";
+}
+
 std::string svg_document(int width, int height, std::string_view font, int font_size,
                          std::string_view title, const SvgFragment& body) {
   const std::string w = std::to_string(width);

@@ -48,6 +48,12 @@ class SvgFragment {
   // An element whose content is `text` (UTF-8, escaped here).
   void text_element(std::string_view tag, std::initializer_list<Attribute> attributes,
                     std::string_view text);
+  // A text element whose lines are <tspan> elements, each at `x` and
+  // `line_step` below the one before; every line but the last keeps a
+  // trailing space, so that the element's text is the lines joined by
+  // spaces. One line is written as text_element writes it.
+  void text_lines(std::initializer_list<Attribute> attributes,
+                  const std::vector<std::string>& lines, double x, double line_step);
   // Appends the elements of `other`, all of whose groups are closed.
   void append(const SvgFragment& other) { text_ += other.text_; }
 

@@ -136,7 +136,10 @@ LegendLine fires_line(double share) {
 // Why an empty chart is empty.
 std::vector<std::string> not_started_note(const PlotSet& plot_set, const TrainingRecord& record) {
   if (record.ending == Ending::not_separable) {
-    return {"no epoch was run:", "no weights separate the ringed patterns"};
+    // The patterns are ringed where they are drawn: with one or two inputs.
+    const int n = plot_set.set.n;
+    return {"no epoch was run:", n == 2 || n == 3 ? "no weights separate the ringed patterns"
+                                                  : "no weights separate the patterns named above"};
   }
   if (record.ending == Ending::unreachable_target) {
     return {"no epoch was run:", join({"the unit can never give the target ",
@@ -1068,10 +1071,13 @@ Legend draw_mistakes(SvgFragment& svg, const Frame& frame, const PlotSet& plot_s
 // weights, the bias weight last.
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width,
                                       std::size_t most) {
-  std::string start = record.epochs > 0
-                          ? join({"weights after epoch ", std::to_string(record.epochs), ": ("})
-                          : "weights before training: (";
-  std::vector<std::string> lines{start};
+  if (record.epochs == 0) {
+    return {record.weights.size() == 1 ? std::string("the weight stays 0: no epoch was run")
+                                       : join({"all ", std::to_string(record.weights.size()),
+                                               " weights stay 0: no epoch was run"})};
+  }
+  std::vector<std::string> lines{
+      join({"weights after epoch ", std::to_string(record.epochs), ": ("})};
   for (std::size_t i = 0; i < record.weights.size(); ++i) {
     std::string item = shown_number(weight_text(record.weights[i]));
     item += i + 1 < record.weights.size() ? ", " : ")";
@@ -1125,16 +1131,28 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
       consequence = "so training would never end: it was stopped";
       break;
     case Ending::not_separable:
+      consequence = "so training would never end: it was not started";
+      if (record.conflict.size() > 12) {
+        consequence +=
+            join({" (the conflict has ", std::to_string(record.conflict.size()), " patterns)"});
+      }
+      break;
     case Ending::unreachable_target:
       consequence = "so training would never end: it was not started";
       break;
   }
   const std::vector<std::string> weights = weight_lines(record, WIDTH - 40, 3);
+  // A long conflict makes a long sentence.
+  constexpr double OUTCOME_SIZE = 15;
+  constexpr double OUTCOME_STEP = 20;
+  const std::string outcome = outcome_sentence(plot_set, record);
+  const std::vector<std::string> outcome_lines = wrapped_text(outcome, WIDTH - 40, OUTCOME_SIZE, 4);
+  const double outcome_extra = OUTCOME_STEP * static_cast<double>(outcome_lines.size() - 1);
 
   // Vertical layout: title block, then the two panels side by side with
   // their legends under them.
-  const double title_height =
-      58 + LINE_STEP * static_cast<double>(weights.size()) + (consequence.empty() ? 0 : LINE_STEP);
+  const double title_height = 58 + outcome_extra + LINE_STEP * static_cast<double>(weights.size()) +
+                              (consequence.empty() ? 0 : LINE_STEP);
   const double plot_height = n == 2 ? 190 : 330;
   const double panel_top = title_height + 10;
   const double margin_left = 74;
@@ -1154,10 +1172,10 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
                      {"font-weight", "bold"},
                      {"fill", INK}},
                     heading);
-  body.text_element("text",
-                    {{"id", "outcome"}, {"x", 20}, {"y", 54}, {"font-size", 15}, {"fill", INK}},
-                    outcome_sentence(plot_set, record));
-  double y = 54 + LINE_STEP + 2;
+  body.text_lines(
+      {{"id", "outcome"}, {"x", 20}, {"y", 54}, {"font-size", OUTCOME_SIZE}, {"fill", INK}},
+      outcome_lines, 20, OUTCOME_STEP);
+  double y = 54 + outcome_extra + LINE_STEP + 2;
   if (!consequence.empty()) {
     body.text_element("text", {{"x", 20}, {"y", y}, {"fill", INK}}, consequence);
     y += LINE_STEP;
@@ -1208,7 +1226,7 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   const double height =
       legend_top + std::max(legend_height(left_legend), legend_height(right_legend)) + 4;
   return svg_document(WIDTH, static_cast<int>(std::ceil(height)), FONT, FONT_SIZE,
-                      join({heading, ": ", outcome_sentence(plot_set, record)}), body);
+                      join({heading, ": ", outcome}), body);
 }
 
 }  // namespace plot

@@ -10,6 +10,7 @@
 #include "trainset/os_file.h"
 #include "trainset/progress_line.h"
 #include "trainset/runtime_error.h"
+#include "trainset/separability.h"
 
 namespace plot {
 namespace {
@@ -97,15 +98,18 @@ int run_training_plot(std::span<const std::string_view> arguments,
   trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
+  // While the check before training runs long, the status line says so.
+  const auto checking = [&progress] { progress.show_status(trainset::CHECKING_STATUS); };
   TrainingRecord record;
   if (options.request == Request::trace) {
     TraceWriter trace(console, plot_set.set.n);
-    record =
-        train_for_plot(plot_set, options.rule,
-                       [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {
-                         progress.after_epoch(epochs, mistakes);
-                         trace.epoch(epochs, mistakes, w);
-                       });
+    record = train_for_plot(
+        plot_set, options.rule,
+        [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {
+          progress.after_epoch(epochs, mistakes);
+          trace.epoch(epochs, mistakes, w);
+        },
+        checking);
     progress.erase();
     trace.flush();
   } else {
@@ -115,7 +119,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
         progress.after_epoch(epochs, mistakes);
       };
     }
-    record = train_for_plot(plot_set, options.rule, watch);
+    record = train_for_plot(plot_set, options.rule, watch, checking);
     progress.erase();
     write_picture(options.output ? *options.output : default_picture_name(options.text),
                   training_picture(options.text, plot_set, record));

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -91,14 +92,47 @@ struct ParsedSvg {
   double width = 0;
   double height = 0;
   std::string outcome;               // the text of the element with id "outcome"
-  std::vector<std::string> outside;  // positions beyond the picture
+  std::vector<std::string> outside;  // positions and texts beyond the picture
+};
+
+// A run of text as drawn: where it starts, how it is anchored, its size.
+struct TextPiece {
+  double x = 0;
+  std::string anchor = "start";
+  double size = 13;
+  bool rotated = false;
+  std::string text;
 };
 
 struct ParseState {
   ParsedSvg parsed;
   int depth = 0;
-  bool in_outcome = false;
+  int outcome_depth = 0;  // the depth of the outcome's element while inside it, else 0
+  // Font size and anchor in force at each depth, as the elements inherit them.
+  std::vector<std::pair<double, std::string>> inherited{{13, "start"}};
+  std::optional<TextPiece> piece;  // inside a <text>
 };
+
+// A text that runs past the picture's sides. The estimate is a low one for
+// the fonts the pictures name, so a text it finds too wide is too wide.
+void check_piece(ParseState& state) {
+  if (!state.piece || state.piece->text.empty() || state.piece->rotated) {
+    return;
+  }
+  const TextPiece& piece = *state.piece;
+  std::size_t characters = 0;
+  for (const char c : piece.text) {
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  const double width = static_cast<double>(characters) * piece.size * 0.5;
+  const double left = piece.anchor == "end"      ? piece.x - width
+                      : piece.anchor == "middle" ? piece.x - width / 2
+                                                 : piece.x;
+  if (left < 0 || left + width > state.parsed.width) {
+    state.parsed.outside.push_back("text \"" + piece.text + "\"");
+  }
+  state.piece->text.clear();
+}
 
 void XMLCALL start_element(void* data, const XML_Char* name, const XML_Char** attributes) {
   auto& state = *static_cast<ParseState*>(data);
@@ -109,12 +143,32 @@ void XMLCALL start_element(void* data, const XML_Char* name, const XML_Char** at
   for (int i = 0; attributes[i] != nullptr; i += 2) {
     values[attributes[i]] = attributes[i + 1];
   }
+  auto inherited = state.inherited.back();
+  if (values.count("font-size")) {
+    inherited.first = std::atof(values["font-size"].c_str());
+  }
+  if (values.count("text-anchor")) {
+    inherited.second = values["text-anchor"];
+  }
+  state.inherited.push_back(inherited);
   if (state.parsed.root == name && state.depth == 1) {
     state.parsed.width = std::atof(values["width"].c_str());
     state.parsed.height = std::atof(values["height"].c_str());
     return;
   }
-  state.in_outcome = values["id"] == "outcome";
+  const std::string element = name;
+  if (element == "text") {
+    state.piece = TextPiece{std::atof(values["x"].c_str()), inherited.second, inherited.first,
+                            values.count("transform") > 0, ""};
+  } else if (element == "tspan" && state.piece) {
+    check_piece(state);
+    if (values.count("x")) {
+      state.piece->x = std::atof(values["x"].c_str());
+    }
+  }
+  if (values["id"] == "outcome") {
+    state.outcome_depth = state.depth;
+  }
   // Every position given in pixels lies inside the picture.
   for (const char* x : {"x", "x1", "x2", "cx"}) {
     if (values.count(x) && values[x].find('%') == std::string::npos) {
@@ -134,15 +188,28 @@ void XMLCALL start_element(void* data, const XML_Char* name, const XML_Char** at
   }
 }
 
-void XMLCALL end_element(void* data, const XML_Char*) {
+void XMLCALL end_element(void* data, const XML_Char* name) {
   auto& state = *static_cast<ParseState*>(data);
+  const std::string element = name;
+  if (element == "tspan" || element == "text") {
+    check_piece(state);
+  }
+  if (element == "text") {
+    state.piece.reset();
+  }
+  state.inherited.pop_back();
+  if (state.depth == state.outcome_depth) {
+    state.outcome_depth = 0;
+  }
   --state.depth;
-  state.in_outcome = false;
 }
 
 void XMLCALL characters(void* data, const XML_Char* text, int length) {
   auto& state = *static_cast<ParseState*>(data);
-  if (state.in_outcome) {
+  if (state.piece) {
+    state.piece->text.append(text, static_cast<std::size_t>(length));
+  }
+  if (state.outcome_depth > 0) {
     state.parsed.outcome.append(text, static_cast<std::size_t>(length));
   }
 }
@@ -188,6 +255,22 @@ TEST(TrainingPlot, EveryExamplesPictureIsWellFormedSvgInsideItsFrame) {
       EXPECT_EQ(svg.outside, std::vector<std::string>{}) << picture;
     }
   }
+}
+
+// A set whose conflict has many patterns: the title's long sentence stays
+// inside the picture too.
+TEST(TrainingPlot, ALongConflictStaysInsideThePicture) {
+  std::mt19937 random(7);
+  const std::vector<Pattern> patterns =
+      testing_support::random_patterns(random, 30, 120, 1, testing_support::Targets::random);
+  TempDir dir;
+  testing_support::write_file(dir.file("wide.txt"), testing_support::training_text(patterns));
+  ASSERT_EQ(run_plot(dir, {"wide.txt"}).status, 1);
+  const ParsedSvg svg = parse_svg(read_file(dir.file("wide.svg")));
+  EXPECT_EQ(svg.error, "");
+  EXPECT_TRUE(svg.outcome.starts_with("no weight vector separates patterns ")) << svg.outcome;
+  EXPECT_GT(std::count(svg.outcome.begin(), svg.outcome.end(), ','), 10) << svg.outcome;
+  EXPECT_EQ(svg.outside, std::vector<std::string>{});
 }
 
 // A PNG image read as 8-bit RGB.
