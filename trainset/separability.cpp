@@ -114,7 +114,9 @@ class FarkasProgram {
       glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
     }
     glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
-    glp_add_cols(lp_, columns);
+    if (columns > 0) {
+      glp_add_cols(lp_, columns);
+    }
     std::vector<int> index(static_cast<std::size_t>(n) + 2);
     std::vector<double> value(static_cast<std::size_t>(n) + 2);
     for (int j = 1; j <= columns; ++j) {
@@ -233,14 +235,20 @@ class FarkasProgram {
 
   // Only basic columns can be non-zero in the multipliers of a basic
   // solution; an exact zero cannot be told from a tiny value in a double.
+  // Every active column if none is basic, which a solution proving the
+  // subset inseparable never has.
   std::vector<int> basic_active_columns() const {
-    std::vector<int> columns_in_proof;
+    std::vector<int> basic;
+    std::vector<int> all;
     for (int j = 1; j <= columns(); ++j) {
-      if (active(j) && glp_get_col_stat(lp_, j) == GLP_BS) {
-        columns_in_proof.push_back(j);
+      if (active(j)) {
+        all.push_back(j);
+        if (glp_get_col_stat(lp_, j) == GLP_BS) {
+          basic.push_back(j);
+        }
       }
     }
-    return columns_in_proof;
+    return basic.empty() ? all : basic;
   }
 
   PatternValue target_of_column(int j) const {
