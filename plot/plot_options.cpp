@@ -1,5 +1,7 @@
 #include "plot/plot_options.h"
 
+#include "trainset/shown_text.h"
+
 namespace plot {
 
 PlotOptions parse_options(std::span<const std::string_view> arguments) {
@@ -7,7 +9,12 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   bool trace = false;
   bool help = false;
   bool version = false;
-  bool wrong = false;
+  std::string problem;  // the first thing wrong, for the usage error
+  auto wrong = [&problem](std::string what) {
+    if (problem.empty()) {
+      problem = std::move(what);
+    }
+  };
   int texts = 0;
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -46,25 +53,29 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       } else if (rule == "perceptron") {
         options.rule = Rule::perceptron;
       } else {
-        wrong = true;
+        wrong(rule ? "unknown rule " + trainset::quoted_text(*rule) + " (delta or perceptron)"
+                   : std::string("--rule needs delta or perceptron"));
       }
     } else if (name == "--output") {
       const auto file = value();
       if (!file || file->empty()) {
-        wrong = true;
+        wrong("--output needs a file name");
       } else {
         options.output = std::string(*file);
       }
     } else {
-      wrong = true;
+      wrong("unknown option " + trainset::quoted_text(argument));
     }
   }
   if (help) {
     options.request = PlotOptions::Request::help;
   } else if (version) {
     options.request = PlotOptions::Request::version;
-  } else if (wrong || texts != 1) {
+  } else if (!problem.empty() || texts != 1) {
     options.request = PlotOptions::Request::usage_error;
+    options.problem = !problem.empty() ? problem
+                      : texts == 0     ? std::string("no training text named")
+                                       : "more than one training text named";
   } else {
     options.request = trace ? PlotOptions::Request::trace : PlotOptions::Request::plot;
   }

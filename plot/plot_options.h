@@ -19,6 +19,7 @@ struct PlotOptions {
   Rule rule = Rule::perceptron;
   std::optional<std::string> output;  // --output FILE
   std::string text;                   // TEXT
+  std::string problem;                // with usage_error: what is wrong, in plain words
 };
 
 // Reads the arguments after the program's name. Options may stand before or

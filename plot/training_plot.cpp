@@ -80,7 +80,8 @@ int run_training_plot(std::span<const std::string_view> arguments,
   using Request = PlotOptions::Request;
   switch (options.request) {
     case Request::usage_error:
-      trainset::try_write_all(STDERR_FILENO, join({USAGE, "\n"}));
+      trainset::try_write_all(STDERR_FILENO,
+                              join({PROGRAM, ": ", options.problem, "\n", USAGE, "\n"}));
       return 2;
     case Request::help:
       trainset::write_all(STDOUT_FILENO, join({USAGE, "\n", HELP}), "standard output",

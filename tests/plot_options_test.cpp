@@ -19,6 +19,7 @@ TEST(PlotOptions, CommandLines) {
     Rule rule = Rule::perceptron;
     std::optional<std::string> output = std::nullopt;
     std::string text = {};
+    std::string problem = {};
   };
   const Row rows[] = {
       {.arguments = {"and.txt"}, .request = Request::plot, .text = "and.txt"},
@@ -38,13 +39,31 @@ TEST(PlotOptions, CommandLines) {
       {.arguments = {"-"}, .request = Request::plot, .text = "-"},
       {.arguments = {"--output=a.svg", "--help"}, .request = Request::help, .output = "a.svg"},
       {.arguments = {"--version", "--bogus"}, .request = Request::version},
-      {.arguments = {}, .request = Request::usage_error},
-      {.arguments = {"a.txt", "b.txt"}, .request = Request::usage_error, .text = "b.txt"},
-      {.arguments = {"--rule", "hebb", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
-      {.arguments = {"a.txt", "--rule"}, .request = Request::usage_error, .text = "a.txt"},
-      {.arguments = {"a.txt", "--output="}, .request = Request::usage_error, .text = "a.txt"},
-      {.arguments = {"-t", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
-      {.arguments = {"--trace=yes", "a.txt"}, .request = Request::usage_error, .text = "a.txt"},
+      {.arguments = {}, .request = Request::usage_error, .problem = "no training text named"},
+      {.arguments = {"a.txt", "b.txt"},
+       .request = Request::usage_error,
+       .text = "b.txt",
+       .problem = "more than one training text named"},
+      {.arguments = {"--rule", "hebb", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "unknown rule \"hebb\" (delta or perceptron)"},
+      {.arguments = {"a.txt", "--rule"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--rule needs delta or perceptron"},
+      {.arguments = {"a.txt", "--output="},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--output needs a file name"},
+      {.arguments = {"-t", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "unknown option \"-t\""},
+      {.arguments = {"--trace=yes", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "unknown option \"--trace=yes\""},
   };
   for (const Row& row : rows) {
     std::string shown;
@@ -57,6 +76,7 @@ TEST(PlotOptions, CommandLines) {
     EXPECT_EQ(options.rule, row.rule) << shown;
     EXPECT_EQ(options.output, row.output) << shown;
     EXPECT_EQ(options.text, row.text) << shown;
+    EXPECT_EQ(options.problem, row.problem) << shown;
   }
 }
 
