@@ -434,24 +434,25 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
       counted.push_back(k);
     }
   }
-  FarkasProgram program(patterns, targets, std::move(counted));
   for (const bool exact_inseparable : {false, true}) {
-    for (int j = 1; j <= program.columns(); ++j) {
-      program.set_active(j, true);
-    }
-    FarkasProgram::Answer whole = program.decide(exact_inseparable, true, verdict.work);
-    if (whole.separable) {
-      verdict.weights = std::move(whole.weights);
-      return;
-    }
-    const std::vector<int> conflict =
-        find_conflict(program, std::move(whole.proof), exact_inseparable, verdict.work);
     std::vector<int> numbers;
-    for (const int j : conflict) {
-      numbers.push_back(program.pattern_of_column(j));
+    {
+      FarkasProgram program(patterns, targets, counted);
+      FarkasProgram::Answer whole = program.decide(exact_inseparable, true, verdict.work);
+      if (whole.separable) {
+        verdict.weights = std::move(whole.weights);
+        return;
+      }
+      const std::vector<int> conflict =
+          find_conflict(program, std::move(whole.proof), exact_inseparable, verdict.work);
+      for (const int j : conflict) {
+        numbers.push_back(program.pattern_of_column(j));
+      }
     }
     // The exact check runs on a program of the conflict's columns alone, so
-    // that the rational simplex factors no more than it must.
+    // that the rational simplex factors no more than it must. The search's
+    // program (its matrix and the factors of its last basis) is released
+    // first, so that the two are never held together.
     if (!exact_inseparable &&
         FarkasProgram(patterns, targets, numbers).decide(true, false, verdict.work).separable) {
       continue;
