@@ -201,6 +201,7 @@ class FarkasProgram {
     }
 
     set_margin_objective(false);
+    release_factors();
     solve_exact(work);
     if (glp_get_obj_val(lp_) > 0.5) {
       // Optimum 1: the multipliers prove the subset inseparable.
@@ -221,6 +222,18 @@ class FarkasProgram {
   }
 
  private:
+  // The problem keeps the LU factors of its last basis for the floating
+  // solver's next warm start. The rational simplex factors the basis anew
+  // in its own numbers, so before it runs the problem is replaced by a copy
+  // that keeps the basis (the statuses of rows and columns) but not those
+  // factors, and the two are never held together.
+  void release_factors() {
+    glp_prob* copy = glp_create_prob();
+    glp_copy_prob(copy, lp_, GLP_OFF);
+    glp_delete_prob(lp_);
+    lp_ = copy;
+  }
+
   // The columns whose floating multipliers are clearly above 0; all basic
   // columns if none is. Only a later exact check can confirm them.
   std::vector<int> positive_active_columns() const {
