@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -89,10 +88,7 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
   };
   for (const auto& c : cases) {
     PseudoTerminal tty;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = c.columns;
-    ASSERT_EQ(::ioctl(tty.terminal(), TIOCSWINSZ, &size), 0);
+    tty.set_width(c.columns);
     trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                 milliseconds(0));
     line.after_epoch(3000000000, 2);
@@ -113,10 +109,7 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
   };
   for (const auto& c : cases) {
     PseudoTerminal tty;
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = c.columns;
-    ASSERT_EQ(::ioctl(tty.terminal(), TIOCSWINSZ, &size), 0);
+    tty.set_width(c.columns);
     {
       trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                   milliseconds(0));

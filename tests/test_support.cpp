@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -351,6 +352,15 @@ std::string PseudoTerminal::read_shown(std::size_t bytes, std::chrono::milliseco
     text.append(buffer, static_cast<std::size_t>(got));
   }
   return text;
+}
+
+void PseudoTerminal::set_width(unsigned short columns) {
+  winsize size{};
+  size.ws_row = 24;
+  size.ws_col = columns;
+  if (::ioctl(terminal_, TIOCSWINSZ, &size) != 0) {
+    throw std::runtime_error("TIOCSWINSZ");
+  }
 }
 
 std::string PseudoTerminal::read_for(std::chrono::milliseconds quiet) {

@@ -131,6 +131,8 @@ class PseudoTerminal {
 
   int terminal() const { return terminal_; }
   int screen() const { return screen_; }
+  // Makes the window `columns` wide (and 24 rows high), as a resize would.
+  void set_width(unsigned short columns);
 
   // What the terminal shows next: reads until `bytes` bytes have come or
   // `timeout` has passed, whichever is first.
