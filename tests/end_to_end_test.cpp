@@ -13,81 +13,80 @@ namespace {
 using namespace end_to_end;
 
 TEST(DeltaTrainer, WholeRuns) {
-  check_cases(
-      DELTA_TRAINER, DELTA_PROMPT,
-      {
-          {.what = "the AND example",
-           .files = {{"and.txt", AND_TEXT}},
-           .typed = "and\n",
-           .out = "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                  "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
-                  "\r\n",
-           .status = 0,
-           .left = {{"and1.dat", AND_STORE}}},
-          {.what = "all targets 0",
-           .files = {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
-           .typed = "zero.txt\r\n",
-           .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                  "Vektor vah je = (0.00000000000 0.00000000000 0.00000000000 )\r\n"
-                  "\r\n",
-           .status = 0},
-          {.what = "no patterns",
-           .files = {{"none.txt", "\x1a 5\r\n"}},
-           .typed = "none\n",
-           .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                  "Vektor vah je = (0.00000000000 )\r\n"
-                  "\r\n",
-           .status = 0,
-           .left = {{"none1.dat", ""}}},
-          {.what = "n = 1",
-           .files = {{"one.txt", "A 1\r\nB 1\r\n"}},
-           .typed = "one\n",
-           .out = "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                  "Vektor vah je = (10.00000000000 )\r\n"
-                  "\r\n",
-           .status = 0,
-           .left = {{"one1.dat", testing_support::bytes({1, 0, 1, 0})}}},
-          {.what = "an eight-character name drops its eighth in the store name",
-           .files = {{"abcdefgh.txt", "A 0 0\r\n"}},
-           .typed = "abcdefghij\n",
-           .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                  "Vektor vah je = (0.00000000000 0.00000000000 )\r\n"
-                  "\r\n",
-           .status = 0,
-           .left = {{"abcdefg1.dat", testing_support::bytes({0, 0, 1, 0})}}},
-          {.what = "XOR is refused before training: no weights separate it",
-           .files = {{"xor.txt", XOR_TEXT}},
-           .typed = "xor\n",
-           .out = "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
-                  "neskoncilo.\r\n"
-                  "\r\n",
-           .status = 1,
-           .left = {{"xor1.dat", AND_STORE}}},
-          {.what = "n = 1: a target 1 and a target 0 on the bias alone",
-           .files = {{"one.txt", "A 0\r\nB 1\r\nC 0\r\n"}},
-           .typed = "one\n",
-           .out = "Vzory 1 a 2 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
-                  "neskoncilo.\r\n"
-                  "\r\n",
-           .status = 1,
-           .left = {{"one1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0})}}},
-          {.what = "a target of 2 is refused before training",
-           .files = {{"two.txt", "A 1 1 0\r\nB 1 0 2\r\nC 0 0 7\r\n"}},
-           .typed = "two\n",
-           .out = "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy "
-                  "neskoncilo.\r\n"
-                  "\r\n",
-           .status = 1,
-           .left = {{"two1.dat", testing_support::bytes(
-                                     {1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 1, 0})}}},
-          {.what = "a negative target is refused too",
-           .files = {{"neg.txt", "A 1 -1\r\n"}},
-           .typed = "neg\n",
-           .out = "Vzor 1 ma pozadovany vystup -1, ktery neni 0 ani 1, trenovani by nikdy "
-                  "neskoncilo.\r\n"
-                  "\r\n",
-           .status = 1},
-      });
+  check_cases(DELTA_TRAINER, DELTA_PROMPT,
+              {
+                  {.what = "the AND example",
+                   .files = {{"and.txt", AND_TEXT}},
+                   .typed = "and\n",
+                   .out = "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0,
+                   .left = {{"and1.dat", AND_STORE}}},
+                  {.what = "all targets 0",
+                   .files = {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
+                   .typed = "zero.txt\r\n",
+                   .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (0.00000000000 0.00000000000 0.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0},
+                  {.what = "no patterns",
+                   .files = {{"none.txt", "\x1a 5\r\n"}},
+                   .typed = "none\n",
+                   .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (0.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0,
+                   .left = {{"none1.dat", ""}}},
+                  {.what = "n = 1",
+                   .files = {{"one.txt", "A 1\r\nB 1\r\n"}},
+                   .typed = "one\n",
+                   .out = "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (10.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0,
+                   .left = {{"one1.dat", testing_support::bytes({1, 0, 1, 0})}}},
+                  {.what = "an eight-character name drops its eighth in the store name",
+                   .files = {{"abcdefgh.txt", "A 0 0\r\n"}},
+                   .typed = "abcdefghij\n",
+                   .out = "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (0.00000000000 0.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0,
+                   .left = {{"abcdefg1.dat", testing_support::bytes({0, 0, 1, 0})}}},
+                  {.what = "XOR is refused before training: no weights separate it",
+                   .files = {{"xor.txt", XOR_TEXT}},
+                   .typed = "xor\n",
+                   .out = "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                          "neskoncilo.\r\n"
+                          "\r\n",
+                   .status = 1,
+                   .left = {{"xor1.dat", AND_STORE}}},
+                  {.what = "n = 1: a target 1 and a target 0 on the bias alone",
+                   .files = {{"one.txt", "A 0\r\nB 1\r\nC 0\r\n"}},
+                   .typed = "one\n",
+                   .out = "Vzory 1 a 2 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                          "neskoncilo.\r\n"
+                          "\r\n",
+                   .status = 1,
+                   .left = {{"one1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0})}}},
+                  {.what = "a target of 2 is refused before training",
+                   .files = {{"two.txt", "A 1 1 0\r\nB 1 0 2\r\nC 0 0 7\r\n"}},
+                   .typed = "two\n",
+                   .out = "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy "
+                          "neskoncilo.\r\n"
+                          "\r\n",
+                   .status = 1,
+                   .left = {{"two1.dat", testing_support::bytes({1, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0,
+                                                                 0, 0, 0, 0, 1, 0})}}},
+                  {.what = "a negative target is refused too",
+                   .files = {{"neg.txt", "A 1 -1\r\n"}},
+                   .typed = "neg\n",
+                   .out = "Vzor 1 ma pozadovany vystup -1, ktery neni 0 ani 1, trenovani by nikdy "
+                          "neskoncilo.\r\n"
+                          "\r\n",
+                   .status = 1},
+              });
 }
 
 TEST(PerceptronTrainer, WholeRuns) {

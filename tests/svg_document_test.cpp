@@ -27,8 +27,7 @@ TEST(NumberText, FixedDecimalsWithoutTrailingZeros) {
 
 TEST(ShownBytes, PrintableAsciiOnlyAndCut) {
   EXPECT_EQ(plot::shown_bytes("and.txt", 60), "and.txt");
-  EXPECT_EQ(plot::shown_bytes(std::string_view("a\0b\xC3\xA9\x1A", 6), 60),
-            "a\\0b\\xc3\\xa9\\x1a");
+  EXPECT_EQ(plot::shown_bytes(std::string_view("a\0b\xC3\xA9\x1A", 6), 60), "a\\0b\\xc3\\xa9\\x1a");
   EXPECT_EQ(plot::shown_bytes("abcdefghij", 4), "abcd...");
 }
 
