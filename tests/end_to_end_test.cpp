@@ -328,6 +328,13 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .typed = "w\n",
              .out = delta_zeros,
              .status = 0}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "an empty line before the first pattern, taken into its label",
+             .files = {{"w.txt", "\r\nA 1 0\r\n"}},
+             .typed = "w\n",
+             .out = delta_zeros,
+             .status = 0}},
   };
   for (const Row& row : rows) {
     TempDir dir;

@@ -452,6 +452,9 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   {
     TextScanner text(open_training_text(names, where::text_open_first_pass));
     skip_label(text, policy);
+    // A label may take in an empty line before it; the values count from
+    // the line where the label ends.
+    const std::int64_t label_line = text.position().line;
     while (!text.seek_eoln()) {
       read_value(text, policy, warnings);  // only tested, then dropped
       ++n;
@@ -465,8 +468,8 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
                     "the first line has no value after its label");
     }
     // Only a first line ended by a line feed alone lets pass 1 count values
-    // of later lines.
-    if (text.value_position().line > 1) {
+    // of later lines than the label's.
+    if (text.value_position().line > label_line) {
       warnings.add(TextWarning::Kind::first_line_runs_on, text, text.first_line_end(),
                    "the first line ends with a line feed alone, so its values run on into "
                    "the following lines and every pattern has " +
