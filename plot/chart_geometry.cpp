@@ -57,6 +57,18 @@ std::vector<Point> clip_half_plane(Range x, Range y, double a, double b, double 
   return kept;
 }
 
+double polygon_area(const std::vector<Point>& polygon) {
+  // The shoelace formula: twice the signed area is the sum of the cross
+  // products of consecutive corners.
+  double twice = 0;
+  for (std::size_t i = 0; i < polygon.size(); ++i) {
+    const Point p = polygon[i];
+    const Point q = polygon[(i + 1) % polygon.size()];
+    twice += p.x * q.y - q.x * p.y;
+  }
+  return std::fabs(twice) / 2;
+}
+
 std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, double b, double c) {
   if (a == 0 && b == 0) {
     return std::nullopt;

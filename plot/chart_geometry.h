@@ -41,6 +41,9 @@ struct Point {
 // (empty when no part of it is); points on the line belong to the boundary.
 std::vector<Point> clip_half_plane(Range x, Range y, double a, double b, double c);
 
+// The area enclosed by `polygon`, its corners in order (either way round).
+double polygon_area(const std::vector<Point>& polygon);
+
 // The piece of the line a·px + b·py + c = 0 inside the rectangle x × y, or
 // nothing when it misses the rectangle or a = b = 0.
 std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, double b, double c);

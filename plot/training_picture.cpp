@@ -111,17 +111,6 @@ std::string final_line_text(const TrainingRecord& record, std::string_view what)
   return join({"the ", what, " after the last epoch (", std::to_string(record.epochs), ")"});
 }
 
-// The area of a polygon.
-double area(const std::vector<Point>& polygon) {
-  double twice = 0;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const Point p = polygon[i];
-    const Point q = polygon[(i + 1) % polygon.size()];
-    twice += p.x * q.y - q.x * p.y;
-  }
-  return std::fabs(twice) / 2;
-}
-
 // The legend's line on the shaded side, for the share of the view it covers.
 LegendLine fires_line(double share) {
   if (share <= 0) {
@@ -456,7 +445,7 @@ Legend draw_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
   double fires_share = 0;  // of the view
   if (trained) {
     const std::vector<Point> fires = clip_half_plane(xr, yr, w[0], w[1], w[2]);
-    fires_share = area(fires) / ((xr.hi - xr.lo) * (yr.hi - yr.lo));
+    fires_share = polygon_area(fires) / ((xr.hi - xr.lo) * (yr.hi - yr.lo));
     if (!fires.empty()) {
       std::string points;
       for (const Point& p : fires) {

@@ -53,16 +53,6 @@ TEST(ClipLine, ThePieceInsideTheRectangle) {
   EXPECT_DOUBLE_EQ(std::abs(vertical->first.y - vertical->second.y), 1);
 }
 
-double area(const std::vector<Point>& polygon) {
-  double twice = 0;
-  for (std::size_t i = 0; i < polygon.size(); ++i) {
-    const Point p = polygon[i];
-    const Point q = polygon[(i + 1) % polygon.size()];
-    twice += p.x * q.y - q.x * p.y;
-  }
-  return std::abs(twice) / 2;
-}
-
 TEST(ClipHalfPlane, TheSideWhereTheValueIsPositive) {
   const Range x{0, 2};
   const Range y{0, 1};
@@ -79,8 +69,25 @@ TEST(ClipHalfPlane, TheSideWhereTheValueIsPositive) {
       {.a = 0, .b = 1, .c = 5, .area = 2},         // the line lies below
   };
   for (const Row& row : rows) {
-    EXPECT_NEAR(area(plot::clip_half_plane(x, y, row.a, row.b, row.c)), row.area, 1e-12)
+    EXPECT_NEAR(plot::polygon_area(plot::clip_half_plane(x, y, row.a, row.b, row.c)), row.area,
+                1e-12)
         << row.a << " " << row.b << " " << row.c;
+  }
+}
+
+TEST(PolygonArea, EitherWayRound) {
+  struct Row {
+    std::vector<Point> polygon;
+    double area;
+  };
+  const Row rows[] = {
+      {.polygon = {}, .area = 0},
+      {.polygon = {{0, 0}, {2, 0}, {2, 3}, {0, 3}}, .area = 6},
+      {.polygon = {{0, 3}, {2, 3}, {2, 0}, {0, 0}}, .area = 6},
+      {.polygon = {{-1, -1}, {3, -1}, {-1, 1}}, .area = 4},
+  };
+  for (const Row& row : rows) {
+    EXPECT_DOUBLE_EQ(plot::polygon_area(row.polygon), row.area) << row.polygon.size() << " corners";
   }
 }
 
