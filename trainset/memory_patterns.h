@@ -8,22 +8,34 @@
 
 namespace trainset {
 
-// Pattern vectors held in memory and read like the pattern store, so that
-// the same epoch loops train from either: pattern k (1-based) is
+// Pattern vectors held in memory: pattern k (1-based) is
 // values[(k - 1) * n ... k * n - 1], its inputs followed by the bias value,
 // as in the store's records.
+struct PatternMatrix {
+  int n = 0;
+  int count = 0;
+  std::vector<PatternValue> values;
+
+  // The n values of pattern k, 1 <= k <= count.
+  std::span<const PatternValue> pattern(int k) const {
+    return std::span(values).subspan(static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n),
+                                     static_cast<std::size_t>(n));
+  }
+};
+
+// A PatternMatrix read like the pattern store, so that the same epoch loops
+// train from either.
 class MemoryPatterns {
  public:
   // REQUIRES: values.size() == n * count.
   MemoryPatterns(int n, int count, std::vector<PatternValue> values, LimitPolicy policy);
 
-  int n() const { return n_; }
-  int count() const { return count_; }
+  int n() const { return matrix_.n; }
+  int count() const { return matrix_.count; }
+  const PatternMatrix& matrix() const { return matrix_; }
 
   // Pattern k's n values. REQUIRES: 1 <= k <= count().
-  std::span<const PatternValue> pattern(int k) const {
-    return std::span(values_).subspan(static_cast<std::size_t>(k - 1) * n_, n_);
-  }
+  std::span<const PatternValue> pattern(int k) const { return matrix_.pattern(k); }
 
   // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
   // does: under LimitPolicy::strict a first record number above 32767 stops
@@ -34,9 +46,7 @@ class MemoryPatterns {
   static constexpr std::string_view NAME = "patterns in memory";
 
  private:
-  int n_;
-  int count_;
-  std::vector<PatternValue> values_;
+  PatternMatrix matrix_;
   LimitPolicy policy_;
 };
 

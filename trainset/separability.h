@@ -7,24 +7,12 @@
 #include <string_view>
 #include <vector>
 
+#include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/progress_line.h"
 #include "trainset/training_set.h"
 
 namespace trainset {
-
-// Pattern vectors held in memory: pattern k (1-based) is values[(k-1)*n ... k*n-1].
-struct PatternMatrix {
-  int n = 0;
-  int count = 0;
-  std::vector<PatternValue> values;
-
-  // The n values of pattern k, 1 <= k <= count.
-  std::span<const PatternValue> pattern(int k) const {
-    return std::span(values).subspan(static_cast<std::size_t>(k - 1) * static_cast<std::size_t>(n),
-                                     static_cast<std::size_t>(n));
-  }
-};
 
 // The answer to whether a training set can be separated.
 struct SeparabilityVerdict {
