@@ -20,11 +20,7 @@ std::vector<int> find_conflict(const trainset::MemoryPatterns& patterns,
                                const trainset::TrainingSet& set,
                                const std::function<void()>& checking) {
   trainset::TrainingSet loaded = set;
-  const trainset::PatternMatrix matrix = trainset::read_patterns(patterns, loaded);
-  return trainset::decide_separability(
-             matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
-             checking)
-      .conflict;
+  return trainset::check_before_training(patterns, loaded, checking).conflict;
 }
 
 }  // namespace

@@ -541,10 +541,7 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
 
 SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
                                           ProgressLine& progress) {
-  const PatternMatrix patterns = read_patterns(store, set);
-  return decide_separability(
-      patterns, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
-      [&progress] { progress.show_status(CHECKING_STATUS); });
+  return check_before_training(store, set, [&progress] { progress.show_status(CHECKING_STATUS); });
 }
 
 std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {

@@ -78,9 +78,20 @@ PatternMatrix read_patterns(Patterns& patterns, TrainingSet& set) {
 inline constexpr std::string_view CHECKING_STATUS =
     "checking whether the patterns can be separated";
 
-// The check of a run before its first epoch: reads the patterns of the open
-// `store` (read_patterns), decides while `progress` says that the set is
-// being checked, and frees the patterns again before it returns.
+// The check of a run before its first epoch: reads the patterns of
+// `patterns` (read_patterns), decides, and frees them again before it
+// returns. `still_working` is passed on to decide_separability.
+template <PatternSource Patterns>
+SeparabilityVerdict check_before_training(Patterns& patterns, TrainingSet& set,
+                                          const std::function<void()>& still_working) {
+  const PatternMatrix matrix = read_patterns(patterns, set);
+  return decide_separability(
+      matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
+      still_working);
+}
+
+// The same for a trainer on its open `store`, while `progress` says that the
+// set is being checked.
 SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
                                           ProgressLine& progress);
 
