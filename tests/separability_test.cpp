@@ -4,8 +4,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "delta/delta_training.h"
@@ -222,6 +228,77 @@ TEST(Separability, RandomSixteenBitSet) {
   EXPECT_GT(verdict.conflict.size(), 100u);
   EXPECT_GE(calls, took / std::chrono::milliseconds(100) - 1);
   expect_verdict_holds(patterns, targets, verdict, "255 x 120 of 16 bits");
+}
+
+// decide_separability on a thread of its own, given `limit` to answer; a
+// check that never returns fails the test and ends the test program, since
+// nothing can stop the thread.
+trainset::SeparabilityVerdict decided_within(std::chrono::seconds limit,
+                                             const PatternMatrix& patterns,
+                                             const std::vector<PatternValue>& targets,
+                                             const char* what) {
+  struct Shared {
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<trainset::SeparabilityVerdict> verdict;
+  };
+  auto shared = std::make_shared<Shared>();
+  std::thread([shared, patterns, targets] {
+    trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+    const std::lock_guard lock(shared->mutex);
+    shared->verdict = std::move(verdict);
+    shared->done.notify_one();
+  }).detach();
+  std::unique_lock lock(shared->mutex);
+  if (!shared->done.wait_for(lock, limit, [&] { return shared->verdict.has_value(); })) {
+    ADD_FAILURE() << what << ": no verdict after " << limit.count() << " s";
+    std::fprintf(stderr, "%s: the separability check does not return\n", what);
+    std::_Exit(1);
+  }
+  return *shared->verdict;
+}
+
+// Sets on which the floating-point simplex cycles in a degenerate vertex
+// from the basis the search leaves it: every such solve is cut off and the
+// subset decided another way.
+TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    std::vector<int> conflict;  // empty: separable
+  } cases[] = {
+      {.what = "a conflict of six among eight",
+       .inputs = {{0, 2, 0, 0},
+                  {32736, 0, 0, 0},
+                  {0, 0, 32, 1},
+                  {32736, 0, 0, 0},
+                  {1, 0, 7, 0},
+                  {1, 1, 1, -32768},
+                  {1, 0, 7, 1},
+                  {0, 1, 0, 0}},
+       .targets = {1, 1, 0, 1, 1, 0, 0, 1},
+       .conflict = {1, 2, 3, 5, 6, 7}},
+      {.what = "separable, after cycling on the whole set",
+       .inputs = {{0, 1, 68, 0},
+                  {32736, 0, 1, 1},
+                  {0, 0, 32736, 0},
+                  {1, 0, 1, 1},
+                  {0, 1, 32, 1},
+                  {32736, 0, 1, 1},
+                  {1, 0, 0, 1},
+                  {0, 0, 0, 0}},
+       .targets = {1, 1, 1, 0, 0, 1, 1, 1},
+       .conflict = {}},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs);
+    const trainset::SeparabilityVerdict verdict =
+        decided_within(std::chrono::seconds(20), patterns, c.targets, c.what);
+    EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
+    EXPECT_GT(verdict.work.float_limits, 0) << c.what << ": no solve was cut off";
+    expect_verdict_holds(patterns, c.targets, verdict, c.what);
+  }
 }
 
 TEST(ListPatterns, CommasAndTheConjunctionBeforeTheLast) {

@@ -35,6 +35,12 @@ bool on_its_side(Int128 s, PatternValue target) {
   return target == 1 ? s > 0 : s <= 0;
 }
 
+// The bounds of one floating-point solve: iterations per row and column of
+// the program plus a base, and milliseconds.
+constexpr int FLOAT_ITERATIONS_PER_LINE = 20;
+constexpr int FLOAT_ITERATIONS_BASE = 1000;
+constexpr int FLOAT_MILLISECONDS = 2000;
+
 // How much work the perceptron witness search may do, counted as n + 16
 // units a step (a few milliseconds). It also keeps the 64-bit sums safe:
 // after fewer than 2^22 corrections every |w[i]| stays below 2^22 * 2^15,
@@ -139,9 +145,19 @@ class FarkasProgram {
       glp_set_mat_col(lp_, j, length, index.data(), value.data());
       glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
     }
+    // A floating solve of a degenerate program can cycle for ever; it is cut
+    // off well beyond what an honest solve of this size takes (a few hundred
+    // iterations from the standard basis, a few from a warm one), and in time.
     glp_init_smcp(&float_parm_);
     float_parm_.msg_lev = GLP_MSG_OFF;
     float_parm_.presolve = GLP_OFF;
+    float_parm_.it_lim = FLOAT_ITERATIONS_PER_LINE * (n + 1 + columns) + FLOAT_ITERATIONS_BASE;
+    float_parm_.tm_lim = FLOAT_MILLISECONDS;
+    // The second try takes another path through a degenerate vertex: the
+    // textbook pricing and ratio test instead of the steepest edge and Harris'.
+    fresh_parm_ = float_parm_;
+    fresh_parm_.pricing = GLP_PT_STD;
+    fresh_parm_.r_test = GLP_RT_STD;
     glp_init_smcp(&exact_parm_);
     exact_parm_.msg_lev = GLP_MSG_OFF;
   }
@@ -276,18 +292,25 @@ class FarkasProgram {
     }
   }
 
-  // Runs the floating-point simplex from the current basis. True when it
-  // found an optimum.
+  // Runs the floating-point simplex from the current basis and, when that
+  // does not end with an optimum (an unusable basis, a numerical failure, or
+  // the iteration or time limit of a solve that cycles), once more from the
+  // standard basis with the other pricing and ratio test. True when either
+  // found an optimum; otherwise the caller decides by the rational simplex,
+  // which starts from the standard basis.
   bool solve_float(SeparabilityVerdict::Work& work) {
-    ++work.float_solves;
-    int ret = glp_simplex(lp_, &float_parm_);
-    if (ret == GLP_EBADB || ret == GLP_ESING || ret == GLP_ECOND || ret == GLP_EFAIL) {
-      // The basis left by an earlier solve is unusable: start afresh once.
-      glp_std_basis(lp_);
+    for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
       ++work.float_solves;
-      ret = glp_simplex(lp_, &float_parm_);
+      const int ret = glp_simplex(lp_, parm);
+      if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
+        return true;
+      }
+      if (ret == GLP_EITLIM || ret == GLP_ETMLIM) {
+        ++work.float_limits;
+      }
+      glp_std_basis(lp_);
     }
-    return ret == 0 && glp_get_status(lp_) == GLP_OPT;
+    return false;
   }
 
   // Runs the rational simplex from the current basis. The program always
@@ -367,6 +390,7 @@ class FarkasProgram {
   std::vector<bool> active_;  // active_[j] for column j
   glp_prob* lp_;
   glp_smcp float_parm_{};
+  glp_smcp fresh_parm_{};
   glp_smcp exact_parm_{};
 };
 

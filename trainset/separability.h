@@ -30,6 +30,7 @@ struct SeparabilityVerdict {
   // How the answer was reached, for tests and measurements.
   struct Work {
     int float_solves = 0;     // floating-point simplex runs
+    int float_limits = 0;     // of which cut off by their iteration or time limit
     int exact_solves = 0;     // rational simplex runs
     int rounding_misses = 0;  // floating solutions whose rounding failed the exact check
   } work;
