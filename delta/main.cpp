@@ -1,3 +1,5 @@
+#include <new>
+
 #include "delta/delta_training.h"
 #include "trainset/command_line.h"
 #include "trainset/runtime_error.h"
@@ -32,5 +34,8 @@ int main(int argc, char** argv) {
     return delta::run_delta_trainer(console);
   } catch (const trainset::RuntimeError& error) {
     return trainset::runtime_error_stop(error, delta::PROGRAM);
+  } catch (const std::bad_alloc&) {
+    return trainset::runtime_error_stop(trainset::out_of_memory(trainset::where::memory_allocate),
+                                        delta::PROGRAM);
   }
 }

@@ -1,3 +1,5 @@
+#include <new>
+
 #include "perceptron/perceptron_training.h"
 #include "trainset/command_line.h"
 #include "trainset/runtime_error.h"
@@ -33,5 +35,8 @@ int main(int argc, char** argv) {
     return perceptron::run_perceptron_trainer(console);
   } catch (const trainset::RuntimeError& error) {
     return trainset::runtime_error_stop(error, perceptron::PROGRAM);
+  } catch (const std::bad_alloc&) {
+    return trainset::runtime_error_stop(trainset::out_of_memory(trainset::where::memory_allocate),
+                                        perceptron::PROGRAM);
   }
 }

@@ -1,3 +1,4 @@
+#include <new>
 #include <string_view>
 #include <vector>
 
@@ -15,5 +16,8 @@ int main(int argc, char** argv) {
     return plot::run_training_plot(arguments, console);
   } catch (const trainset::RuntimeError& error) {
     return trainset::runtime_error_stop(error, plot::PROGRAM);
+  } catch (const std::bad_alloc&) {
+    return trainset::runtime_error_stop(trainset::out_of_memory(trainset::where::memory_allocate),
+                                        plot::PROGRAM);
   }
 }

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <random>
 
 #include "tests/end_to_end.h"
 
@@ -522,3 +523,59 @@ TEST(FailurePaths, APositionBeyond32BitsIsToldRight) {
 }
 
 }  // namespace
+
+// A limit of the address space: the run fits in a few MiB (the worker
+// thread's stack and its allocations are small), and where the check's
+// linear program does not fit, the run ends with 203 and nothing a library
+// prints. The sanitizers' shadow memory needs far more address space than
+// these limits, so their builds skip this.
+TEST(FailurePaths, ALackOfMemoryEndsWith203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limits here";
+#endif
+  RunOptions ten_mib;
+  ten_mib.address_space_limit = rlim_t{10} << 20;
+  std::mt19937 random(120);
+  const std::string hard = testing_support::training_text(
+      testing_support::random_patterns(random, 120, 255, 32767, testing_support::Targets::random));
+  const std::string refused =
+      "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy neskoncilo.\r\n"
+      "\r\n";
+  const std::string out_of_memory = "Runtime error 203 at 0007:0002.\r\n";
+  const std::string explanation =
+      ": not enough memory (see ulimit -v: a run needs about 8 MiB of address space, more while "
+      "it checks a large set that no weights separate)\n";
+  check_cases(DELTA_TRAINER, DELTA_PROMPT,
+              {
+                  {.what = "XOR within 10 MiB",
+                   .files = {{"xor.txt", XOR_TEXT}},
+                   .typed = "xor\n",
+                   .out = refused,
+                   .status = 1,
+                   .options = ten_mib},
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 10 MiB",
+                   .files = {{"hard.txt", hard}},
+                   .typed = "hard\n",
+                   .out = out_of_memory,
+                   .status = 203,
+                   .options = ten_mib,
+                   .err = "delta_trainer" + explanation},
+              });
+  check_cases(PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
+              {
+                  {.what = "XOR within 10 MiB",
+                   .files = {{"xor.txt", XOR_TEXT}},
+                   .typed = "xor\n",
+                   .out = "",
+                   .status = 1,
+                   .left = {{"vystup.txt", refused}},
+                   .options = ten_mib},
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 10 MiB",
+                   .files = {{"hard.txt", hard}},
+                   .typed = "hard\n",
+                   .out = out_of_memory,
+                   .status = 203,
+                   .options = ten_mib,
+                   .err = "perceptron_trainer" + explanation},
+              });
+}

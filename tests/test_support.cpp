@@ -107,6 +107,11 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
     if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
       child_fails("setrlimit");
   }
+  if (options.address_space_limit) {
+    const rlimit limit{*options.address_space_limit, *options.address_space_limit};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0)
+      child_fails("setrlimit");
+  }
   if (options.unprivileged && ::geteuid() == 0) {
     constexpr uid_t NOBODY = 65534;
     if (::setgid(NOBODY) != 0 || ::setuid(NOBODY) != 0)

@@ -59,11 +59,12 @@ struct RunOptions {
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
   enum class Action { none, interrupt, close_output } at_text = Action::none;
-  std::optional<rlim_t> file_size_limit;   // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
-  std::optional<rlim_t> open_files_limit;  // RLIMIT_NOFILE
-  std::optional<std::string> output_path;  // standard output to this file instead
-  bool output_closed = false;              // standard output closed
-  bool unprivileged = false;               // when run by root, run as user nobody
+  std::optional<rlim_t> file_size_limit;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  std::optional<rlim_t> open_files_limit;     // RLIMIT_NOFILE
+  std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes
+  std::optional<std::string> output_path;     // standard output to this file instead
+  bool output_closed = false;                 // standard output closed
+  bool unprivileged = false;                  // when run by root, run as user nobody
   std::chrono::seconds timeout{30};
 };
 

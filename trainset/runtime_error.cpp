@@ -73,6 +73,12 @@ void raise_system_error(int system_error, FileOperation operation, std::string_v
                      std::move(explanation)};
 }
 
+RuntimeError out_of_memory(Location location) {
+  return RuntimeError{OUT_OF_MEMORY, location,
+                      "not enough memory (see ulimit -v: a run needs about 8 MiB of address "
+                      "space, more while it checks a large set that no weights separate)"};
+}
+
 std::string runtime_error_message(int code, Location location) {
   char text[64];
   std::snprintf(text, sizeof text, "Runtime error %03d at %04X:%04X.\r\n", code,

@@ -17,6 +17,7 @@ enum ErrorCode : int {
   DISK_WRITE_ERROR = 101,     // a write could not be completed
   INVALID_NUMBER = 106,       // a value of the training text is not a whole number
   RANGE_CHECK_ERROR = 201,    // the training text exceeds a limit
+  OUT_OF_MEMORY = 203,        // an allocation failed (an address-space limit, say)
   ARITHMETIC_OVERFLOW = 215,  // a pattern's record number does not fit in 16 bits
 };
 
@@ -79,6 +80,9 @@ inline constexpr Location picture_write{0x0006, 0x0002};
 inline constexpr Location picture_close{0x0006, 0x0003};
 inline constexpr Location trace_write{0x0006, 0x0004};
 inline constexpr Location plot_text_write{0x0006, 0x0005};
+// Unit 7: memory.
+inline constexpr Location memory_allocate{0x0007, 0x0001};
+inline constexpr Location memory_solver{0x0007, 0x0002};
 }  // namespace where
 
 // The one error value that ends a run. It travels up to the program's main,
@@ -104,6 +108,9 @@ int error_code_for(int system_error, FileOperation operation, std::string_view n
 // Throws the RuntimeError for a failed system call on `name`.
 [[noreturn]] void raise_system_error(int system_error, FileOperation operation,
                                      std::string_view name, Location location);
+
+// The error for an allocation that failed at `location`.
+RuntimeError out_of_memory(Location location);
 
 // The message "Runtime error NNN at XXXX:XXXX." followed by CR LF.
 std::string runtime_error_message(int code, Location location);

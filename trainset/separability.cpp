@@ -1,6 +1,8 @@
 #include "trainset/separability.h"
 
 #include <glpk.h>
+#include <malloc.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +13,8 @@
 #include <numeric>
 #include <optional>
 #include <stdexcept>
-#include <thread>
+
+#include "trainset/solver_memory.h"
 
 namespace trainset {
 namespace {
@@ -111,40 +114,42 @@ class FarkasProgram {
         targets_(targets),
         counted_(std::move(counted)),
         active_(counted_.size() + 1, true),
-        lp_(glp_create_prob()) {
+        lp_(nullptr) {
     const int n = patterns.n;
     const int columns = static_cast<int>(counted_.size());
-    glp_set_obj_dir(lp_, GLP_MAX);
-    glp_add_rows(lp_, n + 1);
-    for (int i = 1; i <= n; ++i) {
-      glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
-    }
-    glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
-    if (columns > 0) {
-      glp_add_cols(lp_, columns);
-    }
     std::vector<int> index(static_cast<std::size_t>(n) + 2);
     std::vector<double> value(static_cast<std::size_t>(n) + 2);
-    for (int j = 1; j <= columns; ++j) {
-      const int k = counted_[static_cast<std::size_t>(j - 1)];
-      const bool one = target_of_column(j) == 1;
-      const std::span<const PatternValue> x = patterns.pattern(k);
-      int length = 0;
+    guarded_solver_call([&] {
+      lp_ = glp_create_prob();
+      glp_set_obj_dir(lp_, GLP_MAX);
+      glp_add_rows(lp_, n + 1);
       for (int i = 1; i <= n; ++i) {
-        if (x[static_cast<std::size_t>(i - 1)] != 0) {
-          ++length;
-          index[static_cast<std::size_t>(length)] = i;
-          value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+        glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
+      }
+      glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
+      if (columns > 0) {
+        glp_add_cols(lp_, columns);
+      }
+      for (int j = 1; j <= columns; ++j) {
+        const bool one = target_of_column(j) == 1;
+        const std::span<const PatternValue> x = patterns.pattern(pattern_of_column(j));
+        int length = 0;
+        for (int i = 1; i <= n; ++i) {
+          if (x[static_cast<std::size_t>(i - 1)] != 0) {
+            ++length;
+            index[static_cast<std::size_t>(length)] = i;
+            value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+          }
         }
+        if (one) {
+          ++length;
+          index[static_cast<std::size_t>(length)] = n + 1;
+          value[static_cast<std::size_t>(length)] = 1.0;
+        }
+        glp_set_mat_col(lp_, j, length, index.data(), value.data());
+        glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
       }
-      if (one) {
-        ++length;
-        index[static_cast<std::size_t>(length)] = n + 1;
-        value[static_cast<std::size_t>(length)] = 1.0;
-      }
-      glp_set_mat_col(lp_, j, length, index.data(), value.data());
-      glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
-    }
+    });
     // A floating solve of a degenerate program can cycle for ever; it is cut
     // off well beyond what an honest solve of this size takes (a few hundred
     // iterations from the standard basis, a few from a warm one), and in time.
@@ -161,7 +166,12 @@ class FarkasProgram {
     glp_init_smcp(&exact_parm_);
     exact_parm_.msg_lev = GLP_MSG_OFF;
   }
-  ~FarkasProgram() { glp_delete_prob(lp_); }
+  // After a failure inside GLPK its problem objects are gone already.
+  ~FarkasProgram() {
+    if (lp_ != nullptr && !solver_state_lost()) {
+      glp_delete_prob(lp_);
+    }
+  }
   FarkasProgram(const FarkasProgram&) = delete;
   FarkasProgram& operator=(const FarkasProgram&) = delete;
 
@@ -244,10 +254,12 @@ class FarkasProgram {
   // that keeps the basis (the statuses of rows and columns) but not those
   // factors, and the two are never held together.
   void release_factors() {
-    glp_prob* copy = glp_create_prob();
-    glp_copy_prob(copy, lp_, GLP_OFF);
-    glp_delete_prob(lp_);
-    lp_ = copy;
+    guarded_solver_call([&] {
+      glp_prob* const copy = glp_create_prob();
+      glp_copy_prob(copy, lp_, GLP_OFF);
+      glp_delete_prob(lp_);
+      lp_ = copy;
+    });
   }
 
   // The columns whose floating multipliers are clearly above 0; all basic
@@ -301,14 +313,15 @@ class FarkasProgram {
   bool solve_float(SeparabilityVerdict::Work& work) {
     for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
       ++work.float_solves;
-      const int ret = glp_simplex(lp_, parm);
+      int ret = 0;
+      guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
       if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
         return true;
       }
       if (ret == GLP_EITLIM || ret == GLP_ETMLIM) {
         ++work.float_limits;
       }
-      glp_std_basis(lp_);
+      guarded_solver_call([&] { glp_std_basis(lp_); });
     }
     return false;
   }
@@ -319,13 +332,16 @@ class FarkasProgram {
   // on patterns without the bias, an unbounded ray.
   void solve_exact(SeparabilityVerdict::Work& work) {
     ++work.exact_solves;
-    int ret = glp_exact(lp_, &exact_parm_);
+    int ret = 0;
+    guarded_solver_call([&] { ret = glp_exact(lp_, &exact_parm_); });
     if (ret == GLP_EBADB || ret == GLP_ESING) {
       // A basis that the floating solver accepted may still be exactly
       // singular; the standard basis (all rows basic) never is.
-      glp_std_basis(lp_);
       ++work.exact_solves;
-      ret = glp_exact(lp_, &exact_parm_);
+      guarded_solver_call([&] {
+        glp_std_basis(lp_);
+        ret = glp_exact(lp_, &exact_parm_);
+      });
     }
     const int status = glp_get_status(lp_);
     if (ret != 0 || (status != GLP_OPT && status != GLP_UNBND)) {
@@ -464,7 +480,7 @@ std::vector<int> find_conflict(FarkasProgram& program, std::vector<int> proof,
 // it be separable, the search is repeated with every answer exact.
 void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                         SeparabilityVerdict& verdict) {
-  glp_term_out(GLP_OFF);
+  prepare_solver_libraries();
   std::vector<int> counted;
   for (int k = 1; k <= patterns.count; ++k) {
     if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
@@ -502,39 +518,75 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
 // How often a caller waiting for the solver hears that it is still working.
 constexpr std::chrono::milliseconds STILL_WORKING_INTERVAL{50};
 
-// Runs `work` on a thread of its own and, until it ends, calls
-// `still_working` (when given) every STILL_WORKING_INTERVAL on this one;
-// rethrows what `work` threw. GLPK keeps its state per thread, so all of a
-// solve stays on the worker, which releases that state at its end.
-void run_beside(const std::function<void()>& still_working, const std::function<void()>& work) {
+// The worker's stack: GLPK and GMP need little of it, and the default of the
+// main thread's limit (8 MiB, say) would count in full against a limit of
+// the address space.
+constexpr std::size_t WORKER_STACK = std::size_t{512} * 1024;
+
+// What the worker thread is given and gives back.
+struct WorkerTask {
+  const std::function<void()>* work;
+  std::exception_ptr failure;
   std::mutex mutex;
   std::condition_variable finished;
   bool done = false;
-  std::exception_ptr failure;
-  std::thread worker([&] {
-    try {
-      work();
-    } catch (...) {
-      failure = std::current_exception();
-    }
-    glp_free_env();
-    const std::lock_guard lock(mutex);
-    done = true;
-    finished.notify_one();
-  });
-  {
-    std::unique_lock lock(mutex);
-    while (!finished.wait_for(lock, STILL_WORKING_INTERVAL, [&] { return done; })) {
-      if (still_working) {
-        lock.unlock();
-        still_working();
-        lock.lock();
+};
+
+// Runs `work`, keeping what it throws; the solver libraries' state of this
+// thread is released at its end.
+void run_work(const std::function<void()>& work, std::exception_ptr& failure) {
+  try {
+    work();
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  release_solver_libraries();
+}
+
+void* worker_main(void* argument) {
+  auto& task = *static_cast<WorkerTask*>(argument);
+  run_work(*task.work, task.failure);
+  const std::lock_guard lock(task.mutex);
+  task.done = true;
+  task.finished.notify_one();
+  return nullptr;
+}
+
+// Runs `work` on a thread of its own and, until it ends, calls
+// `still_working` (when given) every STILL_WORKING_INTERVAL on this one;
+// rethrows what `work` threw. GLPK keeps its state per thread, so all of a
+// solve stays on the worker, which releases that state at its end. Where no
+// thread can be started (no memory for its stack, a limit of processes),
+// `work` runs on this thread, without the calls.
+void run_beside(const std::function<void()>& still_working, const std::function<void()>& work) {
+  // One malloc arena for every thread: a second one would reserve 64 MiB of
+  // address space for the worker's few allocations.
+  mallopt(M_ARENA_MAX, 1);
+  WorkerTask task;
+  task.work = &work;
+  pthread_attr_t attributes;
+  pthread_t worker;
+  const bool started = pthread_attr_init(&attributes) == 0 &&
+                       pthread_attr_setstacksize(&attributes, WORKER_STACK) == 0 &&
+                       pthread_create(&worker, &attributes, worker_main, &task) == 0;
+  pthread_attr_destroy(&attributes);
+  if (!started) {
+    run_work(work, task.failure);
+  } else {
+    {
+      std::unique_lock lock(task.mutex);
+      while (!task.finished.wait_for(lock, STILL_WORKING_INTERVAL, [&] { return task.done; })) {
+        if (still_working) {
+          lock.unlock();
+          still_working();
+          lock.lock();
+        }
       }
     }
+    pthread_join(worker, nullptr);
   }
-  worker.join();
-  if (failure) {
-    std::rethrow_exception(failure);
+  if (task.failure) {
+    std::rethrow_exception(task.failure);
   }
 }
 
