@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "tests/test_sets.h"
-#include "trainset/separability.h"
+#include "training/separability.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "trainset/report_sentences.h"
+#include "training/report_sentences.h"
 
 namespace delta {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "delta/delta_training.h"
-#include "trainset/console.h"
+#include "system/console.h"
 
 namespace delta {
 

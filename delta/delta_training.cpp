@@ -4,11 +4,11 @@
 #include <vector>
 
 #include "delta/delta_report.h"
+#include "training/progress_line.h"
+#include "training/report_sentences.h"
+#include "training/separability.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
-#include "trainset/progress_line.h"
-#include "trainset/report_sentences.h"
-#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace delta {

@@ -7,11 +7,11 @@
 #include <string>
 #include <string_view>
 
-#include "trainset/console.h"
-#include "trainset/epoch_watch.h"
+#include "system/console.h"
+#include "training/epoch_watch.h"
+#include "training/weight_cycle.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
-#include "trainset/weight_cycle.h"
 
 namespace delta {
 

@@ -31,9 +31,9 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "training/separability.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
-#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace {

@@ -1,8 +1,8 @@
 #include <new>
 
 #include "perceptron/perceptron_training.h"
-#include "trainset/command_line.h"
-#include "trainset/runtime_error.h"
+#include "system/command_line.h"
+#include "system/runtime_error.h"
 
 namespace {
 

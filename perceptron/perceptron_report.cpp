@@ -1,7 +1,7 @@
 #include "perceptron/perceptron_report.h"
 
-#include "trainset/os_file.h"
-#include "trainset/report_sentences.h"
+#include "system/os_file.h"
+#include "training/report_sentences.h"
 
 namespace perceptron {
 

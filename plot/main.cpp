@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "plot/training_plot.h"
-#include "trainset/command_line.h"
-#include "trainset/console.h"
-#include "trainset/runtime_error.h"
+#include "system/command_line.h"
+#include "system/console.h"
+#include "system/runtime_error.h"
 
 int main(int argc, char** argv) {
   trainset::install_signal_handling();

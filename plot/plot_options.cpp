@@ -1,6 +1,6 @@
 #include "plot/plot_options.h"
 
-#include "trainset/shown_text.h"
+#include "system/shown_text.h"
 
 namespace plot {
 

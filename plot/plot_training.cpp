@@ -5,8 +5,8 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "training/separability.h"
 #include "trainset/memory_patterns.h"
-#include "trainset/separability.h"
 #include "trainset/training_text.h"
 
 namespace plot {

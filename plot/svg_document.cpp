@@ -3,7 +3,7 @@
 #include <charconv>
 #include <cmath>
 
-#include "trainset/shown_text.h"
+#include "system/shown_text.h"
 
 namespace plot {
 

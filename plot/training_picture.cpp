@@ -12,7 +12,7 @@
 #include "plot/chart_geometry.h"
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
-#include "trainset/separability.h"
+#include "training/separability.h"
 
 namespace plot {
 namespace {

@@ -6,11 +6,12 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
-#include "trainset/command_line.h"
-#include "trainset/os_file.h"
-#include "trainset/progress_line.h"
-#include "trainset/runtime_error.h"
-#include "trainset/separability.h"
+#include "system/command_line.h"
+#include "system/os_file.h"
+#include "system/runtime_error.h"
+#include "system/version.h"
+#include "training/progress_line.h"
+#include "training/separability.h"
 
 namespace plot {
 namespace {

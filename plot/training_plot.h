@@ -3,7 +3,7 @@
 #include <span>
 #include <string_view>
 
-#include "trainset/console.h"
+#include "system/console.h"
 
 namespace plot {
 

@@ -1,4 +1,4 @@
-#include "trainset/progress_line.h"
+#include "training/progress_line.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,12 +1,12 @@
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <cerrno>
 
+#include "system/os_file.h"
 #include "tests/test_support.h"
-#include "trainset/os_file.h"
 
 namespace {
 

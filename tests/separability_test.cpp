@@ -1,4 +1,4 @@
-#include "trainset/separability.h"
+#include "training/separability.h"
 
 #include <gtest/gtest.h>
 

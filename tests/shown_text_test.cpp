@@ -1,4 +1,4 @@
-#include "trainset/shown_text.h"
+#include "system/shown_text.h"
 
 #include <gtest/gtest.h>
 

@@ -13,10 +13,10 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "system/runtime_error.h"
 #include "tests/test_sets.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
-#include "trainset/runtime_error.h"
 #include "trainset/training_set.h"
 
 namespace testing_support {

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "system/version.h"
 #include "tests/end_to_end.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "trainset/weight_cycle.h"
+#include "training/weight_cycle.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <span>
 
-#include "trainset/os_file.h"
+#include "system/os_file.h"
 
 namespace trainset {
 

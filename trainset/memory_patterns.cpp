@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <string>
 
+#include "system/runtime_error.h"
 #include "trainset/pattern_store.h"
-#include "trainset/runtime_error.h"
 
 namespace trainset {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "trainset/shown_text.h"
+#include "system/shown_text.h"
 
 namespace trainset {
 

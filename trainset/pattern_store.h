@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "trainset/os_file.h"
+#include "system/os_file.h"
 #include "trainset/training_set.h"
 
 namespace trainset {

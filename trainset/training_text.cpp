@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include "system/shown_text.h"
 #include "trainset/pattern_store.h"
-#include "trainset/shown_text.h"
 
 namespace trainset {
 namespace {

@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "system/os_file.h"
 #include "trainset/file_names.h"
-#include "trainset/os_file.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 

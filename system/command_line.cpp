@@ -1,8 +1,9 @@
-#include "trainset/command_line.h"
+#include "system/command_line.h"
 
 #include <string_view>
 
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
+#include "system/version.h"
 
 namespace trainset {
 

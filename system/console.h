@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
 
 namespace trainset {
 

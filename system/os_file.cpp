@@ -1,4 +1,4 @@
-#include "trainset/os_file.h"
+#include "system/os_file.h"
 
 #include <fcntl.h>
 #include <poll.h>

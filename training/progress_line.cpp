@@ -1,12 +1,12 @@
-#include "trainset/progress_line.h"
+#include "training/progress_line.h"
 
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "trainset/os_file.h"
-#include "trainset/runtime_error.h"
+#include "system/os_file.h"
+#include "system/runtime_error.h"
 
 namespace trainset {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <csetjmp>
 
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
 
 namespace trainset {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
 
 namespace trainset {
 

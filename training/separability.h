@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "training/progress_line.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
-#include "trainset/progress_line.h"
 #include "trainset/training_set.h"
 
 namespace trainset {

@@ -1,4 +1,4 @@
-#include "trainset/runtime_error.h"
+#include "system/runtime_error.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "trainset/os_file.h"
-#include "trainset/shown_text.h"
+#include "system/os_file.h"
+#include "system/shown_text.h"
 
 namespace trainset {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "trainset/console.h"
+#include "system/console.h"
 
 namespace trainset {
 

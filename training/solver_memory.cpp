@@ -1,4 +1,4 @@
-#include "trainset/solver_memory.h"
+#include "training/solver_memory.h"
 
 #include <glpk.h>
 #include <gmp.h>

@@ -1,4 +1,4 @@
-#include "trainset/separability.h"
+#include "training/separability.h"
 
 #include <glpk.h>
 #include <malloc.h>
@@ -14,7 +14,7 @@
 #include <optional>
 #include <stdexcept>
 
-#include "trainset/solver_memory.h"
+#include "training/solver_memory.h"
 
 namespace trainset {
 namespace {

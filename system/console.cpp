@@ -1,8 +1,8 @@
-#include "trainset/console.h"
+#include "system/console.h"
 
 #include <cstdlib>
 
-#include "trainset/os_file.h"
+#include "system/os_file.h"
 
 namespace trainset {
 

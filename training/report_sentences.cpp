@@ -1,6 +1,6 @@
-#include "trainset/report_sentences.h"
+#include "training/report_sentences.h"
 
-#include "trainset/separability.h"
+#include "training/separability.h"
 
 namespace trainset {
 namespace {

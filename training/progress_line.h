@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "trainset/epoch_watch.h"
+#include "training/epoch_watch.h"
 
 namespace trainset {
 
