@@ -31,7 +31,7 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
-#include "training/separability.h"
+#include "training/check_before_training.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"

@@ -5,7 +5,7 @@
 #include "perceptron/perceptron_report.h"
 #include "training/progress_line.h"
 #include "training/report_sentences.h"
-#include "training/separability.h"
+#include "training/check_before_training.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"

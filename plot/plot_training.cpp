@@ -5,7 +5,7 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
-#include "training/separability.h"
+#include "training/check_before_training.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 

@@ -12,7 +12,7 @@
 #include "plot/chart_geometry.h"
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
-#include "training/separability.h"
+#include "training/report_sentences.h"
 
 namespace plot {
 namespace {

@@ -11,7 +11,7 @@
 #include "system/runtime_error.h"
 #include "system/version.h"
 #include "training/progress_line.h"
-#include "training/separability.h"
+#include "training/check_before_training.h"
 
 namespace plot {
 namespace {

@@ -1,4 +1,4 @@
-#include "training/separability.h"
+#include "training/check_before_training.h"
 
 #include <gtest/gtest.h>
 
@@ -298,21 +298,6 @@ TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     EXPECT_GT(verdict.work.float_limits, 0) << c.what << ": no solve was cut off";
     expect_verdict_holds(patterns, c.targets, verdict, c.what);
-  }
-}
-
-TEST(ListPatterns, CommasAndTheConjunctionBeforeTheLast) {
-  const struct {
-    std::vector<int> numbers;
-    const char* text;
-  } cases[] = {
-      {.numbers = {}, .text = ""},
-      {.numbers = {5}, .text = "5"},
-      {.numbers = {3, 7}, .text = "3 a 7"},
-      {.numbers = {1, 2, 3, 4}, .text = "1, 2, 3 a 4"},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(trainset::list_patterns(c.numbers, "a"), c.text);
   }
 }
 

@@ -1,8 +1,24 @@
 #include "training/report_sentences.h"
 
-#include "training/separability.h"
-
 namespace trainset {
+
+std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
+  std::string text;
+  for (std::size_t i = 0; i < numbers.size(); ++i) {
+    if (i > 0) {
+      if (i + 1 == numbers.size()) {
+        text += ' ';
+        text += conjunction;
+        text += ' ';
+      } else {
+        text += ", ";
+      }
+    }
+    text += std::to_string(numbers[i]);
+  }
+  return text;
+}
+
 namespace {
 
 // How every sentence about a run that cannot end closes.

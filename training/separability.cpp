@@ -615,26 +615,4 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
   return verdict;
 }
 
-SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
-                                          ProgressLine& progress) {
-  return check_before_training(store, set, [&progress] { progress.show_status(CHECKING_STATUS); });
-}
-
-std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
-  std::string text;
-  for (std::size_t i = 0; i < numbers.size(); ++i) {
-    if (i > 0) {
-      if (i + 1 == numbers.size()) {
-        text += ' ';
-        text += conjunction;
-        text += ' ';
-      } else {
-        text += ", ";
-      }
-    }
-    text += std::to_string(numbers[i]);
-  }
-  return text;
-}
-
 }  // namespace trainset

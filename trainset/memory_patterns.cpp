@@ -4,7 +4,7 @@
 #include <string>
 
 #include "system/runtime_error.h"
-#include "trainset/pattern_store.h"
+#include "trainset/record_bound.h"
 
 namespace trainset {
 

@@ -7,12 +7,6 @@
 
 namespace trainset {
 
-void raise_record_bound(std::string_view source, int k, std::int64_t record) {
-  throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
-                     shown_text(source) + ": pattern " + std::to_string(k) + " starts at record " +
-                         std::to_string(record) + ", beyond the last numbered record 32767"};
-}
-
 PatternStore::~PatternStore() {
   if (mode_ == Mode::writing) {
     try {

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "system/os_file.h"
+#include "trainset/record_bound.h"
 #include "trainset/training_set.h"
 
 namespace trainset {
@@ -64,21 +65,6 @@ inline void decode_values(const std::byte* records, int n, PatternValue* x) {
       *x++ = decode_value(std::span<const std::byte, RECORD_SIZE>(records + i, RECORD_SIZE));
     }
   }
-}
-
-// Stops with code 215 for pattern k, whose first record `record` is beyond
-// the last one a 16-bit record number reaches; `source` names the store.
-[[noreturn]] void raise_record_bound(std::string_view source, int k, std::int64_t record);
-
-// The number of pattern k's first record, (k - 1) * n, for a source of n
-// values a pattern. Under LimitPolicy::strict a number above 32767 stops
-// with code 215 before anything is read.
-inline std::int64_t first_record(int k, int n, LimitPolicy policy, std::string_view source) {
-  const std::int64_t record = static_cast<std::int64_t>(k - 1) * n;
-  if (policy == LimitPolicy::strict && record > INT16_MAX) {
-    raise_record_bound(source, k, record);
-  }
-  return record;
 }
 
 // The pattern store of one run: written record by record by the conversion,
