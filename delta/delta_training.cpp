@@ -1,19 +1,7 @@
 #include "delta/delta_training.h"
 
-#include <cmath>
-#include <vector>
-
-#include "delta/delta_report.h"
-#include "training/progress_line.h"
-#include "training/report_sentences.h"
-#include "training/check_before_training.h"
-#include "trainset/file_names.h"
-#include "trainset/pattern_store.h"
-#include "trainset/training_text.h"
-
 namespace delta {
 
-using trainset::PatternStore;
 using trainset::TrainingSet;
 
 std::optional<int> first_unreachable_target(const TrainingSet& set) {
@@ -23,35 +11,6 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
     }
   }
   return std::nullopt;
-}
-
-int run_delta_trainer(const trainset::Console& console) {
-  const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
-  TrainingSet set;
-  trainset::write_diagnostics(
-      console,
-      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
-  if (const std::optional<int> k = first_unreachable_target(set)) {
-    report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
-    return trainset::EXIT_NEVER_ENDS;
-  }
-  // The store stays open until the process ends.
-  PatternStore store(LIMITS);
-  store.open_store(names.store_name);
-  trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
-                                  "errors");
-  const trainset::SeparabilityVerdict verdict =
-      trainset::check_before_training(store, set, progress);
-  if (!verdict.separable()) {
-    progress.erase();
-    report_refusal(console, trainset::inseparable_line(verdict.conflict));
-    return trainset::EXIT_NEVER_ENDS;
-  }
-  std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
-  const DeltaOutcome outcome = train_delta(store, set, w, progress.watch<double>());
-  progress.erase();
-  report_delta(console, outcome, w);
-  return outcome.period ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }
 
 }  // namespace delta

@@ -116,8 +116,4 @@ DeltaOutcome train_delta(Patterns& patterns, trainset::TrainingSet& set, std::sp
 // never produce it, so training could never end.
 std::optional<int> first_unreachable_target(const trainset::TrainingSet& set);
 
-// The whole run of delta_trainer on `console`; returns the exit status, or
-// throws trainset::RuntimeError.
-int run_delta_trainer(const trainset::Console& console);
-
 }  // namespace delta

@@ -1,8 +1,9 @@
 #include <new>
 
-#include "delta/delta_training.h"
+#include "delta/delta_rule.h"
 #include "system/command_line.h"
 #include "system/runtime_error.h"
+#include "training/run_sequence.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ int main(int argc, char** argv) {
                                                         delta::PROGRAM, USAGE, console)) {
       return *status;
     }
-    return delta::run_delta_trainer(console);
+    return trainset::run_trainer<delta::DeltaRule>(console);
   } catch (const trainset::RuntimeError& error) {
     return trainset::runtime_error_stop(error, delta::PROGRAM);
   } catch (const std::bad_alloc&) {

@@ -1,8 +1,9 @@
 #include <new>
 
-#include "perceptron/perceptron_training.h"
+#include "perceptron/perceptron_rule.h"
 #include "system/command_line.h"
 #include "system/runtime_error.h"
+#include "training/run_sequence.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ int main(int argc, char** argv) {
                                                         perceptron::PROGRAM, USAGE, console)) {
       return *status;
     }
-    return perceptron::run_perceptron_trainer(console);
+    return trainset::run_trainer<perceptron::PerceptronRule>(console);
   } catch (const trainset::RuntimeError& error) {
     return trainset::runtime_error_stop(error, perceptron::PROGRAM);
   } catch (const std::bad_alloc&) {

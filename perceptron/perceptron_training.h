@@ -125,8 +125,4 @@ PerceptronOutcome train_perceptron(Patterns& patterns, trainset::TrainingSet& se
   return train_perceptron_from(PerceptronRun(w.size()), patterns, set, w, watch);
 }
 
-// The whole run of perceptron_trainer on `console`; returns the exit status,
-// or throws trainset::RuntimeError.
-int run_perceptron_trainer(const trainset::Console& console);
-
 }  // namespace perceptron

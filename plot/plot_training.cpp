@@ -3,28 +3,13 @@
 #include <charconv>
 #include <cmath>
 
-#include "delta/delta_training.h"
-#include "perceptron/perceptron_training.h"
-#include "training/check_before_training.h"
+#include "delta/delta_rule.h"
+#include "perceptron/perceptron_rule.h"
+#include "training/run_sequence.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 
 namespace plot {
-namespace {
-
-using trainset::PatternValue;
-
-// The check before the first epoch of whether some weight vector separates
-// the set; the patterns of one conflict when none does, else nothing.
-std::vector<int> find_conflict(const trainset::MemoryPatterns& patterns,
-                               const trainset::TrainingSet& set,
-                               const std::function<void()>& checking) {
-  trainset::TrainingSet loaded = set;
-  return trainset::check_before_training(patterns, loaded, checking).conflict;
-}
-
-}  // namespace
-
 std::string_view rule_name(Rule rule) {
   return rule == Rule::delta ? "delta" : "perceptron";
 }
@@ -52,62 +37,61 @@ PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   return plot_set;
 }
 
+namespace {
+
+// Trains by `Rule` on the patterns in memory through the run sequence's
+// checks and epoch loop, and keeps in `record` how the run ended and every
+// epoch, the weights as the picture's doubles.
+template <typename Rule>
+void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace& trace,
+              const std::function<void()>& checking) {
+  using Weight = typename Rule::Weight;
+  trainset::TrainingSet set = plot_set.set;
+  const auto n = static_cast<std::size_t>(set.n);
+  trainset::MemoryPatterns patterns(set.n, set.pattern_count, plot_set.values, Rule::LIMITS);
+  std::vector<Weight> w(n, 0);
+  std::vector<double> seen(n, 0.0);
+  const trainset::RunEnd<typename Rule::Outcome> end = trainset::check_and_train<Rule>(
+      set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking,
+      [&](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> weights) {
+        seen.assign(weights.begin(), weights.end());
+        record.history.add(epochs, mistakes, seen);
+        if (trace) {
+          trace(epochs, mistakes, seen);
+        }
+      });
+  if (end.unreachable) {
+    record.ending = Ending::unreachable_target;
+    record.unreachable = *end.unreachable;
+    return;
+  }
+  if (!end.conflict.empty()) {
+    record.ending = Ending::not_separable;
+    record.conflict = end.conflict;
+    return;
+  }
+  record.epochs = end.outcome.epochs;
+  if constexpr (requires { end.outcome.changes; }) {
+    record.corrections = end.outcome.changes;
+  }
+  if (end.outcome.period) {
+    record.ending = Ending::repeating;
+    record.period = *end.outcome.period;
+  }
+  record.weights.assign(w.begin(), w.end());
+}
+
+}  // namespace
+
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
                               const std::function<void()>& checking) {
   TrainingRecord record;
   record.rule = rule;
-  trainset::TrainingSet set = plot_set.set;
-  const auto n = static_cast<std::size_t>(set.n);
-  record.weights.assign(n, 0.0);
+  record.weights.assign(static_cast<std::size_t>(plot_set.set.n), 0.0);
   if (rule == Rule::delta) {
-    if (const std::optional<int> k = delta::first_unreachable_target(set)) {
-      record.ending = Ending::unreachable_target;
-      record.unreachable = *k;
-      return record;
-    }
-  }
-  trainset::MemoryPatterns patterns(set.n, set.pattern_count, plot_set.values, rule_limits(rule));
-  record.conflict = find_conflict(patterns, set, checking);
-  if (!record.conflict.empty()) {
-    record.ending = Ending::not_separable;
-    return record;
-  }
-
-  auto note = [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> w) {
-    record.history.add(epochs, mistakes, w);
-    if (trace) {
-      trace(epochs, mistakes, w);
-    }
-  };
-  std::optional<std::int64_t> period;
-  if (rule == Rule::delta) {
-    std::vector<double> w(n, 0.0);
-    const delta::DeltaOutcome outcome = delta::train_delta(
-        patterns, set, std::span(w),
-        [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double> weights) {
-          note(epochs, mistakes, weights);
-        });
-    record.epochs = outcome.epochs;
-    period = outcome.period;
-    record.weights = w;
+    train_by<delta::DeltaRule>(plot_set, record, trace, checking);
   } else {
-    std::vector<perceptron::Weight> w(n, 0);
-    std::vector<double> seen(n, 0.0);
-    const perceptron::PerceptronOutcome outcome =
-        perceptron::train_perceptron(patterns, set, std::span(w),
-                                     [&](std::int64_t epochs, std::int64_t mistakes,
-                                         std::span<const perceptron::Weight> weights) {
-                                       seen.assign(weights.begin(), weights.end());
-                                       note(epochs, mistakes, seen);
-                                     });
-    record.epochs = outcome.epochs;
-    record.corrections = outcome.changes;
-    period = outcome.period;
-    record.weights.assign(w.begin(), w.end());
-  }
-  if (period) {
-    record.ending = Ending::repeating;
-    record.period = *period;
+    train_by<perceptron::PerceptronRule>(plot_set, record, trace, checking);
   }
   return record;
 }

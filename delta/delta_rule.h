@@ -1,0 +1,45 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "delta/delta_report.h"
+#include "delta/delta_training.h"
+#include "system/console.h"
+#include "training/epoch_watch.h"
+#include "trainset/training_set.h"
+
+namespace delta {
+
+// The delta rule as the run sequence of a trainer takes it: the program,
+// its checks before the first epoch, its epoch loop and its console report.
+struct DeltaRule {
+  using Weight = double;
+  using Outcome = DeltaOutcome;
+  static constexpr std::string_view PROGRAM = delta::PROGRAM;
+  static constexpr std::string_view BANNER = delta::BANNER;
+  static constexpr trainset::LimitPolicy LIMITS = delta::LIMITS;
+  static constexpr std::string_view MISTAKES = "errors";
+  // The store stays open until the process ends.
+  static constexpr bool CLOSES_STORE = false;
+
+  // The threshold output is 0 or 1, so any other target is never reached.
+  static std::optional<int> unreachable_target(const trainset::TrainingSet& set) {
+    return first_unreachable_target(set);
+  }
+  template <trainset::PatternSource Patterns>
+  static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w,
+                       const trainset::EpochWatch<double>& watch) {
+    return train_delta(patterns, set, w, watch);
+  }
+  static void report_refusal(const trainset::Console& console, std::string_view line) {
+    delta::report_refusal(console, line);
+  }
+  static void report(const trainset::Console& console, const Outcome& outcome,
+                     std::span<const double> w) {
+    report_delta(console, outcome, w);
+  }
+};
+
+}  // namespace delta

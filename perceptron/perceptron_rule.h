@@ -1,0 +1,47 @@
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "perceptron/perceptron_report.h"
+#include "perceptron/perceptron_training.h"
+#include "system/console.h"
+#include "training/epoch_watch.h"
+#include "trainset/training_set.h"
+
+namespace perceptron {
+
+// The perceptron rule as the run sequence of a trainer takes it: the
+// program, its epoch loop and its result file.
+struct PerceptronRule {
+  using Weight = perceptron::Weight;
+  using Outcome = PerceptronOutcome;
+  static constexpr std::string_view PROGRAM = perceptron::PROGRAM;
+  static constexpr std::string_view BANNER = perceptron::BANNER;
+  static constexpr trainset::LimitPolicy LIMITS = perceptron::LIMITS;
+  static constexpr std::string_view MISTAKES = "corrections";
+  // The store is closed after training, before the result is written.
+  static constexpr bool CLOSES_STORE = true;
+
+  // A pattern whose target is neither 0 nor 1 is never corrected, so it
+  // cannot keep training going: no set is refused for its targets.
+  static std::optional<int> unreachable_target(const trainset::TrainingSet&) {
+    return std::nullopt;
+  }
+  template <trainset::PatternSource Patterns>
+  static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w,
+                       const trainset::EpochWatch<Weight>& watch) {
+    return train_perceptron(patterns, set, w, watch);
+  }
+  // Nothing is written on the console after the prompt: both go into the
+  // result file.
+  static void report_refusal(const trainset::Console&, std::string_view line) {
+    write_perceptron_refusal(RESULT_NAME, line);
+  }
+  static void report(const trainset::Console&, const Outcome& outcome, std::span<const Weight> w) {
+    write_perceptron_report(RESULT_NAME, outcome, w);
+  }
+};
+
+}  // namespace perceptron

@@ -1,0 +1,114 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "system/console.h"
+#include "system/runtime_error.h"
+#include "training/check_before_training.h"
+#include "training/epoch_watch.h"
+#include "training/progress_line.h"
+#include "training/report_sentences.h"
+#include "trainset/file_names.h"
+#include "trainset/pattern_store.h"
+#include "trainset/training_set.h"
+#include "trainset/training_text.h"
+
+namespace trainset {
+
+// The run sequence of a trainer, written once for both rules and the
+// picture program. A rule is a type that gives:
+//
+//   Weight, Outcome                 its weight type and how its epoch loop ends
+//                                   (Outcome has `period`, set when the weights repeat)
+//   PROGRAM, BANNER, LIMITS         its program's name, banner and limits
+//   MISTAKES                        what the status line calls an epoch's mistakes
+//   CLOSES_STORE                    whether the run closes the store after its last read
+//   unreachable_target(set)         the first pattern whose target the rule can never
+//                                   produce, if it refuses such sets before the check
+//   train(patterns, set, w, watch)  its epoch loop from zero weights
+//   report_refusal(console, line)   writes the sentence of a run it refuses
+//   report(console, outcome, w)     writes the report of a run it trained
+
+// How a run came to its end once its set was converted.
+template <typename Outcome>
+struct RunEnd {
+  std::optional<int> unreachable;  // refused: this pattern's target cannot be produced
+  std::vector<int> conflict;       // refused: no weights separate these patterns
+  Outcome outcome{};               // trained, when neither of the above
+
+  bool refused() const { return unreachable.has_value() || !conflict.empty(); }
+  // True when training could never end, or was refused for that reason.
+  bool never_ends() const { return refused() || outcome.period.has_value(); }
+};
+
+// The run from the converted `set` on: the rule's refusal of targets it can
+// never produce, then `open()`, which gives the pattern source to read; the
+// check whether weights separate the set (`checking` is called now and then
+// while it runs); and, when nothing was refused, the epoch loop from the zero
+// weights in `w`, told to `watch`. `w` holds the final weights.
+template <typename Rule, typename Open>
+RunEnd<typename Rule::Outcome> check_and_train(
+    TrainingSet& set, Open&& open, std::span<typename Rule::Weight> w,
+    const std::function<void()>& checking, const EpochWatch<typename Rule::Weight>& watch = {}) {
+  RunEnd<typename Rule::Outcome> end;
+  end.unreachable = Rule::unreachable_target(set);
+  if (end.unreachable) {
+    return end;
+  }
+  auto& patterns = open();
+  end.conflict = check_before_training(patterns, set, checking).conflict;
+  if (end.conflict.empty()) {
+    end.outcome = Rule::train(patterns, set, w, watch);
+  }
+  return end;
+}
+
+// The sentence a refused run writes instead of a report.
+template <typename Outcome>
+std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
+  return end.unreachable ? unreachable_target_line(*end.unreachable, set.target(*end.unreachable))
+                         : inseparable_line(end.conflict);
+}
+
+// The whole run of a trainer program on `console`: ask for the name,
+// convert the text (its warnings on the diagnostics), check and train on the
+// pattern store with the status line, erase the line, report. Returns the
+// exit status, or throws RuntimeError.
+template <typename Rule>
+int run_trainer(const Console& console) {
+  const FileNames names = ask_file_names(console, Rule::BANNER);
+  TrainingSet set;
+  write_diagnostics(console,
+                    warning_lines(Rule::PROGRAM, convert_training_text(names, set, Rule::LIMITS)));
+  PatternStore store(Rule::LIMITS);
+  bool opened = false;
+  ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
+                        std::string(Rule::MISTAKES));
+  std::vector<typename Rule::Weight> w(static_cast<std::size_t>(set.n), 0);
+  const RunEnd<typename Rule::Outcome> end = check_and_train<Rule>(
+      set,
+      [&]() -> PatternStore& {
+        store.open_store(names.store_name);
+        opened = true;
+        return store;
+      },
+      std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
+      progress.watch<typename Rule::Weight>());
+  if (Rule::CLOSES_STORE && opened) {
+    store.close_store();
+  }
+  progress.erase();
+  if (end.refused()) {
+    Rule::report_refusal(console, refusal_line(end, set));
+  } else {
+    Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
+  }
+  return end.never_ends() ? EXIT_NEVER_ENDS : EXIT_COMPLETED;
+}
+
+}  // namespace trainset
