@@ -28,15 +28,13 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
 int run_delta_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::write_diagnostics(
-      console,
-      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
+  // The store stays locked, and open for training, until the process ends.
+  PatternStore store(LIMITS);
+  trainset::convert_for_training(console, PROGRAM, names, set, LIMITS, store);
   if (const std::optional<int> k = first_unreachable_target(set)) {
     report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
     return trainset::EXIT_NEVER_ENDS;
   }
-  // The store stays open until the process ends.
-  PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "errors");

@@ -18,10 +18,13 @@ using trainset::TrainingSet;
 int run_perceptron_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::write_diagnostics(
-      console,
-      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
+  // Locked from its creation until the last read; vystup.txt, written at the
+  // end, is checked with the store before anything is written.
   PatternStore store(LIMITS);
+  trainset::convert_for_training(
+      console, PROGRAM, names, set, LIMITS, store,
+      trainset::LaterOutput{std::string(RESULT_NAME), trainset::where::result_is_text,
+                            "writing the result"});
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "corrections");
