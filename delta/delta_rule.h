@@ -9,6 +9,7 @@
 #include "system/console.h"
 #include "training/epoch_watch.h"
 #include "trainset/training_set.h"
+#include "trainset/training_text.h"
 
 namespace delta {
 
@@ -21,8 +22,10 @@ struct DeltaRule {
   static constexpr std::string_view BANNER = delta::BANNER;
   static constexpr trainset::LimitPolicy LIMITS = delta::LIMITS;
   static constexpr std::string_view MISTAKES = "errors";
-  // The store stays open until the process ends.
+  // The store stays open, and locked, until the process ends.
   static constexpr bool CLOSES_STORE = false;
+  // The report goes to the console.
+  static std::optional<trainset::LaterOutput> later_output() { return std::nullopt; }
 
   // The threshold output is 0 or 1, so any other target is never reached.
   static std::optional<int> unreachable_target(const trainset::TrainingSet& set) {

@@ -17,8 +17,11 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
 
 namespace {
 
+// Under an exclusive lock, truncated only once it is held: runs that end at
+// once, on any names, write the file one after the other, each whole.
 void write_result(std::string_view name, std::string_view text) {
-  trainset::File file = trainset::File::create(std::string(name), trainset::where::result_create);
+  trainset::File file =
+      trainset::File::create_locked(std::string(name), trainset::where::result_create);
   file.write_all(std::as_bytes(std::span(text)), trainset::where::result_write);
   file.close(trainset::where::result_close);
 }

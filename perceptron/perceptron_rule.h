@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "perceptron/perceptron_report.h"
@@ -9,6 +10,7 @@
 #include "system/console.h"
 #include "training/epoch_watch.h"
 #include "trainset/training_set.h"
+#include "trainset/training_text.h"
 
 namespace perceptron {
 
@@ -21,8 +23,14 @@ struct PerceptronRule {
   static constexpr std::string_view BANNER = perceptron::BANNER;
   static constexpr trainset::LimitPolicy LIMITS = perceptron::LIMITS;
   static constexpr std::string_view MISTAKES = "corrections";
-  // The store is closed after training, before the result is written.
+  // The store is closed after training, which ends its lock, before the
+  // result is written.
   static constexpr bool CLOSES_STORE = true;
+  // The result file, checked with the store before anything is written.
+  static std::optional<trainset::LaterOutput> later_output() {
+    return trainset::LaterOutput{std::string(RESULT_NAME), trainset::where::result_is_text,
+                                 "writing the result"};
+  }
 
   // A pattern whose target is neither 0 nor 1 is never corrected, so it
   // cannot keep training going: no set is refused for its targets.

@@ -10,8 +10,9 @@
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "system/version.h"
-#include "training/progress_line.h"
 #include "training/check_before_training.h"
+#include "training/progress_line.h"
+#include "trainset/training_text.h"
 
 namespace plot {
 namespace {
@@ -96,6 +97,15 @@ int run_training_plot(std::span<const std::string_view> arguments,
     case Request::trace:
       break;
   }
+  // The picture is written over its name at the end; a name that leads to
+  // the text would erase it, so that is refused before anything is read.
+  const std::string picture_name =
+      options.output ? *options.output : default_picture_name(options.text);
+  if (options.request == Request::plot) {
+    trainset::refuse_output_over_text(trainset::identity_of(options.text), options.text,
+                                      picture_name, trainset::where::picture_is_text,
+                                      "writing the picture");
+  }
   const PlotSet plot_set = read_plot_set(options.text, options.rule);
   trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
@@ -123,8 +133,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
     }
     record = train_for_plot(plot_set, options.rule, watch, checking);
     progress.erase();
-    write_picture(options.output ? *options.output : default_picture_name(options.text),
-                  training_picture(options.text, plot_set, record));
+    write_picture(picture_name, training_picture(options.text, plot_set, record));
   }
   return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }

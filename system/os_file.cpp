@@ -2,10 +2,12 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 #include <utility>
 
 namespace trainset {
@@ -48,11 +50,59 @@ File File::open_with(std::string name, int flags, FileOperation operation, Locat
 }
 
 File File::open_read(std::string name, Location location) {
-  return open_with(std::move(name), O_RDONLY, FileOperation::open_existing, location);
+  // Without O_NONBLOCK the open of a FIFO waits for a writer, perhaps for
+  // ever; the reads that follow block as usual.
+  File file =
+      open_with(std::move(name), O_RDONLY | O_NONBLOCK, FileOperation::open_existing, location);
+  const int flags = ::fcntl(file.fd_, F_GETFL);
+  if (flags < 0 || ::fcntl(file.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    raise_system_error(errno, FileOperation::open_existing, file.name_, location);
+  }
+  return file;
 }
 
 File File::create(std::string name, Location location) {
   return open_with(std::move(name), O_WRONLY | O_CREAT | O_TRUNC, FileOperation::create, location);
+}
+
+File File::create_locked(std::string name, Location location,
+                         const std::function<void()>& waiting) {
+  // O_TRUNC would cut the file short before the lock is held, under another
+  // holder's feet.
+  File file = open_with(std::move(name), O_WRONLY | O_CREAT, FileOperation::create, location);
+  for (;;) {
+    if (::flock(file.fd_, LOCK_EX | (waiting ? LOCK_NB : 0)) == 0) {
+      break;
+    }
+    if (errno == EINTR) {
+      continue;
+    }
+    if (errno == EWOULDBLOCK && waiting) {
+      waiting();
+      std::this_thread::sleep_for(LOCK_POLL);
+      continue;
+    }
+    raise_system_error(errno, FileOperation::create, file.name_, location);
+  }
+  // As O_TRUNC would: a regular file only, a FIFO or a device as it is.
+  if (file.kind() == FileKind::regular) {
+    int result;
+    do {
+      result = ::ftruncate(file.fd_, 0);
+    } while (result != 0 && errno == EINTR);
+    if (result != 0) {
+      raise_system_error(errno, FileOperation::create, file.name_, location);
+    }
+  }
+  return file;
+}
+
+File File::duplicate(Location location) const {
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) {
+    raise_system_error(errno, FileOperation::create, name_, location);
+  }
+  return File(fd, name_);
 }
 
 File File::open_read_write(std::string name, Location location) {
@@ -103,6 +153,29 @@ std::optional<FileIdentity> File::identity() const {
   }
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+FileKind File::kind() const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    return FileKind::unknown;
+  }
+  switch (info.st_mode & S_IFMT) {
+    case S_IFREG:
+      return FileKind::regular;
+    case S_IFDIR:
+      return FileKind::directory;
+    case S_IFIFO:
+      return FileKind::fifo;
+    case S_IFCHR:
+      return FileKind::character_device;
+    case S_IFBLK:
+      return FileKind::block_device;
+    case S_IFSOCK:
+      return FileKind::socket;
+    default:
+      return FileKind::unknown;
+  }
 }
 
 std::optional<FileIdentity> identity_of(const std::string& name) {

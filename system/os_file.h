@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -23,6 +25,9 @@ struct FileIdentity {
 // or nothing when there is no such file.
 std::optional<FileIdentity> identity_of(const std::string& name);
 
+// What kind of file a descriptor leads to.
+enum class FileKind { regular, directory, fifo, character_device, block_device, socket, unknown };
+
 // A file of the operating system, opened by name. Every operation that can
 // fail takes the location of its check and throws RuntimeError on failure.
 // The descriptor is released when the object goes away.
@@ -35,10 +40,21 @@ class File {
   File& operator=(const File&) = delete;
   ~File();
 
-  // Opens an existing file for reading.
+  // Opens an existing file for reading. The open itself never waits: a FIFO
+  // without a writer opens at once. The descriptor is in blocking mode.
   static File open_read(std::string name, Location location);
   // Creates the file, or truncates an existing one, for writing.
   static File create(std::string name, Location location);
+  // Creates the file, or opens an existing one, for writing, takes an
+  // exclusive lock on it (flock), and only then truncates it to nothing, so
+  // that what another holder of the lock writes or reads is never cut short.
+  // While another descriptor holds the lock this waits: it calls `waiting`,
+  // when given, about every LOCK_POLL, or else sleeps in the kernel until the
+  // lock is free. The lock lasts while this descriptor or a duplicate of it
+  // is open.
+  static File create_locked(std::string name, Location location,
+                            const std::function<void()>& waiting = {});
+  static constexpr std::chrono::milliseconds LOCK_POLL{50};
   // Opens an existing file for reading and writing.
   static File open_read_write(std::string name, Location location);
 
@@ -51,8 +67,14 @@ class File {
   // Closes the file; a failure is reported like any other.
   void close(Location location);
 
+  // A second descriptor of the same open file, sharing its position and its
+  // lock; the name is the same.
+  File duplicate(Location location) const;
+
   // The identity of the open file, or nothing if the system cannot tell.
   std::optional<FileIdentity> identity() const;
+  // The kind of the open file; unknown if the system cannot tell.
+  FileKind kind() const;
 
   const std::string& name() const { return name_; }
 

@@ -57,6 +57,7 @@ inline constexpr Location label_unterminated{0x0002, 0x0008};
 inline constexpr Location too_many_components{0x0002, 0x0009};
 inline constexpr Location no_components{0x0002, 0x000A};
 inline constexpr Location too_many_patterns{0x0002, 0x000B};
+inline constexpr Location text_not_regular{0x0002, 0x000C};
 // Unit 3: pattern store.
 inline constexpr Location store_create{0x0003, 0x0001};
 inline constexpr Location store_write{0x0003, 0x0002};
@@ -74,12 +75,14 @@ inline constexpr Location delta_refusal_write{0x0004, 0x0002};
 inline constexpr Location result_create{0x0005, 0x0001};
 inline constexpr Location result_write{0x0005, 0x0002};
 inline constexpr Location result_close{0x0005, 0x0003};
+inline constexpr Location result_is_text{0x0005, 0x0004};
 // Unit 6: training_plot's outputs.
 inline constexpr Location picture_create{0x0006, 0x0001};
 inline constexpr Location picture_write{0x0006, 0x0002};
 inline constexpr Location picture_close{0x0006, 0x0003};
 inline constexpr Location trace_write{0x0006, 0x0004};
 inline constexpr Location plot_text_write{0x0006, 0x0005};
+inline constexpr Location picture_is_text{0x0006, 0x0006};
 // Unit 7: memory.
 inline constexpr Location memory_allocate{0x0007, 0x0001};
 inline constexpr Location memory_solver{0x0007, 0x0002};

@@ -4,9 +4,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <map>
+#include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "tests/test_support.h"
 
@@ -47,12 +50,26 @@ struct Case {
   std::map<std::string, std::string> left = {};  // files expected afterwards, byte for byte
   RunOptions options = {};                       // how to run it; the typed line is added
   std::string err = {};                          // standard error, when not empty
+
+  // Made after `files`: symbolic links (name -> target) and FIFOs.
+  std::map<std::string, std::string> links = {};
+  std::vector<std::string> fifos = {};
+  // Names expected not to exist afterwards, not even as links.
+  std::vector<std::string> absent = {};
 };
 
 inline RunResult run_case(const std::string& program, const Case& c, const TempDir& dir) {
   for (const auto& [name, content] : c.files) {
     std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
     testing_support::write_file(dir.file(name), content);
+  }
+  for (const auto& [name, target] : c.links) {
+    std::filesystem::create_symlink(target, dir.file(name));
+  }
+  for (const std::string& name : c.fifos) {
+    if (::mkfifo(dir.file(name).c_str(), 0666) != 0) {
+      throw std::runtime_error("mkfifo " + name);
+    }
   }
   RunOptions options = c.options;
   options.input = c.typed;
@@ -73,6 +90,10 @@ inline void check_cases(const std::string& program, const std::string& prompt,
     for (const auto& [name, content] : c.left) {
       ASSERT_TRUE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
       EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+    for (const std::string& name : c.absent) {
+      EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name))))
+          << c.what << ": " << name;
     }
   }
 }

@@ -11,7 +11,10 @@
 
 #include <chrono>
 #include <fstream>
+#include <latch>
 #include <random>
+#include <thread>
+#include <vector>
 
 #include "tests/end_to_end.h"
 
@@ -426,6 +429,187 @@ TEST(FailurePaths, AStoreThatIsTheTrainingTextStopsWith5) {
       EXPECT_FALSE(testing_support::file_exists(dir.file("vystup.txt"))) << name;
     }
   }
+}
+
+// The training text is only read. An output that leads to it is refused
+// before anything is written; a text that is not a regular file, which two
+// passes cannot read alike, before the first pass reads it.
+TEST(FailurePaths, TheTrainingTextIsOnlyRead) {
+  const std::string not_regular = " not a regular file (the training text is read twice)\n";
+  check_cases(
+      PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
+      {
+          {.what = "5: vystup.txt typed as the training text",
+           .files = {{"vystup.txt", AND_TEXT}},
+           .typed = "vystup\n",
+           .out = "Runtime error 005 at 0005:0004.\r\n",
+           .status = 5,
+           .left = {{"vystup.txt", AND_TEXT}},
+           .err = "perceptron_trainer: vystup.txt: is the training text vystup.txt itself, "
+                  "which writing the result would erase\n",
+           .absent = {"vystup1.dat"}},
+          {.what = "5: vystup.txt a link to the training text",
+           .files = {{"and.txt", AND_TEXT}},
+           .typed = "and\n",
+           .out = "Runtime error 005 at 0005:0004.\r\n",
+           .status = 5,
+           .left = {{"and.txt", AND_TEXT}},
+           .err = "perceptron_trainer: vystup.txt: is the training text and.txt itself, which "
+                  "writing the result would erase\n",
+           .links = {{"vystup.txt", "and.txt"}},
+           .absent = {"and1.dat"}},
+          {.what = "106 in the first pass comes before vystup.txt is checked",
+           .files = {{"vystup.txt", "A 1x 0\r\n"}},
+           .typed = "vystup\n",
+           .out = "Runtime error 106 at 0002:0005.\r\n",
+           .status = 106,
+           .left = {{"vystup.txt", "A 1x 0\r\n"}},
+           .absent = {"vystup1.dat"}},
+          {.what = "5: a FIFO without a writer as the training text",
+           .typed = "f\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: f.txt: is a FIFO," + not_regular,
+           .fifos = {"f.txt"},
+           .absent = {"f1.dat", "vystup.txt"}},
+          {.what = "5: /dev/zero as the training text",
+           .typed = "z\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: z.txt: is a character device," + not_regular,
+           .links = {{"z.txt", "/dev/zero"}},
+           .absent = {"z1.dat", "vystup.txt"}},
+          {.what = "5: a directory as the training text, at its first read as before",
+           .files = {{"d.txt/keep", ""}},
+           .typed = "d\n",
+           .out = "Runtime error 005 at 0002:0003.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: d.txt: Is a directory\n",
+           .absent = {"d1.dat", "vystup.txt"}},
+      });
+
+  check_cases(DELTA_TRAINER, DELTA_PROMPT,
+              {
+                  {.what = "vystup.txt as the training text: delta_trainer writes no vystup.txt",
+                   .files = {{"vystup.txt", AND_TEXT}},
+                   .typed = "vystup\n",
+                   .out = "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                          "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
+                          "\r\n",
+                   .status = 0,
+                   .left = {{"vystup.txt", AND_TEXT}, {"vystup1.dat", AND_STORE}}},
+                  {.what = "5: a FIFO without a writer as the training text",
+                   .typed = "f\n",
+                   .out = "Runtime error 005 at 0002:000C.\r\n",
+                   .status = 5,
+                   .err = "delta_trainer: f.txt: is a FIFO," + not_regular,
+                   .fifos = {"f.txt"},
+                   .absent = {"f1.dat"}},
+              });
+
+  RunOptions output_is_text;
+  output_is_text.arguments = {"--output", "and.txt", "and.txt"};
+  RunOptions default_is_text;
+  default_is_text.arguments = {"sets/bad.txt"};
+  RunOptions fifo;
+  fifo.arguments = {"f.txt"};
+  check_cases(
+      TRAINING_PLOT, "",
+      {
+          {.what = "5: --output names the training text",
+           .files = {{"and.txt", AND_TEXT}},
+           .typed = "",
+           .out = "Runtime error 005 at 0006:0006.\r\n",
+           .status = 5,
+           .left = {{"and.txt", AND_TEXT}},
+           .options = output_is_text,
+           .err = "training_plot: and.txt: is the training text and.txt itself, which writing "
+                  "the picture would erase\n"},
+          // Refused before the text is read: its fault (106) is not reached.
+          {.what = "5: the default picture name a link to the training text",
+           .files = {{"sets/bad.txt", "A 1x 0\r\n"}},
+           .typed = "",
+           .out = "Runtime error 005 at 0006:0006.\r\n",
+           .status = 5,
+           .left = {{"sets/bad.txt", "A 1x 0\r\n"}},
+           .options = default_is_text,
+           .err = "training_plot: bad.svg: is the training text sets/bad.txt itself, which "
+                  "writing the picture would erase\n",
+           .links = {{"bad.svg", "sets/bad.txt"}}},
+          {.what = "5: a FIFO without a writer as the training text",
+           .typed = "",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .options = fifo,
+           .err = "training_plot: f.txt: is a FIFO," + not_regular,
+           .fifos = {"f.txt"},
+           .absent = {"f.svg"}},
+      });
+}
+
+// Runs at once in one folder take turns. On one name, none converts into a
+// store that another still reads, whose zeros read as a pattern would make
+// the separable set below look inseparable; on any names, each vystup.txt
+// is written whole.
+TEST(FailurePaths, RunsAtOnceTakeTurns) {
+  // 255 patterns of 41 values: a store of 20,910 bytes, read through three
+  // windows in every epoch.
+  std::mt19937 random(11);
+  const std::string text = testing_support::training_text(
+      testing_support::random_patterns(random, 40, 255, 3, testing_support::Targets::separable));
+  TempDir dir;
+  testing_support::write_file(dir.file("s.txt"), text);
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  auto run = [&dir](const std::string& program, const std::string& typed) {
+    RunOptions options;
+    options.input = typed;
+    options.timeout = std::chrono::seconds(20);
+    return testing_support::run_program(program, dir.path(), options);
+  };
+
+  // Each run alone first: what every run at once must give.
+  const RunResult delta_alone = run(DELTA_TRAINER, "s\n");
+  ASSERT_EQ(delta_alone.status, 0) << delta_alone.out << delta_alone.err;
+  ASSERT_EQ(run(PERCEPTRON_TRAINER, "and\n").status, 0);
+  const std::string and_result = read_file(dir.file("vystup.txt"));
+  ASSERT_EQ(run(PERCEPTRON_TRAINER, "s\n").status, 0);
+  const std::string s_result = read_file(dir.file("vystup.txt"));
+  ASSERT_TRUE(s_result.starts_with("V ")) << s_result;
+  const std::string s_store = read_file(dir.file("s1.dat"));
+
+  struct Started {
+    std::string program;
+    std::string typed;
+    RunResult result = {};
+  };
+  std::vector<Started> runs;
+  for (int i = 0; i < 12; ++i) {
+    runs.push_back({i % 3 == 0 ? DELTA_TRAINER : PERCEPTRON_TRAINER, "s\n"});
+  }
+  runs.push_back({PERCEPTRON_TRAINER, "and\n"});
+  runs.push_back({PERCEPTRON_TRAINER, "and\n"});
+  std::latch start(static_cast<std::ptrdiff_t>(runs.size()));
+  std::vector<std::thread> threads;
+  for (Started& started : runs) {
+    threads.emplace_back([&start, &run, &started] {
+      start.arrive_and_wait();
+      started.result = run(started.program, started.typed);
+    });
+  }
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  for (const Started& started : runs) {
+    const std::string what = started.program + " typed " + started.typed;
+    EXPECT_EQ(started.result.status, 0) << what << "\n" << started.result.err;
+    EXPECT_EQ(started.result.err, "") << what;
+    EXPECT_EQ(started.result.out,
+              started.program == DELTA_TRAINER ? delta_alone.out : PERCEPTRON_PROMPT)
+        << what;
+  }
+  const std::string result = read_file(dir.file("vystup.txt"));
+  EXPECT_TRUE(result == s_result || result == and_result) << result;
+  EXPECT_EQ(read_file(dir.file("s1.dat")), s_store);
 }
 
 // Where a process sleeps in the kernel, from /proc.

@@ -4,8 +4,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <numeric>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/test_support.h"
@@ -61,6 +64,44 @@ TEST(PatternStore, WritesHeaderlessRecordsAndTruncatesAnEarlierFile) {
   EXPECT_EQ(content.substr(0, 6), bytes({0, 0, 0, 0, 1, 0}));
 
   write_store(name, {});
+  EXPECT_EQ(testing_support::read_file(name), "");
+}
+
+// The lock of create_store lasts through the close after writing and the
+// open for training, until the close after reading: a second store of the
+// same name waits for all of it and cuts nothing of the first one short.
+TEST(PatternStore, IsLockedFromItsCreationToItsLastRead) {
+  TempDir dir;
+  const std::string name = dir.file("s1.dat");
+  PatternStore first(LimitPolicy::strict);
+  first.create_store(name);
+  first.append_value(7);
+  first.append_value(1);
+  first.close_store();
+  first.open_store(name);
+
+  std::atomic<int> waits = 0;
+  std::atomic<bool> created = false;
+  std::thread second([&] {
+    PatternStore store(LimitPolicy::strict);
+    store.create_store(name, [&waits] { ++waits; });
+    created = true;
+    store.close_store();
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (waits < 2 && !created && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_FALSE(created);
+  TrainingSet set;
+  set.n = 2;
+  set.pattern_count = 1;
+  first.load_pattern(1, set);
+  EXPECT_EQ(set.x[0], 7);
+  first.close_store();
+  second.join();
+  EXPECT_TRUE(created);
+  EXPECT_GE(waits, 2);
   EXPECT_EQ(testing_support::read_file(name), "");
 }
 

@@ -1,5 +1,3 @@
-#include "training/check_before_training.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +14,7 @@
 
 #include "delta/delta_training.h"
 #include "tests/test_support.h"
+#include "training/check_before_training.h"
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include "system/console.h"
 #include "system/runtime_error.h"
 #include "training/check_before_training.h"
+#include "training/convert_for_training.h"
 #include "training/epoch_watch.h"
 #include "training/progress_line.h"
 #include "training/report_sentences.h"
@@ -28,6 +29,8 @@ namespace trainset {
 //   PROGRAM, BANNER, LIMITS         its program's name, banner and limits
 //   MISTAKES                        what the status line calls an epoch's mistakes
 //   CLOSES_STORE                    whether the run closes the store after its last read
+//   later_output()                  the file its report goes to, if any, which must not be
+//                                   the training text (LaterOutput)
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
 //   train(patterns, set, w, watch)  its epoch loop from zero weights
@@ -76,16 +79,17 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
 }
 
 // The whole run of a trainer program on `console`: ask for the name,
-// convert the text (its warnings on the diagnostics), check and train on the
+// convert the text into the locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report. Returns the
 // exit status, or throws RuntimeError.
 template <typename Rule>
 int run_trainer(const Console& console) {
   const FileNames names = ask_file_names(console, Rule::BANNER);
   TrainingSet set;
-  write_diagnostics(console,
-                    warning_lines(Rule::PROGRAM, convert_training_text(names, set, Rule::LIMITS)));
+  // Locked from its creation until the run ends or closes it.
   PatternStore store(Rule::LIMITS);
+  convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
+                       Rule::later_output());
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));

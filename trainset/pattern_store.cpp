@@ -17,8 +17,13 @@ PatternStore::~PatternStore() {
   }
 }
 
-void PatternStore::create_store(const std::string& name) {
-  file_ = File::create(name, where::store_create);
+std::string store_wait_status(std::string_view store_name) {
+  return "waiting for " + shown_text(store_name) + ", which another run is using";
+}
+
+void PatternStore::create_store(const std::string& name, const std::function<void()>& waiting) {
+  lock_ = File::create_locked(name, where::store_create, waiting);
+  file_ = lock_.duplicate(where::store_create);
   mode_ = Mode::writing;
   pending_ = 0;
 }
@@ -33,10 +38,13 @@ void PatternStore::close_store() {
   if (mode_ == Mode::writing) {
     flush_pending();
   }
-  const Location location =
-      mode_ == Mode::writing ? where::store_close_written : where::store_close_read;
+  const bool written = mode_ == Mode::writing;
   mode_ = Mode::closed;
-  file_.close(location);
+  file_.close(written ? where::store_close_written : where::store_close_read);
+  if (!written) {
+    // The last read is done: the next run on this name may begin.
+    lock_ = File();
+  }
 }
 
 void PatternStore::open_store(const std::string& name) {

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,9 @@ inline void decode_values(const std::byte* records, int n, PatternValue* x) {
   }
 }
 
+// The status line's words while create_store waits for another run.
+std::string store_wait_status(std::string_view store_name);
+
 // The pattern store of one run: written record by record by the conversion,
 // then opened again and read one pattern at a time, by position.
 class PatternStore {
@@ -79,7 +83,12 @@ class PatternStore {
   ~PatternStore();
 
   // Creates the file `name`, or truncates an existing one, for appending.
-  void create_store(const std::string& name);
+  // The store is locked first (File::create_locked), and stays locked until
+  // it is closed after reading or this object goes away: runs on the same
+  // name take turns, and none reads a store that another is writing.
+  // `waiting`, when given, is called now and then while another run holds
+  // the lock.
+  void create_store(const std::string& name, const std::function<void()>& waiting = {});
   // Appends v as the next record.
   void append_value(PatternValue v) {
     if (pending_ == write_buffer_.size()) [[unlikely]] {
@@ -89,7 +98,8 @@ class PatternStore {
                  std::span<std::byte, RECORD_SIZE>(write_buffer_.data() + pending_, RECORD_SIZE));
     pending_ += RECORD_SIZE;
   }
-  // Writes what is pending and closes the file.
+  // Writes what is pending and closes the file; after reading, also
+  // releases the lock of create_store.
   void close_store();
   // Opens the existing file `name` for reading, with read and write access.
   void open_store(const std::string& name);
@@ -124,6 +134,7 @@ class PatternStore {
 
   LimitPolicy policy_;
   Mode mode_ = Mode::closed;
+  File lock_;  // holds the lock of create_store while file_ is closed and opened again
   File file_;
   std::array<std::byte, WRITE_BUFFER> write_buffer_{};
   std::size_t pending_ = 0;

@@ -192,10 +192,40 @@ void values_missing(const TextScanner& text, TextWarnings& warnings, int k, int 
                    std::to_string(missing) + " of " + std::to_string(n) + ") read as 0");
 }
 
+// What a file other than a regular one or a directory is, in words.
+std::string_view kind_in_words(FileKind kind) {
+  switch (kind) {
+    case FileKind::fifo:
+      return "a FIFO";
+    case FileKind::character_device:
+      return "a character device";
+    case FileKind::block_device:
+      return "a block device";
+    case FileKind::socket:
+      return "a socket";
+    default:
+      return "a file of unknown kind";
+  }
+}
+
+// The text is read twice and must read the same both times, so only a
+// regular file will do: a FIFO would give pass 2 only what pass 1 left, a
+// device may never end. A directory is left to fail at the first read, as
+// it always has.
+File only_regular(File text) {
+  const FileKind kind = text.kind();
+  if (kind != FileKind::regular && kind != FileKind::directory) {
+    throw RuntimeError{ACCESS_DENIED, where::text_not_regular,
+                       shown_text(text.name()) + ": is " + std::string(kind_in_words(kind)) +
+                           ", not a regular file (the training text is read twice)"};
+  }
+  return text;
+}
+
 // A missing training text, with what may be wrong with the typed name.
 File open_training_text(const FileNames& names, Location location) {
   try {
-    return File::open_read(names.text_name, location);
+    return only_regular(File::open_read(names.text_name, location));
   } catch (RuntimeError& error) {
     if (!names.typed_hint.empty() &&
         (error.code == FILE_NOT_FOUND || error.code == PATH_NOT_FOUND)) {
@@ -208,16 +238,21 @@ File open_training_text(const FileNames& names, Location location) {
 // Stops before the store is created when its name leads to the training text
 // itself (a symbolic or a hard link): creating it would truncate the text.
 void refuse_store_over_text(const File& text, const FileNames& names) {
-  const std::optional<FileIdentity> text_identity = text.identity();
-  if (text_identity && identity_of(names.store_name) == text_identity) {
-    throw RuntimeError{ACCESS_DENIED, where::store_is_text,
-                       shown_text(names.store_name) + ": is the training text " +
-                           shown_text(names.text_name) +
-                           " itself, which creating the pattern store would erase"};
-  }
+  refuse_output_over_text(text.identity(), names.text_name, names.store_name, where::store_is_text,
+                          "creating the pattern store");
 }
 
 }  // namespace
+
+void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view text_name,
+                             const std::string& output, Location location,
+                             std::string_view writing) {
+  if (text && identity_of(output) == text) {
+    throw RuntimeError{ACCESS_DENIED, location,
+                       shown_text(output) + ": is the training text " + shown_text(text_name) +
+                           " itself, which " + std::string(writing) + " would erase"};
+  }
+}
 
 std::optional<std::int32_t> parse_whole_number(std::string_view run) {
   return parse_run(run);
@@ -425,7 +460,11 @@ void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label) {
 void PatternSink::open_sink(const File& text, const FileNames& names) {
   if (store_ != nullptr) {
     refuse_store_over_text(text, names);
-    store_->create_store(names.store_name);
+    if (later_) {
+      refuse_output_over_text(text.identity(), names.text_name, later_->name, later_->location,
+                              later_->writing);
+    }
+    store_->create_store(names.store_name, waiting_);
   }
 }
 

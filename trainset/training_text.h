@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -150,13 +151,34 @@ struct TextWarning {
   std::string message;
 };
 
+// Stops with code 5 at `location` when the file `output` leads to the
+// training text `text_name`, whose identity is `text` (nothing when unknown):
+// `writing` it ("creating the pattern store") would erase the text, which a
+// run only ever reads.
+void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view text_name,
+                             const std::string& output, Location location,
+                             std::string_view writing);
+
+// A file that a trainer writes after training and that must not be the
+// training text any more than the store: its name, the location of the check
+// that refuses it, and what writing it is called in the explanation.
+struct LaterOutput {
+  std::string name;
+  Location location;
+  std::string writing;  // "writing the result"
+};
+
 // Where pass 2 of the conversion puts the patterns: the trainers' pattern
 // store, or vectors in memory. A plain class rather than an interface, so
 // that a value costs one test of which it is.
 class PatternSink {
  public:
-  // The pattern store, created once pass 2 has opened the text.
-  explicit PatternSink(PatternStore& store) : store_(&store) {}
+  // The pattern store, created once pass 2 has opened the text;
+  // `waiting` is passed on to PatternStore::create_store. `later`, when
+  // given, is refused as the store is, before the store is created.
+  explicit PatternSink(PatternStore& store, std::function<void()> waiting = {},
+                       std::optional<LaterOutput> later = std::nullopt)
+      : store_(&store), waiting_(std::move(waiting)), later_(std::move(later)) {}
   // Every value appended to `values`, every label (its first KEPT_LABEL
   // bytes) to `labels`.
   PatternSink(std::vector<PatternValue>& values, std::vector<std::string>& labels)
@@ -164,7 +186,7 @@ class PatternSink {
 
   // Pass 2 has opened `text`, the training text of `names`, and is about to
   // read the first pattern: a store sink creates names.store_name, unless
-  // that name leads to the text itself (code 5).
+  // that name or the later output leads to the text itself (code 5).
   void open_sink(const File& text, const FileNames& names);
   // The label of the next pattern.
   void add_label(std::string_view label) {
@@ -185,6 +207,8 @@ class PatternSink {
 
  private:
   PatternStore* store_ = nullptr;
+  std::function<void()> waiting_;
+  std::optional<LaterOutput> later_;
   std::vector<PatternValue>* values_ = nullptr;
   std::vector<std::string>* labels_ = nullptr;
 };
@@ -199,9 +223,12 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
 // `names.store_name` and fills set.n, set.pattern_count and set.targets.
 // Pass 1 counts the values of the first line, which fixes n; pass 2 stores
 // every pattern's inputs followed by the bias value 1 and keeps its target.
+// The text must be a regular file, as it is read twice: anything else but a
+// directory (a FIFO, a device) stops with code 5 before pass 1 reads it.
 // Before creating the store, stops with code 5 when the store name leads to
 // the training text itself. Returns the warnings, at most one of each kind
-// (the first found), in the order found.
+// (the first found), in the order found. The store's lock (see
+// PatternStore::create_store) ends with the conversion.
 std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
                                                LimitPolicy policy);
 

@@ -1,0 +1,29 @@
+#include "training/convert_for_training.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "training/progress_line.h"
+
+namespace trainset {
+
+void convert_for_training(const Console& console, std::string_view program, const FileNames& names,
+                          TrainingSet& set, LimitPolicy policy, PatternStore& store,
+                          std::optional<LaterOutput> later) {
+  std::vector<TextWarning> warnings;
+  {
+    // Erased when the conversion ends, before anything else is written.
+    ProgressLine progress(console.diagnostics, console.term, std::string(program), "");
+    const std::string status = store_wait_status(names.store_name);
+    std::function<void()> waiting;
+    if (progress.enabled()) {
+      waiting = [&progress, &status] { progress.show_status(status); };
+    }
+    PatternSink sink(store, std::move(waiting), std::move(later));
+    warnings = convert_training_text(names, set, policy, sink);
+  }
+  write_diagnostics(console, warning_lines(program, warnings));
+}
+
+}  // namespace trainset

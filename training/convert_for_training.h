@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include "system/console.h"
+#include "trainset/file_names.h"
+#include "trainset/pattern_store.h"
+#include "trainset/training_set.h"
+#include "trainset/training_text.h"
+
+namespace trainset {
+
+// A trainer's conversion into `store`, which stays locked for training
+// (PatternStore::create_store): while another run holds the lock, a status
+// line on the console's diagnostics says so, starting with `program`.
+// `later` is passed to the sink. The warnings go to the diagnostics
+// (warning_lines).
+void convert_for_training(const Console& console, std::string_view program, const FileNames& names,
+                          TrainingSet& set, LimitPolicy policy, PatternStore& store,
+                          std::optional<LaterOutput> later = std::nullopt);
+
+}  // namespace trainset
