@@ -32,6 +32,7 @@
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
 #include "training/check_before_training.h"
+#include "training/exact_witness.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"

@@ -15,6 +15,7 @@
 #include "delta/delta_training.h"
 #include "tests/test_support.h"
 #include "training/check_before_training.h"
+#include "training/exact_witness.h"
 
 namespace {
 

@@ -7,9 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "training/progress_line.h"
 #include "trainset/memory_patterns.h"
-#include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
 namespace trainset {
@@ -32,17 +30,10 @@ struct SeparabilityVerdict {
     int float_solves = 0;     // floating-point simplex runs
     int float_limits = 0;     // of which cut off by their iteration or time limit
     int exact_solves = 0;     // rational simplex runs
-    int rounding_misses = 0;  // floating solutions whose rounding failed the exact check
   } work;
 
   bool separable() const { return conflict.empty(); }
 };
-
-// True when w·x > 0 for every target-1 pattern and w·x <= 0 for every
-// target-0 pattern, summed exactly; patterns with other targets do not count.
-// `w` must have patterns.n components.
-bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-               std::span<const std::int64_t> w);
 
 // Decides exactly whether some w gives w·x > 0 for every target-1 pattern and
 // w·x <= 0 for every target-0 pattern; patterns with any other target do not

@@ -1,0 +1,68 @@
+#include "training/conflict_search.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace trainset {
+namespace {
+
+bool contains(const std::vector<int>& sorted, int j) {
+  return std::binary_search(sorted.begin(), sorted.end(), j);
+}
+
+}  // namespace
+
+std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
+                                 FarkasProgram::Inseparable inseparable,
+                                 SeparabilityVerdict::Work& work) {
+  // The shortest leading run of columns that cannot be separated ends at
+  // `end`: columns 1 ... known_separable can be, columns 1 ... end cannot,
+  // and `proof` lies within 1 ... end and holds end.
+  int known_separable = 0;
+  int end = proof.back();
+  while (end - known_separable > 1) {
+    const int middle = known_separable + (end - known_separable) / 2;
+    for (int j = 1; j <= program.columns(); ++j) {
+      program.set_active(j, j <= middle);
+    }
+    FarkasProgram::Answer answer =
+        program.decide(inseparable, FarkasProgram::Weights::not_needed, work);
+    if (answer.separable) {
+      known_separable = middle;
+    } else {
+      proof = std::move(answer.proof);
+      end = proof.back();
+    }
+  }
+
+  // Deletion filter inside the run, from its end down: column j goes
+  // whenever the columns still kept cannot be separated without it. A
+  // column outside the current proof goes without a solve, since the proof
+  // stays among the kept ones. Column `end` stays: columns 1 ... end - 1 can
+  // be separated.
+  for (int j = 1; j <= program.columns(); ++j) {
+    program.set_active(j, j <= end);
+  }
+  for (int j = end - 1; j >= 1; --j) {
+    program.set_active(j, false);
+    if (!contains(proof, j)) {
+      continue;
+    }
+    FarkasProgram::Answer answer =
+        program.decide(inseparable, FarkasProgram::Weights::not_needed, work);
+    if (answer.separable) {
+      program.set_active(j, true);
+    } else {
+      proof = std::move(answer.proof);
+    }
+  }
+  std::vector<int> conflict;
+  for (int j = 1; j <= end; ++j) {
+    if (program.active(j)) {
+      conflict.push_back(j);
+    }
+  }
+  return conflict;
+}
+
+}  // namespace trainset

@@ -1,0 +1,271 @@
+#include "training/farkas_program.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <stdexcept>
+#include <string>
+
+#include "training/exact_witness.h"
+#include "training/solver_memory.h"
+
+namespace trainset {
+namespace {
+
+// The bounds of one floating-point solve: iterations per row and column of
+// the program plus a base, and milliseconds.
+constexpr int FLOAT_ITERATIONS_PER_LINE = 20;
+constexpr int FLOAT_ITERATIONS_BASE = 1000;
+constexpr int FLOAT_MILLISECONDS = 2000;
+
+}  // namespace
+
+FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                             std::vector<int> counted)
+    : patterns_(patterns),
+      targets_(targets),
+      counted_(std::move(counted)),
+      active_(counted_.size() + 1, true),
+      lp_(nullptr) {
+  const int n = patterns.n;
+  const int columns = static_cast<int>(counted_.size());
+  std::vector<int> index(static_cast<std::size_t>(n) + 2);
+  std::vector<double> value(static_cast<std::size_t>(n) + 2);
+  guarded_solver_call([&] {
+    lp_ = glp_create_prob();
+    glp_set_obj_dir(lp_, GLP_MAX);
+    glp_add_rows(lp_, n + 1);
+    for (int i = 1; i <= n; ++i) {
+      glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
+    }
+    glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
+    if (columns > 0) {
+      glp_add_cols(lp_, columns);
+    }
+    for (int j = 1; j <= columns; ++j) {
+      const bool one = target_of_column(j) == 1;
+      const std::span<const PatternValue> x = patterns.pattern(pattern_of_column(j));
+      int length = 0;
+      for (int i = 1; i <= n; ++i) {
+        if (x[static_cast<std::size_t>(i - 1)] != 0) {
+          ++length;
+          index[static_cast<std::size_t>(length)] = i;
+          value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+        }
+      }
+      if (one) {
+        ++length;
+        index[static_cast<std::size_t>(length)] = n + 1;
+        value[static_cast<std::size_t>(length)] = 1.0;
+      }
+      glp_set_mat_col(lp_, j, length, index.data(), value.data());
+      glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
+    }
+  });
+  // A floating solve of a degenerate program can cycle for ever; it is cut
+  // off well beyond what an honest solve of this size takes (a few hundred
+  // iterations from the standard basis, a few from a warm one), and in time.
+  glp_init_smcp(&float_parm_);
+  float_parm_.msg_lev = GLP_MSG_OFF;
+  float_parm_.presolve = GLP_OFF;
+  float_parm_.it_lim = FLOAT_ITERATIONS_PER_LINE * (n + 1 + columns) + FLOAT_ITERATIONS_BASE;
+  float_parm_.tm_lim = FLOAT_MILLISECONDS;
+  // The second try takes another path through a degenerate vertex: the
+  // textbook pricing and ratio test instead of the steepest edge and Harris'.
+  fresh_parm_ = float_parm_;
+  fresh_parm_.pricing = GLP_PT_STD;
+  fresh_parm_.r_test = GLP_RT_STD;
+  glp_init_smcp(&exact_parm_);
+  exact_parm_.msg_lev = GLP_MSG_OFF;
+}
+
+FarkasProgram::~FarkasProgram() {
+  if (lp_ != nullptr && !solver_state_lost()) {
+    glp_delete_prob(lp_);
+  }
+}
+
+void FarkasProgram::set_active(int j, bool on) {
+  if (active_[static_cast<std::size_t>(j)] == on) {
+    return;
+  }
+  active_[static_cast<std::size_t>(j)] = on;
+  glp_set_col_bnds(lp_, j, on ? GLP_LO : GLP_FX, 0.0, 0.0);
+}
+
+FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights weights,
+                                            SeparabilityVerdict::Work& work) {
+  Answer answer;
+  bool any_one = false;
+  for (int j = 1; j <= columns(); ++j) {
+    any_one = any_one || (active(j) && target_of_column(j) == 1);
+  }
+  if (!any_one) {
+    // Nothing has to fire: the zero weights separate.
+    answer.separable = true;
+    answer.weights.assign(static_cast<std::size_t>(patterns_.n), 0);
+    return answer;
+  }
+
+  set_margin_objective(true);
+  if (solve_float(work)) {
+    if (glp_get_obj_val(lp_) < 0.5) {
+      if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+        answer.separable = true;
+        answer.weights = std::move(*w);
+        return answer;
+      }
+    } else if (inseparable == Inseparable::floating) {
+      answer.proof = positive_active_columns();
+      return answer;
+    }
+  }
+
+  set_margin_objective(false);
+  release_factors();
+  solve_exact(work);
+  if (glp_get_obj_val(lp_) > 0.5) {
+    // Optimum 1: the multipliers prove the subset inseparable.
+    answer.proof = basic_active_columns();
+    return answer;
+  }
+  answer.separable = true;
+  if (weights == Weights::wanted) {
+    set_margin_objective(true);
+    solve_exact(work);
+    if (glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
+      if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+        answer.weights = std::move(*w);
+      }
+    }
+  }
+  return answer;
+}
+
+void FarkasProgram::release_factors() {
+  guarded_solver_call([&] {
+    glp_prob* const copy = glp_create_prob();
+    glp_copy_prob(copy, lp_, GLP_OFF);
+    glp_delete_prob(lp_);
+    lp_ = copy;
+  });
+}
+
+std::vector<int> FarkasProgram::positive_active_columns() const {
+  std::vector<int> columns_in_proof;
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j) && glp_get_col_prim(lp_, j) > 1e-9) {
+      columns_in_proof.push_back(j);
+    }
+  }
+  return columns_in_proof.empty() ? basic_active_columns() : columns_in_proof;
+}
+
+std::vector<int> FarkasProgram::basic_active_columns() const {
+  std::vector<int> basic;
+  std::vector<int> all;
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j)) {
+      all.push_back(j);
+      if (glp_get_col_stat(lp_, j) == GLP_BS) {
+        basic.push_back(j);
+      }
+    }
+  }
+  return basic.empty() ? all : basic;
+}
+
+PatternValue FarkasProgram::target_of_column(int j) const {
+  return targets_[static_cast<std::size_t>(pattern_of_column(j) - 1)];
+}
+
+void FarkasProgram::set_margin_objective(bool margin) {
+  for (int j = 1; j <= columns(); ++j) {
+    glp_set_obj_coef(lp_, j, target_of_column(j) == 1 || margin ? 1.0 : 0.0);
+  }
+}
+
+bool FarkasProgram::solve_float(SeparabilityVerdict::Work& work) {
+  for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
+    ++work.float_solves;
+    int ret = 0;
+    guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
+    if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
+      return true;
+    }
+    if (ret == GLP_EITLIM || ret == GLP_ETMLIM) {
+      ++work.float_limits;
+    }
+    guarded_solver_call([&] { glp_std_basis(lp_); });
+  }
+  return false;
+}
+
+void FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
+  ++work.exact_solves;
+  int ret = 0;
+  guarded_solver_call([&] { ret = glp_exact(lp_, &exact_parm_); });
+  if (ret == GLP_EBADB || ret == GLP_ESING) {
+    // A basis that the floating solver accepted may still be exactly
+    // singular; the standard basis (all rows basic) never is.
+    ++work.exact_solves;
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_exact(lp_, &exact_parm_);
+    });
+  }
+  const int status = glp_get_status(lp_);
+  if (ret != 0 || (status != GLP_OPT && status != GLP_UNBND)) {
+    throw std::logic_error("rational simplex ended with code " + std::to_string(ret) + ", status " +
+                           std::to_string(status));
+  }
+}
+
+std::optional<std::vector<std::int64_t>> FarkasProgram::rounded_duals() const {
+  const int n = patterns_.n;
+  std::vector<double> dual(static_cast<std::size_t>(n));
+  double largest = 0.0;
+  for (int i = 1; i <= n; ++i) {
+    dual[static_cast<std::size_t>(i - 1)] = glp_get_row_dual(lp_, i);
+    largest = std::max(largest, std::fabs(dual[static_cast<std::size_t>(i - 1)]));
+  }
+  if (!(largest > 0.0) || !std::isfinite(largest)) {
+    return std::nullopt;
+  }
+  std::vector<std::int64_t> w(static_cast<std::size_t>(n));
+  for (const int bits : {24, 40, 56, 62}) {
+    // The largest component becomes about 2^bits, below 2^63.
+    const int scale = bits - 1 - std::ilogb(largest);
+    for (const double sign : {1.0, -1.0}) {
+      for (int i = 0; i < n; ++i) {
+        w[static_cast<std::size_t>(i)] =
+            std::llround(sign * std::ldexp(dual[static_cast<std::size_t>(i)], scale));
+      }
+      if (separates_active(w)) {
+        std::int64_t common = 0;
+        for (const std::int64_t c : w) {
+          common = std::gcd(common, c);
+        }
+        if (common > 1) {
+          for (std::int64_t& c : w) {
+            c /= common;
+          }
+        }
+        return w;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+bool FarkasProgram::separates_active(std::span<const std::int64_t> w) const {
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j) &&
+        !on_its_side(exact_dot(patterns_.pattern(pattern_of_column(j)), w), target_of_column(j))) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace trainset

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <glpk.h>
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "training/separability.h"
+#include "trainset/memory_patterns.h"
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// Separability of a subset of the counted patterns as a linear program over
+// Farkas multipliers, one column y[j] >= 0 for each counted pattern j:
+//
+//   rows 1 ... n:  sum over j of s[j] * x[j][i] * y[j] = 0   (s = +1 for target 1, -1 for 0)
+//   row n + 1:     sum over target-1 j of y[j] <= 1
+//
+// A pattern left out of the subset has its column fixed at 0. The set is
+// separable exactly when every feasible y has y[j] = 0 for all target-1 j
+// (Farkas' lemma), so maximising the sum of the target-1 y[j] gives 0 for a
+// separable set and 1 for one that is not; the y of the latter is the proof.
+//
+// Maximising the sum of every y[j] instead has, by duality, the row duals w
+// with w·x >= 1 for target 1 and w·x <= -1 for target 0 at the optimum 0: a
+// separating vector with a margin, which the floating solver finds and which
+// survives rounding to integers. With the bias component 1 in every pattern
+// the two questions agree (a non-negative combination of target-0 patterns
+// is never 0), and the exact solver decides the first one.
+class FarkasProgram {
+ public:
+  // What an answer that the subset cannot be separated may rest on.
+  enum class Inseparable { floating, exact };
+  // Whether a separable answer must come with weights, where they can be had.
+  enum class Weights { wanted, not_needed };
+
+  FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                std::vector<int> counted);
+  // After a failure inside GLPK its problem objects are gone already.
+  ~FarkasProgram();
+  FarkasProgram(const FarkasProgram&) = delete;
+  FarkasProgram& operator=(const FarkasProgram&) = delete;
+
+  int columns() const { return static_cast<int>(counted_.size()); }
+  int pattern_of_column(int j) const { return counted_[static_cast<std::size_t>(j - 1)]; }
+  bool active(int j) const { return active_[static_cast<std::size_t>(j)]; }
+
+  // Puts column j into the subset, or leaves it out.
+  void set_active(int j, bool on);
+
+  struct Answer {
+    bool separable = false;
+    std::vector<std::int64_t> weights;  // when separable and asked for; may be empty
+    std::vector<int> proof;             // when not: columns that hold the proof, ascending
+  };
+
+  // Decides the current subset. A separable answer is always exact; an
+  // inseparable one is exact under Inseparable::exact, and under
+  // Inseparable::floating may rest on the floating-point solver alone (its
+  // proof then too), to be confirmed later. Weights are looked for only
+  // under Weights::wanted.
+  Answer decide(Inseparable inseparable, Weights weights, SeparabilityVerdict::Work& work);
+
+ private:
+  // The problem keeps the LU factors of its last basis for the floating
+  // solver's next warm start. The rational simplex factors the basis anew
+  // in its own numbers, so before it runs the problem is replaced by a copy
+  // that keeps the basis (the statuses of rows and columns) but not those
+  // factors, and the two are never held together.
+  void release_factors();
+
+  // The columns whose floating multipliers are clearly above 0; all basic
+  // columns if none is. Only a later exact check can confirm them.
+  std::vector<int> positive_active_columns() const;
+
+  // Only basic columns can be non-zero in the multipliers of a basic
+  // solution; an exact zero cannot be told from a tiny value in a double.
+  // Every active column if none is basic, which a solution proving the
+  // subset inseparable never has.
+  std::vector<int> basic_active_columns() const;
+
+  PatternValue target_of_column(int j) const;
+
+  // Objective coefficient 1 for every target-1 column, and for target-0
+  // columns too when `margin`.
+  void set_margin_objective(bool margin);
+
+  // Runs the floating-point simplex from the current basis and, when that
+  // does not end with an optimum (an unusable basis, a numerical failure, or
+  // the iteration or time limit of a solve that cycles), once more from the
+  // standard basis with the other pricing and ratio test. True when either
+  // found an optimum; otherwise the caller decides by the rational simplex,
+  // which starts from the standard basis.
+  bool solve_float(SeparabilityVerdict::Work& work);
+
+  // Runs the rational simplex from the current basis. The program always
+  // has the feasible point y = 0, and the target-1 columns are bounded, so
+  // on a valid basis it ends with an optimum or, for the margin objective
+  // on patterns without the bias, an unbounded ray.
+  void solve_exact(SeparabilityVerdict::Work& work);
+
+  // The row duals of the margin program, scaled by a power of two and
+  // rounded to integers, if that separates the current subset; smaller
+  // scales are tried first, and the result is divided by its common factor.
+  std::optional<std::vector<std::int64_t>> rounded_duals() const;
+
+  bool separates_active(std::span<const std::int64_t> w) const;
+
+  const PatternMatrix& patterns_;
+  std::span<const PatternValue> targets_;
+  std::vector<int> counted_;  // column j is pattern counted_[j - 1]
+  std::vector<bool> active_;  // active_[j] for column j
+  glp_prob* lp_;
+  glp_smcp float_parm_{};
+  glp_smcp fresh_parm_{};
+  glp_smcp exact_parm_{};
+};
+
+}  // namespace trainset
