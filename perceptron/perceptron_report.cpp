@@ -8,7 +8,7 @@ namespace perceptron {
 std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<const Weight> w) {
   std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
                                     : trainset::stable_line(outcome.epochs);
-  text += "Vektor vah byl zmenen " + std::to_string(outcome.changes) + " krat.";
+  text += "Vektor vah byl zmenen " + std::to_string(outcome.corrections) + " krat.";
   text += trainset::LINE_END;
   text += trainset::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
   text += trainset::LINE_END;

@@ -73,8 +73,8 @@ std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, st
 // How train_perceptron ended. The counts are 64-bit, so that a long run
 // reports its true count.
 struct PerceptronOutcome {
-  std::int64_t epochs = 0;   // epochs completed, the last one included
-  std::int64_t changes = 0;  // corrections over the whole run
+  std::int64_t epochs = 0;       // epochs completed, the last one included
+  std::int64_t corrections = 0;  // corrections over the whole run
   std::optional<std::int64_t> period =
       std::nullopt;  // set when the weights repeat: the run never ends
 };
@@ -84,11 +84,11 @@ struct PerceptronOutcome {
 // PerceptronRun(n).
 struct PerceptronRun {
   explicit PerceptronRun(std::size_t n) : cycle(n) {}
-  PerceptronRun(std::int64_t epochs, std::int64_t changes, trainset::WeightCycle<Weight> cycle)
-      : epochs(epochs), changes(changes), cycle(std::move(cycle)) {}
+  PerceptronRun(std::int64_t epochs, std::int64_t corrections, trainset::WeightCycle<Weight> cycle)
+      : epochs(epochs), corrections(corrections), cycle(std::move(cycle)) {}
 
   std::int64_t epochs = 0;
-  std::int64_t changes = 0;
+  std::int64_t corrections = 0;
   trainset::WeightCycle<Weight> cycle;
 };
 
@@ -99,15 +99,15 @@ template <trainset::PatternSource Patterns>
 PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
                                         trainset::TrainingSet& set, std::span<Weight> w,
                                         const trainset::EpochWatch<Weight>& watch = {}) {
-  PerceptronOutcome outcome{run.epochs, run.changes, std::nullopt};
+  PerceptronOutcome outcome{run.epochs, run.corrections, std::nullopt};
   for (;;) {
-    const std::int64_t corrections = perceptron_epoch(patterns, set, w);
-    outcome.changes += corrections;
+    const std::int64_t epoch_corrections = perceptron_epoch(patterns, set, w);
+    outcome.corrections += epoch_corrections;
     ++outcome.epochs;
     if (watch) {
-      watch(outcome.epochs, corrections, w);
+      watch(outcome.epochs, epoch_corrections, w);
     }
-    if (corrections == 0) {  // stable
+    if (epoch_corrections == 0) {  // stable
       return outcome;
     }
     outcome.period = run.cycle.after_epoch(w);

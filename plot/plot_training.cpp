@@ -71,8 +71,8 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
     return;
   }
   record.epochs = end.outcome.epochs;
-  if constexpr (requires { end.outcome.changes; }) {
-    record.corrections = end.outcome.changes;
+  if constexpr (requires { end.outcome.corrections; }) {
+    record.corrections = end.outcome.corrections;
   }
   if (end.outcome.period) {
     record.ending = Ending::repeating;

@@ -31,11 +31,11 @@ inline const std::string AND_STORE = testing_support::bytes(
     {0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0});
 
 // vystup.txt after a run that ended by its own rule.
-inline std::string completed_result(int epochs, int changes, const std::vector<int>& w) {
+inline std::string completed_result(int epochs, int corrections, const std::vector<int>& w) {
   std::string text = "V " + std::to_string(epochs) +
                      ". pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
                      "Vektor vah byl zmenen " +
-                     std::to_string(changes) + " krat.\r\nVektor vah je = (";
+                     std::to_string(corrections) + " krat.\r\nVektor vah je = (";
   for (const int weight : w)
     text += std::to_string(weight) + " ";
   return text + ")\r\n\r\n";

@@ -76,7 +76,7 @@ TEST(MemoryPatterns, TrainLikeTheStore) {
   const auto from_memory = perceptron::train_perceptron(in_memory, set, w_memory);
 
   EXPECT_EQ(from_memory.epochs, from_store.epochs);
-  EXPECT_EQ(from_memory.changes, from_store.changes);
+  EXPECT_EQ(from_memory.corrections, from_store.corrections);
   EXPECT_EQ(from_memory.period, from_store.period);
   EXPECT_EQ(w_memory, w_store);
   EXPECT_EQ(set.targets, stored.targets);

@@ -95,7 +95,7 @@ TEST(TrainPerceptron, LearnsAndEpochByEpoch) {
   const auto and_set =
       testing_support::train_perceptron_on("A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
   EXPECT_EQ(and_set.outcome.epochs, 6);
-  EXPECT_EQ(and_set.outcome.changes, 10);
+  EXPECT_EQ(and_set.outcome.corrections, 10);
   EXPECT_FALSE(and_set.outcome.period);
   EXPECT_EQ(and_set.after_epoch,
             (std::vector<std::vector<Weight>>{
@@ -106,44 +106,44 @@ TEST(TrainPerceptron, EdgeSets) {
   const struct {
     const char* what;
     std::string text;
-    int epochs, changes;
+    int epochs, corrections;
     std::vector<Weight> w;
   } cases[] = {
       {.what = "all targets 0",
        .text = "A 1 1 0\r\nB 0 1 0\r\n",
        .epochs = 1,
-       .changes = 0,
+       .corrections = 0,
        .w = {0, 0, 0}},
-      {.what = "no patterns", .text = "\x1a 5\r\n", .epochs = 1, .changes = 0, .w = {0}},
+      {.what = "no patterns", .text = "\x1a 5\r\n", .epochs = 1, .corrections = 0, .w = {0}},
       {.what = "a target of 2 never keeps the loop going",
        .text = "A 1 1 2\r\nB 1 0 1\r\n",
        .epochs = 2,
-       .changes = 1,
+       .corrections = 1,
        .w = {1, 0, 1}},
       // Epoch 2 sees 40001 as -25535 and corrects once more; without the
       // wrap the run would end after epoch 2 with (200, 1).
       {.what = "a wrapping net input",
        .text = "A 200 1\r\n",
        .epochs = 3,
-       .changes = 2,
+       .corrections = 2,
        .w = {400, 2}},
   };
   for (const auto& c : cases) {
     const auto trained = testing_support::train_perceptron_on(c.text);
     EXPECT_EQ(trained.outcome.epochs, c.epochs) << c.what;
-    EXPECT_EQ(trained.outcome.changes, c.changes) << c.what;
+    EXPECT_EQ(trained.outcome.corrections, c.corrections) << c.what;
     EXPECT_EQ(trained.w, c.w) << c.what;
   }
 }
 
 TEST(PerceptronReport, FourLinesWithCrLf) {
   const std::vector<Weight> w = {2, 0, -2};
-  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 6, .changes = 10}, w),
+  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 6, .corrections = 10}, w),
             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
             "Vektor vah byl zmenen 10 krat.\r\n"
             "Vektor vah je = (2 0 -2 )\r\n"
             "\r\n");
-  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 3, .changes = 4, .period = 2}, w),
+  EXPECT_EQ(perceptron::perceptron_report_text({.epochs = 3, .corrections = 4, .period = 2}, w),
             "Po 3. pruchodu trenovaci davkou se vahy opakuji (perioda 2 pruchodu), trenovani by "
             "nikdy neskoncilo.\r\n"
             "Vektor vah byl zmenen 4 krat.\r\n"
@@ -156,13 +156,13 @@ TEST(PerceptronReport, ReplacesAnEarlierFileAndFailsOnADirectory) {
   const std::string name = dir.file("vystup.txt");
   testing_support::write_file(name, std::string(500, 'x'));
   const std::vector<Weight> w = {-1};
-  perceptron::write_perceptron_report(name, {.epochs = 1, .changes = 0}, w);
+  perceptron::write_perceptron_report(name, {.epochs = 1, .corrections = 0}, w);
   EXPECT_EQ(testing_support::read_file(name),
-            perceptron::perceptron_report_text({.epochs = 1, .changes = 0}, w));
+            perceptron::perceptron_report_text({.epochs = 1, .corrections = 0}, w));
 
   std::filesystem::create_directory(dir.path() / "taken");
   const auto error = testing_support::expect_runtime_error(5, [&] {
-    perceptron::write_perceptron_report(dir.file("taken"), {.epochs = 1, .changes = 0}, w);
+    perceptron::write_perceptron_report(dir.file("taken"), {.epochs = 1, .corrections = 0}, w);
   });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->location, trainset::where::result_create);
@@ -176,14 +176,14 @@ TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
   const struct {
     const char* what;
     std::vector<Pattern> patterns;
-    std::int64_t epochs, changes;
+    std::int64_t epochs, corrections;
     std::optional<std::int64_t> period;
     std::string report;
   } cases[] = {
       {.what = "AND: six epochs, ten corrections",
        .patterns = {{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}},
        .epochs = TWO_31 + 4,
-       .changes = TWO_31 + 5,
+       .corrections = TWO_31 + 5,
        .period = std::nullopt,
        .report = "V 2147483652. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
                  "Vektor vah byl zmenen 2147483653 krat.\r\n"
@@ -191,7 +191,7 @@ TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
       {.what = "XOR: repeats after four epochs and 13 corrections",
        .patterns = {{{0, 0}, 0}, {{0, 1}, 1}, {{1, 0}, 1}, {{1, 1}, 0}},
        .epochs = TWO_31 + 2,
-       .changes = TWO_31 + 8,
+       .corrections = TWO_31 + 8,
        .period = 1,
        .report = "Po 2147483650. pruchodu trenovaci davkou se vahy opakuji (perioda 1 pruchodu), "
                  "trenovani by nikdy neskoncilo.\r\n"
@@ -213,7 +213,7 @@ TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
           }
         });
     EXPECT_EQ(outcome.epochs, c.epochs) << c.what;
-    EXPECT_EQ(outcome.changes, c.changes) << c.what;
+    EXPECT_EQ(outcome.corrections, c.corrections) << c.what;
     EXPECT_EQ(outcome.period, c.period) << c.what;
     EXPECT_EQ(last_seen, c.epochs) << c.what;
     EXPECT_EQ(perceptron::perceptron_report_text(outcome, w), c.report) << c.what;
