@@ -346,6 +346,13 @@ TEST(UnusualInput, WhatNoTerminalSends) {
            .status = 106,
            .err = "delta_trainer: d.txt:1:3: \"" + std::string(32, '9') +
                   "\" is not a whole number\n"},
+          {.what = "a value of 33 characters, though a whole number",
+           .files = {{"d.txt", "A " + std::string(32, '0') + "1 1\r\n"}},
+           .typed = "d\n",
+           .out = "Runtime error 106 at 0002:0005.\r\n",
+           .status = 106,
+           .err = "delta_trainer: d.txt:1:3: \"" + std::string(32, '0') +
+                  "...\" is too long: a value may have at most 32 characters\n"},
           {.what = "bytes above 127 in a value",
            .files = {{"h.txt", "A 1\xb2 1\r\n"}},
            .typed = "h\n",

@@ -360,10 +360,16 @@ std::int32_t TextScanner::read_int() {
 }
 
 void TextScanner::raise_not_a_number(std::string_view run) const {
+  // A longer run may well be a whole number (zeros before a 1, say); it is
+  // refused for its length alone.
+  const bool too_long = run.size() > MAX_VALUE_TEXT;
+  const std::string what = too_long ? " is too long: a value may have at most " +
+                                          std::to_string(MAX_VALUE_TEXT) + " characters"
+                                    : " is not a whole number";
   throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
                      where_in(name_, value_position_) +
-                         quoted_run(run.substr(0, MAX_VALUE_TEXT), run.size() > MAX_VALUE_TEXT) +
-                         " is not a whole number" + line_end_hint(*this, value_position_)};
+                         quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
+                         line_end_hint(*this, value_position_)};
 }
 
 std::string_view TextScanner::gather_run(std::string_view start,
