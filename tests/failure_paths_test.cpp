@@ -33,6 +33,12 @@ RunOptions four_file_handles() {
   return options;
 }
 
+RunOptions working_directory_removed() {
+  RunOptions options;
+  options.working_directory_removed = true;
+  return options;
+}
+
 RunOptions output_to(const std::string& path) {
   RunOptions options;
   options.output_path = path;
@@ -175,6 +181,13 @@ TEST(FailurePaths, PerceptronTrainer) {
                    .typed = "nodir/a\n",
                    .out = "Runtime error 003 at 0002:0001.\r\n",
                    .status = 3},
+                  {.what = "2: the working directory removed before the name is read",
+                   .typed = "and\n",
+                   .out = "Runtime error 002 at 0002:0001.\r\n",
+                   .status = 2,
+                   .options = working_directory_removed(),
+                   .err = "perceptron_trainer: and.txt: No such file or directory (the working "
+                          "directory no longer exists)\n"},
                   {.what = "5: the store name taken by a directory",
                    .files = {{"and.txt", AND_TEXT}, {"and1.dat/keep", ""}},
                    .typed = "and\n",

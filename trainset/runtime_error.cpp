@@ -31,6 +31,13 @@ bool parent_directory_exists(std::string_view name) {
   return ::stat(parent.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// True when the working directory has been removed: a relative name then
+// leads nowhere, whatever it is.
+bool working_directory_gone() {
+  char path[4096];
+  return ::getcwd(path, sizeof path) == nullptr && errno == ENOENT;
+}
+
 }  // namespace
 
 int error_code_for(int system_error, FileOperation operation, std::string_view name) {
@@ -69,6 +76,9 @@ void raise_system_error(int system_error, FileOperation operation, std::string_v
   std::string explanation = shown_text(name);
   explanation += ": ";
   explanation += std::strerror(system_error);
+  if (system_error == ENOENT && !name.starts_with('/') && working_directory_gone()) {
+    explanation += " (the working directory no longer exists)";
+  }
   throw RuntimeError{error_code_for(system_error, operation, name), location,
                      std::move(explanation)};
 }
@@ -122,6 +132,9 @@ void install_signal_handling() {
   sigemptyset(&interrupt.sa_mask);
   ::sigaction(SIGINT, &interrupt, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond RLIMIT_FSIZE then fails with EFBIG, which ends the run
+  // with code 101 as any failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 }  // namespace trainset

@@ -101,7 +101,9 @@ enum class FileOperation { open_existing, create, read, write, close };
 // "/") is not a directory, else 2; when creating, it is always 3.
 int error_code_for(int system_error, FileOperation operation, std::string_view name);
 
-// Throws the RuntimeError for a failed system call on `name`.
+// Throws the RuntimeError for a failed system call on `name`. A missing entry
+// (ENOENT) for a relative name while the working directory has been removed
+// says so in the explanation.
 [[noreturn]] void raise_system_error(int system_error, FileOperation operation,
                                      std::string_view name, Location location);
 
@@ -114,7 +116,8 @@ std::string runtime_error_message(int code, Location location);
 int runtime_error_stop(const RuntimeError& error, std::string_view program);
 
 // Makes a keyboard interrupt end the process at once with EXIT_INTERRUPTED and
-// no message, and a write to a closed pipe fail instead of killing the process.
+// no message, and a write to a closed pipe or beyond the file-size limit fail
+// instead of killing the process.
 void install_signal_handling();
 
 // Tells the keyboard interrupt that a status line is shown on `fd` (-1: none
