@@ -28,9 +28,9 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
 int run_delta_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::write_diagnostics(
-      console,
-      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
+  const std::string warnings =
+      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS));
+  trainset::write_diagnostics(console, warnings);
   if (const std::optional<int> k = first_unreachable_target(set)) {
     report_refusal(console, trainset::unreachable_target_line(*k, set.target(*k)));
     return trainset::EXIT_NEVER_ENDS;
@@ -40,6 +40,11 @@ int run_delta_trainer(const trainset::Console& console) {
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "errors");
+  // Warnings end their lines; without them, a prompt left open stays above
+  // the status line.
+  if (names.prompt_line_open && warnings.empty()) {
+    progress.follow_open_line();
+  }
   const trainset::SeparabilityVerdict verdict =
       trainset::check_before_training(store, set, progress);
   if (!verdict.separable()) {

@@ -18,13 +18,18 @@ using trainset::TrainingSet;
 int run_perceptron_trainer(const trainset::Console& console) {
   const trainset::FileNames names = trainset::ask_file_names(console, BANNER);
   TrainingSet set;
-  trainset::write_diagnostics(
-      console,
-      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS)));
+  const std::string warnings =
+      trainset::warning_lines(PROGRAM, trainset::convert_training_text(names, set, LIMITS));
+  trainset::write_diagnostics(console, warnings);
   PatternStore store(LIMITS);
   store.open_store(names.store_name);
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   "corrections");
+  // Warnings end their lines; without them, a prompt left open stays above
+  // the status line.
+  if (names.prompt_line_open && warnings.empty()) {
+    progress.follow_open_line();
+  }
   const trainset::SeparabilityVerdict verdict =
       trainset::check_before_training(store, set, progress);
   if (!verdict.separable()) {

@@ -282,6 +282,42 @@ TEST(FailurePaths, KeyboardInterruptAtThePromptEndsWith255AndNoMessage) {
   }
 }
 
+// A termination or a hang-up ends the run by the signal itself, without a
+// message; one that was ignored when the program started (nohup) stays
+// ignored, and the run goes on to its report.
+TEST(FailurePaths, TerminationAndHangUpEndTheRunUnlessIgnored) {
+  const struct {
+    const char* what;
+    Action signal;
+    std::vector<int> ignored;
+    std::string out;  // after the prompt
+    int status;
+  } cases[] = {
+      {"a termination", Action::terminate, {}, "", 128 + SIGTERM},
+      {"a hang-up", Action::hang_up, {}, "", 128 + SIGHUP},
+      {"a hang-up under nohup",
+       Action::hang_up,
+       {SIGHUP},
+       "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+       "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n\r\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    RunOptions options;
+    options.wait_for = DELTA_PROMPT;
+    options.at_text = c.signal;
+    options.ignored_signals = c.ignored;
+    options.input = "and\n";
+    const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+    EXPECT_FALSE(result.timed_out) << c.what;
+    EXPECT_EQ(result.out, DELTA_PROMPT + c.out) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(result.status, c.status) << c.what;
+  }
+}
+
 TEST(UnusualInput, WhatNoTerminalSends) {
   const std::string zero_report =
       "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"

@@ -79,6 +79,9 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
   for (const int signal : {SIGINT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP}) {
     ::signal(signal, SIG_DFL);
   }
+  for (const int signal : options.ignored_signals) {
+    ::signal(signal, SIG_IGN);
+  }
   if (::chdir(dir.c_str()) != 0)
     child_fails("chdir");
   if (options.working_directory_removed && ::rmdir(dir.c_str()) != 0)
@@ -212,6 +215,10 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
       input_released = true;
       if (options.at_text == RunOptions::Action::interrupt) {
         ::kill(pid, SIGINT);
+      } else if (options.at_text == RunOptions::Action::terminate) {
+        ::kill(pid, SIGTERM);
+      } else if (options.at_text == RunOptions::Action::hang_up) {
+        ::kill(pid, SIGHUP);
       } else if (options.at_text == RunOptions::Action::close_output) {
         close_fd(out_fd);
       }

@@ -58,7 +58,8 @@ struct RunOptions {
   // When set, nothing is written to standard input until standard output
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
-  enum class Action { none, interrupt, close_output } at_text = Action::none;
+  enum class Action { none, interrupt, terminate, hang_up, close_output } at_text = Action::none;
+  std::vector<int> ignored_signals;  // ignored when the program starts, as nohup leaves SIGHUP
   // RLIMIT_FSIZE in bytes. SIGXFSZ is at its default action, as a shell
   // leaves it, so that a write beyond the limit kills a program that does
   // not ignore the signal itself.
