@@ -1,5 +1,10 @@
 #include "plot/training_plot.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "plot/plot_options.h"
@@ -68,10 +73,32 @@ class TraceWriter {
   std::string text_;
 };
 
+// Removes `name` when it is still the regular file `written` itself (not a
+// link to it, a device or a pipe); true when it was removed.
+bool remove_written_file(const std::string& name, std::optional<trainset::FileIdentity> written) {
+  struct stat info {};
+  return written && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+         trainset::FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                                static_cast<std::uint64_t>(info.st_ino)} == *written &&
+         ::unlink(name.c_str()) == 0;
+}
+
+// Writes the picture whole, or leaves none: a picture cut short by a full
+// disk or a file-size limit would still open in a viewer as if it were all
+// there, so a failed write or close removes what was written.
 void write_picture(const std::string& name, const std::string& svg) {
   trainset::File file = trainset::File::create(name, trainset::where::picture_create);
-  file.write_all(std::as_bytes(std::span(svg.data(), svg.size())), trainset::where::picture_write);
-  file.close(trainset::where::picture_close);
+  const std::optional<trainset::FileIdentity> written = file.identity();
+  try {
+    file.write_all(std::as_bytes(std::span(svg.data(), svg.size())),
+                   trainset::where::picture_write);
+    file.close(trainset::where::picture_close);
+  } catch (trainset::RuntimeError& error) {
+    if (remove_written_file(name, written)) {
+      error.explanation += " (the cut picture was removed)";
+    }
+    throw;
+  }
 }
 
 }  // namespace

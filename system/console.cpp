@@ -1,5 +1,7 @@
 #include "system/console.h"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 
 #include "system/os_file.h"
@@ -12,6 +14,13 @@ Console standard_console() {
     console.term = term;
   }
   return console;
+}
+
+bool same_terminal(int a, int b) {
+  struct stat first {};
+  struct stat second {};
+  return ::isatty(a) == 1 && ::isatty(b) == 1 && ::fstat(a, &first) == 0 &&
+         ::fstat(b, &second) == 0 && first.st_rdev == second.st_rdev;
 }
 
 void write_console(const Console& console, std::string_view text, Location location) {

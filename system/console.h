@@ -26,6 +26,9 @@ Console standard_console();
 // throws RuntimeError for `location`.
 void write_console(const Console& console, std::string_view text, Location location);
 
+// True when the descriptors `a` and `b` are one and the same terminal.
+bool same_terminal(int a, int b);
+
 // Writes `text` to the console diagnostics; a failure is ignored, since what
 // is said there never changes the course of the run.
 void write_diagnostics(const Console& console, std::string_view text);

@@ -108,7 +108,9 @@ enum class FileOperation { open_existing, create, read, write, close };
 // "/") is not a directory, else 2; when creating, it is always 3.
 int error_code_for(int system_error, FileOperation operation, std::string_view name);
 
-// Throws the RuntimeError for a failed system call on `name`.
+// Throws the RuntimeError for a failed system call on `name`. A missing entry
+// (ENOENT) for a relative name while the working directory has been removed
+// says so in the explanation.
 [[noreturn]] void raise_system_error(int system_error, FileOperation operation,
                                      std::string_view name, Location location);
 
@@ -124,12 +126,22 @@ std::string runtime_error_message(int code, Location location);
 int runtime_error_stop(const RuntimeError& error, std::string_view program);
 
 // Makes a keyboard interrupt end the process at once with EXIT_INTERRUPTED and
-// no message, and a write to a closed pipe fail instead of killing the process.
+// no message, and a write to a closed pipe or beyond the file-size limit fail
+// instead of killing the process. A termination (SIGTERM), a hang-up (SIGHUP)
+// and a stop (Ctrl-Z, SIGTSTP) act as by default, after erasing a status line
+// that is shown; such a signal that was ignored when the program started
+// stays ignored.
 void install_signal_handling();
 
-// Tells the keyboard interrupt that a status line is shown on `fd` (-1: none
-// is shown): the interrupt erases it with one write before the process ends,
-// so the shell's prompt starts on a clean line.
+// Tells the signal handlers that a status line is shown on `fd` (-1: none is
+// shown): an interrupt, a termination or a hang-up erases it with one write
+// before the process ends, so the shell's prompt starts on a clean line. A
+// stop erases it too before the process stops, and leaves status_line_fd()
+// at -1 until the line is drawn again.
 void erase_on_interrupt(int fd);
+
+// The descriptor last given to erase_on_interrupt, or -1 once a stop has
+// erased the line: the status line then knows that it is no longer shown.
+int status_line_fd();
 
 }  // namespace trainset

@@ -37,6 +37,12 @@ RunOptions four_file_handles() {
   return options;
 }
 
+RunOptions working_directory_removed() {
+  RunOptions options;
+  options.working_directory_removed = true;
+  return options;
+}
+
 RunOptions output_to(const std::string& path) {
   RunOptions options;
   options.output_path = path;
@@ -179,6 +185,13 @@ TEST(FailurePaths, PerceptronTrainer) {
                    .typed = "nodir/a\n",
                    .out = "Runtime error 003 at 0002:0001.\r\n",
                    .status = 3},
+                  {.what = "2: the working directory removed before the name is read",
+                   .typed = "and\n",
+                   .out = "Runtime error 002 at 0002:0001.\r\n",
+                   .status = 2,
+                   .options = working_directory_removed(),
+                   .err = "perceptron_trainer: and.txt: No such file or directory (the working "
+                          "directory no longer exists)\n"},
                   {.what = "5: the store name taken by a directory",
                    .files = {{"and.txt", AND_TEXT}, {"and1.dat/keep", ""}},
                    .typed = "and\n",
@@ -273,6 +286,42 @@ TEST(FailurePaths, KeyboardInterruptAtThePromptEndsWith255AndNoMessage) {
   }
 }
 
+// A termination or a hang-up ends the run by the signal itself, without a
+// message; one that was ignored when the program started (nohup) stays
+// ignored, and the run goes on to its report.
+TEST(FailurePaths, TerminationAndHangUpEndTheRunUnlessIgnored) {
+  const struct {
+    const char* what;
+    Action signal;
+    std::vector<int> ignored;
+    std::string out;  // after the prompt
+    int status;
+  } cases[] = {
+      {"a termination", Action::terminate, {}, "", 128 + SIGTERM},
+      {"a hang-up", Action::hang_up, {}, "", 128 + SIGHUP},
+      {"a hang-up under nohup",
+       Action::hang_up,
+       {SIGHUP},
+       "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+       "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n\r\n",
+       0},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    RunOptions options;
+    options.wait_for = DELTA_PROMPT;
+    options.at_text = c.signal;
+    options.ignored_signals = c.ignored;
+    options.input = "and\n";
+    const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+    EXPECT_FALSE(result.timed_out) << c.what;
+    EXPECT_EQ(result.out, DELTA_PROMPT + c.out) << c.what;
+    EXPECT_EQ(result.err, "") << c.what;
+    EXPECT_EQ(result.status, c.status) << c.what;
+  }
+}
+
 TEST(UnusualInput, WhatNoTerminalSends) {
   const std::string zero_report =
       "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
@@ -350,6 +399,13 @@ TEST(UnusualInput, WhatNoTerminalSends) {
            .status = 106,
            .err = "delta_trainer: d.txt:1:3: \"" + std::string(32, '9') +
                   "\" is not a whole number\n"},
+          {.what = "a value of 33 characters, though a whole number",
+           .files = {{"d.txt", "A " + std::string(32, '0') + "1 1\r\n"}},
+           .typed = "d\n",
+           .out = "Runtime error 106 at 0002:0005.\r\n",
+           .status = 106,
+           .err = "delta_trainer: d.txt:1:3: \"" + std::string(32, '0') +
+                  "...\" is too long: a value may have at most 32 characters\n"},
           {.what = "bytes above 127 in a value",
            .files = {{"h.txt", "A 1\xb2 1\r\n"}},
            .typed = "h\n",
@@ -610,6 +666,99 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   const std::string result = read_file(dir.file("vystup.txt"));
   EXPECT_TRUE(result == s_result || result == and_result) << result;
   EXPECT_EQ(read_file(dir.file("s1.dat")), s_store);
+}
+
+// What descriptor `fd` of process `pid` leads to, and its position, from
+// /proc; an empty name when it is not open.
+struct OpenFile {
+  std::string name;
+  long long position = -1;
+};
+OpenFile open_file_of(pid_t pid, int fd) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  std::error_code error;
+  const auto target = std::filesystem::read_symlink(proc + "/fd/" + std::to_string(fd), error);
+  if (error) {
+    return {};
+  }
+  std::ifstream info(proc + "/fdinfo/" + std::to_string(fd));
+  std::string key;
+  long long position = -1;
+  info >> key >> position;  // "pos:" comes first
+  return {target.string(), position};
+}
+
+// The text changes while pass 1 reads it: the program is stopped within
+// pass 1 (the first line runs on over a hole of NUL bytes, which are
+// blanks), the first bytes of the text are rewritten in place, and the run
+// goes on. Pass 1 counted 2 values; pass 2 reads "A 1 1", and later the
+// label "B" of line 2 as a value, a byte that is fine as the text stands.
+TEST(FailurePaths, ATextChangedWhileItIsReadIsToldSo) {
+#if defined(__SANITIZE_ADDRESS__)
+  constexpr off_t HOLE = off_t{8} << 20;
+#else
+  constexpr off_t HOLE = off_t{128} << 20;
+#endif
+  TempDir dir;
+  const std::string text = dir.file("t.txt");
+  {
+    std::ofstream out(text, std::ios::binary);
+    out << "A ";
+    out.seekp(2 + HOLE);
+    out << "1 0\r\nB 0 1\r\n";
+  }
+  // Made long ago, so that the change surely moves the modification time.
+  const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+  ASSERT_EQ(::utimensat(AT_FDCWD, text.c_str(), long_ago, 0), 0);
+  const std::string text_path = std::filesystem::canonical(text).string();
+  TempDir outputs;
+  int in[2];
+  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+  ASSERT_EQ(::write(in[1], "t\n", 2), 2);
+  ::close(in[1]);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    const int out = ::open(outputs.file("out").c_str(), O_WRONLY | O_CREAT, 0644);
+    const int err = ::open(outputs.file("err").c_str(), O_WRONLY | O_CREAT, 0644);
+    if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+        ::dup2(err, 2) < 0) {
+      ::_exit(127);
+    }
+    ::close_range(3, ~0u, 0);
+    ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(in[0]);
+  // Within pass 1: the text open as descriptor 3 beyond its first buffer,
+  // and no pattern store yet, which pass 2 creates before it reads.
+  const auto in_pass_1 = [&] {
+    const OpenFile reading = open_file_of(pid, 3);
+    return reading.name == text_path && reading.position > 8192 &&
+           open_file_of(pid, 4).name.empty();
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wait_status = 0;
+  while (!in_pass_1()) {
+    ASSERT_EQ(::waitpid(pid, &wait_status, WNOHANG), 0) << "the run ended before it was seen";
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+  }
+  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+  ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
+  ASSERT_TRUE(WIFSTOPPED(wait_status));
+  ASSERT_TRUE(in_pass_1()) << "pass 1 ended before the program was stopped";
+  {
+    std::fstream change(text, std::ios::binary | std::ios::in | std::ios::out);
+    change << "A 1 1";
+  }
+  ASSERT_EQ(::kill(pid, SIGCONT), 0);
+  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(wait_status));
+  EXPECT_EQ(WEXITSTATUS(wait_status), 106);
+  EXPECT_EQ(read_file(outputs.file("out")), DELTA_PROMPT + "Runtime error 106 at 0002:0005.\r\n");
+  EXPECT_EQ(read_file(outputs.file("err")),
+            "delta_trainer: t.txt:2:1: \"B\" is not a whole number (the text changed while it "
+            "was read)\n");
 }
 
 // Where a process sleeps in the kernel, from /proc.

@@ -1,6 +1,8 @@
 // Both programs on a pseudo-terminal, as a user at a terminal meets them:
-// the whole typed line is taken, the status line fits the window and is
-// erased by Ctrl-C, and terminals that cannot move the cursor never see it.
+// the whole typed line is taken, the status line fits the window, keeps an
+// open prompt on the screen, is erased by Ctrl-C, a termination, a hang-up
+// and Ctrl-Z and comes back with fg, and terminals that cannot move the
+// cursor never see it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -28,45 +30,125 @@ using Clock = std::chrono::steady_clock;
 // goes on far longer than any test waits.
 const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
 
-// A program running with a pseudo-terminal as its controlling terminal and
-// its standard input, output and error. The test keeps the terminal's slave
-// side open too, so that what the program left unread can be counted.
+// Starts `program` as a job of a small shell: the calling process, made the
+// leader of a new session with the terminal `slave` as its controlling
+// terminal, runs the program in a process group of its own in the
+// foreground, its standard input `input` (the terminal when -1), its output
+// and error the terminal. It reports the program's process id and then an
+// 'S' whenever it stops, taking the terminal back as a shell does; an order
+// 'f' on `orders` continues it in the foreground, 'b' in the background. It
+// ends with the program's exit status, or 128 + the signal that ended it.
+[[noreturn]] void lead_job(const std::string& program, const TempDir& dir, const char* term,
+                           int slave, int reports, int orders, int input) {
+  ::setsid();
+  if (::ioctl(slave, TIOCSCTTY, 0) != 0) {
+    ::_exit(127);
+  }
+  // The terminal is handed on from the background, as shells do.
+  ::signal(SIGTTOU, SIG_IGN);
+  const pid_t job = ::fork();
+  if (job == 0) {
+    ::setpgid(0, 0);
+    ::tcsetpgrp(slave, ::getpgrp());
+    for (const int signal : {SIGTTOU, SIGINT, SIGTERM, SIGHUP, SIGTSTP}) {
+      ::signal(signal, SIG_DFL);
+    }
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    if (::chdir(dir.path().c_str()) != 0) {
+      ::_exit(127);
+    }
+    ::dup2(input >= 0 ? input : slave, 0);
+    ::dup2(slave, 1);
+    ::dup2(slave, 2);
+    ::close_range(3, ~0u, 0);
+    if (term) {
+      ::setenv("TERM", term, 1);
+    } else {
+      ::unsetenv("TERM");
+    }
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::setpgid(job, job);
+  ::tcsetpgrp(slave, job);
+  [[maybe_unused]] ssize_t ignored = ::write(reports, &job, sizeof job);
+  int status = 0;
+  for (;;) {
+    if (::waitpid(job, &status, WUNTRACED | WNOHANG) == job) {
+      if (!WIFSTOPPED(status)) {
+        break;
+      }
+      ::tcsetpgrp(slave, ::getpgrp());
+      ignored = ::write(reports, "S", 1);
+    }
+    pollfd ready{orders, POLLIN, 0};
+    if (::poll(&ready, 1, 5) > 0) {
+      char order = 0;
+      if (::read(orders, &order, 1) != 1) {
+        // The test has gone.
+        ::kill(job, SIGKILL);
+        ::waitpid(job, &status, 0);
+        break;
+      }
+      if (order == 'f') {
+        ::tcsetpgrp(slave, job);
+      }
+      ::kill(-job, SIGCONT);
+    }
+  }
+  ::_exit(WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+}
+
+// A program running on a pseudo-terminal as a job of a shell (lead_job),
+// with the terminal as its controlling terminal and its standard input
+// (unless `piped_input` is given, which a pipe then holds), output and
+// error. The test keeps the terminal's slave side open too, so that what the
+// program left unread can be counted.
 class TerminalRun {
  public:
   TerminalRun(const std::string& program, const TempDir& dir, unsigned short columns,
-              const char* term) {
+              const char* term, std::optional<std::string> piped_input = std::nullopt) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
     EXPECT_EQ(::openpty(&master_, &slave_, nullptr, nullptr, &size), 0);
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(master_);
-      ::setsid();
-      if (::ioctl(slave_, TIOCSCTTY, 0) != 0 || ::chdir(dir.path().c_str()) != 0) {
-        ::_exit(127);
-      }
-      ::dup2(slave_, 0);
-      ::dup2(slave_, 1);
-      ::dup2(slave_, 2);
-      ::close_range(3, ~0u, 0);
-      ::signal(SIGINT, SIG_DFL);
-      if (term) {
-        ::setenv("TERM", term, 1);
-      } else {
-        ::unsetenv("TERM");
-      }
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-      ::_exit(127);
+    int reports[2];
+    int orders[2];
+    int input[2] = {-1, -1};
+    EXPECT_EQ(::pipe2(reports, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(orders, O_CLOEXEC), 0);
+    if (piped_input) {
+      EXPECT_EQ(::pipe2(input, O_CLOEXEC), 0);
+      EXPECT_EQ(::write(input[1], piped_input->data(), piped_input->size()),
+                static_cast<ssize_t>(piped_input->size()));
+      ::close(input[1]);
     }
+    leader_ = ::fork();
+    if (leader_ == 0) {
+      lead_job(program, dir, term, slave_, reports[1], orders[0], input[0]);
+    }
+    ::close(reports[1]);
+    ::close(orders[0]);
+    if (input[0] >= 0) {
+      ::close(input[0]);
+    }
+    reports_ = reports[0];
+    orders_ = orders[1];
+    EXPECT_EQ(::read(reports_, &pid_, sizeof pid_), static_cast<ssize_t>(sizeof pid_));
   }
   ~TerminalRun() {
     if (!status_) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
+      if (pid_ > 0) {
+        ::kill(pid_, SIGKILL);
+      }
+      ::waitpid(leader_, nullptr, 0);
     }
     ::close(master_);
     ::close(slave_);
+    ::close(reports_);
+    ::close(orders_);
   }
 
   void type(std::string_view keys) {
@@ -92,9 +174,14 @@ class TerminalRun {
       }
       if (!status_) {
         int wait_status;
-        if (::waitpid(pid_, &wait_status, WNOHANG) == pid_) {
+        if (::waitpid(leader_, &wait_status, WNOHANG) == leader_) {
           status_ = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
         }
+      }
+      pollfd report{reports_, POLLIN, 0};
+      char stop;
+      if (::poll(&report, 1, 0) > 0 && ::read(reports_, &stop, 1) == 1) {
+        ++stops_;
       }
     }
     return true;
@@ -120,6 +207,30 @@ class TerminalRun {
     }
     return status_;
   }
+
+  // Reads what the terminal shows until nothing more comes for `quiet`.
+  void drain(std::chrono::milliseconds quiet) {
+    pollfd ready{master_, POLLIN, 0};
+    while (::poll(&ready, 1, static_cast<int>(quiet.count())) > 0) {
+      char buffer[4096];
+      const ssize_t got = ::read(master_, buffer, sizeof buffer);
+      if (got <= 0) {
+        break;
+      }
+      shown_.append(buffer, static_cast<std::size_t>(got));
+    }
+  }
+
+  // Ctrl-Z: true once the program has stopped and the shell has the terminal.
+  bool suspend() {
+    const int before = stops_;
+    type("\x1a");
+    return read_until([&](const std::string&) { return stops_ > before; });
+  }
+  // The shell's fg and bg.
+  void continue_in_foreground() { EXPECT_EQ(::write(orders_, "f", 1), 1); }
+  void continue_in_background() { EXPECT_EQ(::write(orders_, "b", 1), 1); }
+  void send(int signal) { EXPECT_EQ(::kill(pid_, signal), 0); }
 
   // Bytes typed but never read by the program.
   int unread_input() const {
@@ -147,7 +258,11 @@ class TerminalRun {
  private:
   int master_ = -1;
   int slave_ = -1;
-  pid_t pid_ = -1;
+  int reports_ = -1;
+  int orders_ = -1;
+  pid_t leader_ = -1;
+  pid_t pid_ = -1;  // the program's
+  int stops_ = 0;
   std::optional<int> status_;
   std::string shown_;
 };
@@ -214,6 +329,120 @@ TEST(Terminal, TheStatusLineFitsTheWindowAndCtrlCErasesIt) {
     EXPECT_LT(line.size(), 40u) << line;
     EXPECT_TRUE(std::regex_match(line, drawing)) << line;
     at = next;
+  }
+}
+
+const std::string CLEAR = "\r\x1b[K";
+
+// How many times `shown` draws the status line of a delta_trainer run at 80
+// columns.
+int drawings(const std::string& shown) {
+  const std::string drawing = CLEAR + "delta_trainer: epoch ";
+  int count = 0;
+  for (auto at = shown.find(drawing); at != std::string::npos; at = shown.find(drawing, at + 1))
+    ++count;
+  return count;
+}
+
+// Starts the long run and waits until its status line has been drawn twice.
+void start_long_run(TerminalRun& run) {
+  ASSERT_TRUE(run.read_until_text("souboru: "));
+  run.type("long\n");
+  ASSERT_TRUE(run.read_until([](const std::string& shown) { return drawings(shown) >= 2; }))
+      << run.shown();
+}
+
+// A termination and a hang-up erase the status line, and the program then
+// ends by the signal itself, as the shell expects.
+TEST(Terminal, TerminationAndHangUpEraseTheStatusLine) {
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    TempDir dir;
+    testing_support::write_file(dir.file("long.txt"), LONG_TEXT);
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+    start_long_run(run);
+    run.send(signal);
+    EXPECT_EQ(run.finish(), 128 + signal) << signal;
+    EXPECT_TRUE(run.shown().ends_with(CLEAR)) << signal << "\n" << run.shown();
+  }
+}
+
+// Ctrl-Z erases the status line before the program stops; continued in the
+// foreground (fg) it draws the line again, continued in the background (bg)
+// it leaves the shell's screen alone until it is brought back.
+TEST(Terminal, CtrlZErasesTheStatusLineAndTheForegroundGetsItBack) {
+  TempDir dir;
+  testing_support::write_file(dir.file("long.txt"), LONG_TEXT);
+  TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+  start_long_run(run);
+  // The terminal echoes Ctrl-Z as "^Z" where the cursor stands, before or
+  // after the erasing.
+  const auto erased = [](const std::string& shown) {
+    const std::string after = shown.substr(shown.rfind(CLEAR) + CLEAR.size());
+    return after.empty() || after == "^Z";
+  };
+  // The run goes on by at least `cpu` of processor time.
+  const auto runs_on = [&](std::chrono::milliseconds cpu) {
+    const auto until = run.cpu_time() + cpu;
+    return run.read_until([&](const std::string&) { return run.cpu_time() >= until; });
+  };
+
+  ASSERT_TRUE(run.suspend());
+  run.drain(std::chrono::milliseconds(300));
+  EXPECT_TRUE(erased(run.shown())) << run.shown();
+  const int before_fg = drawings(run.shown());
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) { return drawings(shown) > before_fg; }))
+      << run.shown();
+
+  ASSERT_TRUE(run.suspend());
+  run.drain(std::chrono::milliseconds(300));
+  EXPECT_TRUE(erased(run.shown())) << run.shown();
+  const std::size_t before_bg = run.shown().size();
+  run.continue_in_background();
+  ASSERT_TRUE(runs_on(std::chrono::milliseconds(800)));
+  EXPECT_EQ(run.shown().substr(before_bg), "") << "drawn in the background";
+
+  const int before_back = drawings(run.shown());
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) {
+    return drawings(shown) > before_back;
+  })) << run.shown();
+  run.type("\x03");
+  EXPECT_EQ(run.finish(), 255);
+}
+
+// The status line never takes the line of a prompt that no echoed Enter has
+// ended (the name piped in, or typed and ended by Ctrl-D): it starts on the
+// line below, so that the prompt stays on the screen. After an Enter it
+// takes the empty line the Enter began.
+TEST(Terminal, TheStatusLineLeavesAnOpenPromptOnTheScreen) {
+  const struct {
+    const char* what;
+    std::optional<std::string> piped = std::nullopt;
+    std::string keys = {};
+    std::string before_line;  // shown between the prompt and the first drawing
+  } cases[] = {
+      {.what = "typed with Enter", .keys = "long\n", .before_line = "long\r\n"},
+      {.what = "typed, ended by Ctrl-D", .keys = "long\x04", .before_line = "long\r\n"},
+      {.what = "piped", .piped = "long\n", .before_line = "\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("long.txt"), LONG_TEXT);
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", c.piped);
+    ASSERT_TRUE(run.read_until_text("souboru: ")) << c.what;
+    run.type(c.keys);
+    ASSERT_TRUE(run.read_until([](const std::string& shown) { return drawings(shown) >= 2; }))
+        << c.what << "\n"
+        << run.shown();
+    run.type("\x03");
+    EXPECT_EQ(run.finish(), 255) << c.what;
+    const std::string& shown = run.shown();
+    const std::size_t prompt_end = shown.find("souboru: ") + 9;
+    EXPECT_EQ(shown.substr(prompt_end, shown.find(CLEAR) - prompt_end), c.before_line)
+        << c.what << "\n"
+        << shown;
+    EXPECT_TRUE(shown.ends_with(CLEAR)) << c.what;
   }
 }
 

@@ -76,10 +76,16 @@ namespace {
 
 void start_child(const std::string& program, const std::filesystem::path& dir,
                  const RunOptions& options, int in_read, int out_write, int err_write) {
-  ::signal(SIGINT, SIG_DFL);
-  ::signal(SIGPIPE, SIG_DFL);
+  for (const int signal : {SIGINT, SIGPIPE, SIGXFSZ, SIGTERM, SIGHUP, SIGTSTP}) {
+    ::signal(signal, SIG_DFL);
+  }
+  for (const int signal : options.ignored_signals) {
+    ::signal(signal, SIG_IGN);
+  }
   if (::chdir(dir.c_str()) != 0)
     child_fails("chdir");
+  if (options.working_directory_removed && ::rmdir(dir.c_str()) != 0)
+    child_fails("rmdir");
   if (::dup2(in_read, STDIN_FILENO) < 0)
     child_fails("dup2 stdin");
   if (::dup2(err_write, STDERR_FILENO) < 0)
@@ -97,7 +103,6 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
   // test runner left open.
   ::close_range(3, ~0u, 0);
   if (options.file_size_limit) {
-    ::signal(SIGXFSZ, SIG_IGN);
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
       child_fails("setrlimit");
@@ -215,6 +220,10 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
       input_released = true;
       if (options.at_text == RunOptions::Action::interrupt) {
         ::kill(pid, SIGINT);
+      } else if (options.at_text == RunOptions::Action::terminate) {
+        ::kill(pid, SIGTERM);
+      } else if (options.at_text == RunOptions::Action::hang_up) {
+        ::kill(pid, SIGHUP);
       } else if (options.at_text == RunOptions::Action::close_output) {
         close_fd(out_fd);
       }

@@ -58,13 +58,18 @@ struct RunOptions {
   // When set, nothing is written to standard input until standard output
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
-  enum class Action { none, interrupt, close_output } at_text = Action::none;
-  std::optional<rlim_t> file_size_limit;      // RLIMIT_FSIZE in bytes, SIGXFSZ ignored
+  enum class Action { none, interrupt, terminate, hang_up, close_output } at_text = Action::none;
+  std::vector<int> ignored_signals;  // ignored when the program starts, as nohup leaves SIGHUP
+  // RLIMIT_FSIZE in bytes. SIGXFSZ is at its default action, as a shell
+  // leaves it, so that a write beyond the limit kills a program that does
+  // not ignore the signal itself.
+  std::optional<rlim_t> file_size_limit;
   std::optional<rlim_t> open_files_limit;     // RLIMIT_NOFILE
   std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes
   std::optional<std::string> output_path;     // standard output to this file instead
   bool output_closed = false;                 // standard output closed
   bool unprivileged = false;                  // when run by root, run as user nobody
+  bool working_directory_removed = false;  // the (empty) folder removed once the program is in it
   std::chrono::seconds timeout{30};
 };
 

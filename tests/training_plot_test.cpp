@@ -566,6 +566,67 @@ TEST(TrainingPlot, WritesThePictureWhereAsked) {
   }
 }
 
+// A picture is written whole or not at all: a write that fails, beyond the
+// file-size limit (SIGXFSZ at its default action, as a shell leaves it) or on
+// a full device, ends the run with 101 and removes the cut picture, which
+// has already replaced an earlier one; a device is never removed. A working
+// directory removed under the run is told as gone.
+TEST(TrainingPlot, APictureIsWrittenWholeOrNotAtAll) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> arguments = {};  // before the text's path
+    RunOptions options = {};
+    std::string out;
+    std::string err;
+    std::string left = {};  // a file still there afterwards
+    std::string gone = {};  // a file not there afterwards
+  };
+  RunOptions size_limit;
+  size_limit.file_size_limit = 4096;
+  RunOptions removed;
+  removed.working_directory_removed = true;
+  const Row rows[] = {
+      {.what = "a file-size limit",
+       .options = size_limit,
+       .out = "Runtime error 101 at 0006:0002.\r\n",
+       .err = "training_plot: and.svg: File too large (the cut picture was removed)\n",
+       .gone = "work/and.svg"},
+      {.what = "a full device",
+       .arguments = {"--output", "/dev/full"},
+       .out = "Runtime error 101 at 0006:0002.\r\n",
+       .err = "training_plot: /dev/full: No space left on device\n",
+       .left = "/dev/full"},
+      {.what = "the working directory removed",
+       .options = removed,
+       .out = "Runtime error 003 at 0006:0001.\r\n",
+       .err = "training_plot: and.svg: No such file or directory (the working directory no "
+              "longer exists)\n"},
+  };
+  for (const Row& row : rows) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    std::filesystem::create_directory(dir.path() / "work");
+    // An earlier picture, which the new one replaces.
+    if (!row.options.working_directory_removed) {
+      testing_support::write_file(dir.file("work/and.svg"), "<svg/>");
+    }
+    RunOptions options = row.options;
+    options.arguments = row.arguments;
+    options.arguments.push_back(dir.file("and.txt"));
+    const RunResult result =
+        testing_support::run_program(TRAINING_PLOT, dir.path() / "work", options);
+    EXPECT_EQ(result.status, std::stoi(row.out.substr(14, 3))) << row.what;
+    EXPECT_EQ(result.out, row.out) << row.what;
+    EXPECT_EQ(result.err, row.err) << row.what;
+    if (!row.left.empty()) {
+      EXPECT_TRUE(std::filesystem::exists(row.left)) << row.what;
+    }
+    if (!row.gone.empty()) {
+      EXPECT_FALSE(testing_support::file_exists(dir.file(row.gone))) << row.what;
+    }
+  }
+}
+
 // A faulty text stops training_plot as it stops the trainer of the rule,
 // and a doubtful one draws the same warnings: the same message, status and
 // lines on standard error.

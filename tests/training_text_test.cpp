@@ -178,22 +178,24 @@ TEST(TextScanner, ExplanationsSayWhere) {
   EXPECT_EQ(later->explanation, "and.txt:2:5: \"x7\" is not a whole number");
 
   // The run as it stood, escaped as every explanation escapes, and only its
-  // first 32 bytes of a longer run.
+  // first 32 bytes of a longer run, which is refused for its length.
   const std::string sevens(32, '7');
+  const std::string too_long = "...\" is too long: a value may have at most 32 characters";
   const struct {
     std::string text;
     std::string shown;
   } runs[] = {
-      {.text = "\x80\"\\\x7f~", .shown = "\\x80\\\"\\\\\\x7f~"},
-      {.text = sevens + " 1", .shown = sevens},
-      {.text = sevens + "7 1", .shown = sevens + "..."},
-      {.text = std::string(9000, '7'), .shown = sevens + "..."},
+      {.text = "\x80\"\\\x7f~", .shown = "\\x80\\\"\\\\\\x7f~\" is not a whole number"},
+      {.text = sevens + " 1", .shown = sevens + "\" is not a whole number"},
+      {.text = sevens + "7 1", .shown = sevens + too_long},
+      {.text = std::string(31, '0') + "01 1", .shown = std::string(32, '0') + too_long},
+      {.text = std::string(9000, '7'), .shown = sevens + too_long},
   };
   for (const auto& c : runs) {
     TextScanner scanner(c.text, "t");
     const auto error = testing_support::expect_runtime_error(106, [&] { scanner.read_int(); });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->explanation, "t:1:1: \"" + c.shown + "\" is not a whole number");
+    EXPECT_EQ(error->explanation, "t:1:1: \"" + c.shown);
   }
 }
 

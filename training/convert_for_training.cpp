@@ -8,9 +8,10 @@
 
 namespace trainset {
 
-void convert_for_training(const Console& console, std::string_view program, const FileNames& names,
-                          TrainingSet& set, LimitPolicy policy, PatternStore& store,
-                          std::optional<LaterOutput> later) {
+std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
+                                              const FileNames& names, TrainingSet& set,
+                                              LimitPolicy policy, PatternStore& store,
+                                              std::optional<LaterOutput> later) {
   std::vector<TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
@@ -24,6 +25,7 @@ void convert_for_training(const Console& console, std::string_view program, cons
     warnings = convert_training_text(names, set, policy, sink);
   }
   write_diagnostics(console, warning_lines(program, warnings));
+  return warnings;
 }
 
 }  // namespace trainset

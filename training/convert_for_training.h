@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "system/console.h"
 #include "trainset/file_names.h"
@@ -15,9 +16,10 @@ namespace trainset {
 // (PatternStore::create_store): while another run holds the lock, a status
 // line on the console's diagnostics says so, starting with `program`.
 // `later` is passed to the sink. The warnings go to the diagnostics
-// (warning_lines).
-void convert_for_training(const Console& console, std::string_view program, const FileNames& names,
-                          TrainingSet& set, LimitPolicy policy, PatternStore& store,
-                          std::optional<LaterOutput> later = std::nullopt);
+// (warning_lines), and are returned.
+std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
+                                              const FileNames& names, TrainingSet& set,
+                                              LimitPolicy policy, PatternStore& store,
+                                              std::optional<LaterOutput> later = std::nullopt);
 
 }  // namespace trainset

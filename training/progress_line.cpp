@@ -32,6 +32,14 @@ int terminal_columns(int fd) {
   return DEFAULT_COLUMNS;
 }
 
+// False when the process is a background job of the terminal `fd`, whose
+// screen then belongs to the shell or to another job; true as well when
+// `fd` is no controlling terminal of the process and it cannot be told.
+bool in_foreground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
 }  // namespace
 
 std::string elapsed_text(std::chrono::seconds elapsed) {
@@ -113,10 +121,22 @@ void ProgressLine::show_status(std::string_view status) {
 }
 
 bool ProgressLine::due(Clock::time_point now) {
-  if (now - start_ < delay_ || (shown_ && now - last_draw_ < REFRESH)) {
+  if (now - start_ < delay_) {
+    return false;
+  }
+  // A stop erased the line: it is drawn again at once.
+  const bool erased_by_stop = shown_ && status_line_fd() != fd_;
+  if (!erased_by_stop && (shown_ || in_background_) && now - last_draw_ < REFRESH) {
     return false;
   }
   last_draw_ = now;
+  in_background_ = !in_foreground(fd_);
+  if (in_background_) {
+    // The shell, which has the screen now, ends its own lines.
+    open_line_ = false;
+    forget();
+    return false;
+  }
   return true;
 }
 
@@ -125,20 +145,31 @@ std::string ProgressLine::elapsed_since_start(Clock::time_point now) const {
 }
 
 void ProgressLine::draw(std::initializer_list<std::string> variants) {
-  // From here on an interrupt erases the line, even one that comes while it
-  // is being written.
-  if (!shown_) {
-    erase_on_interrupt(fd_);
-    shown_ = true;
+  // From here on a signal erases the line, even one that comes while it is
+  // being written; told at every drawing, since a stop forgets it.
+  erase_on_interrupt(fd_);
+  shown_ = true;
+  std::string line;
+  if (open_line_) {
+    line += '\n';
+    open_line_ = false;
   }
-  std::string line(CLEAR_LINE);
+  line += CLEAR_LINE;
   line += fit_to_width(variants, terminal_columns(fd_));
   try_write_all(fd_, line);
 }
 
 void ProgressLine::erase() {
-  if (shown_) {
+  // A line that a stop erased is gone already, and the screen of a job sent
+  // to the background is not its own to write on.
+  if (shown_ && status_line_fd() == fd_ && in_foreground(fd_)) {
     try_write_all(fd_, CLEAR_LINE);
+  }
+  forget();
+}
+
+void ProgressLine::forget() {
+  if (shown_) {
     shown_ = false;
     erase_on_interrupt(-1);
   }

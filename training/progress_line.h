@@ -14,9 +14,11 @@ namespace trainset {
 // a while: once training has gone on for longer than DELAY, the line shows
 // the epoch, the mistakes of the last epoch and the time elapsed, redrawn
 // every REFRESH and fitted to the terminal's width, and it is erased again
-// before anything else is written and by a keyboard interrupt. Does nothing
-// unless the descriptor is a terminal that can move its cursor, so pipes,
-// files and dumb terminals never see it.
+// before anything else is written and by a keyboard interrupt, a termination,
+// a hang-up or a stop (Ctrl-Z); after a stop it is drawn again once the run
+// goes on in the foreground. Does nothing unless the descriptor is a terminal
+// that can move its cursor, so pipes, files and dumb terminals never see it,
+// and draws nothing while the process is a background job of that terminal.
 class ProgressLine {
  public:
   static constexpr std::chrono::milliseconds DELAY{1000};
@@ -36,6 +38,12 @@ class ProgressLine {
   ~ProgressLine() { erase(); }
 
   bool enabled() const { return enabled_; }
+
+  // Tells the line that the terminal's cursor stands after text that is to
+  // stay on the screen (a prompt without a line end): its first drawing
+  // starts on a new line below that text, and erasing it leaves the cursor
+  // at the start of that new line.
+  void follow_open_line() { open_line_ = true; }
 
   // Called after every epoch. The clock is read only every so many epochs,
   // a number that adapts so that reads happen about every few milliseconds
@@ -76,6 +84,8 @@ class ProgressLine {
   std::string elapsed_since_start(Clock::time_point now) const;
   // Draws the first of `variants` (longest first) that fits the terminal.
   void draw(std::initializer_list<std::string> variants);
+  // Counts the line as not shown, without writing anything.
+  void forget();
 
   int fd_;
   bool enabled_;
@@ -88,6 +98,8 @@ class ProgressLine {
   std::int64_t stride_ = 1;
   std::int64_t since_check_ = 0;
   bool shown_ = false;
+  bool open_line_ = false;      // the first drawing starts a new line
+  bool in_background_ = false;  // the last look found the process a background job
 };
 
 // Time as "M:SS", or "H:MM:SS" from an hour on.

@@ -88,11 +88,16 @@ int run_trainer(const Console& console) {
   TrainingSet set;
   // Locked from its creation until the run ends or closes it.
   PatternStore store(Rule::LIMITS);
-  convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
-                       Rule::later_output());
+  const std::vector<TextWarning> warnings = convert_for_training(
+      console, Rule::PROGRAM, names, set, Rule::LIMITS, store, Rule::later_output());
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));
+  // Warnings end their lines; without them, a prompt left open stays above
+  // the status line.
+  if (names.prompt_line_open && warnings.empty()) {
+    progress.follow_open_line();
+  }
   std::vector<typename Rule::Weight> w(static_cast<std::size_t>(set.n), 0);
   const RunEnd<typename Rule::Outcome> end = check_and_train<Rule>(
       set,

@@ -27,9 +27,9 @@ struct SeparabilityVerdict {
   std::vector<std::int64_t> weights;
   // How the answer was reached, for tests and measurements.
   struct Work {
-    int float_solves = 0;     // floating-point simplex runs
-    int float_limits = 0;     // of which cut off by their iteration or time limit
-    int exact_solves = 0;     // rational simplex runs
+    int float_solves = 0;  // floating-point simplex runs
+    int float_limits = 0;  // of which cut off by their iteration or time limit
+    int exact_solves = 0;  // rational simplex runs
   } work;
 
   bool separable() const { return conflict.empty(); }

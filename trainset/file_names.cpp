@@ -59,9 +59,12 @@ std::size_t read_input(int fd, std::span<char> buffer) {
 // returns one line, through its line feed; a read that returns less than a
 // line feed at its end was cut short by Ctrl-D, which ends the line there.
 // In a raw mode bytes come as typed, and any line end or Ctrl-D ends it.
-std::string read_terminal_line(int fd) {
+std::string read_terminal_line(int fd, bool& line_end_echoed) {
   termios mode{};
-  const bool line_mode = ::tcgetattr(fd, &mode) == 0 && (mode.c_lflag & ICANON) != 0;
+  const bool known = ::tcgetattr(fd, &mode) == 0;
+  const bool line_mode = known && (mode.c_lflag & ICANON) != 0;
+  const bool echoes_line_end =
+      known && ((mode.c_lflag & ECHO) != 0 || (line_mode && (mode.c_lflag & ECHONL) != 0));
   std::string line;
   std::array<char, 4096> buffer;
   for (;;) {
@@ -76,6 +79,7 @@ std::string read_terminal_line(int fd) {
       break;
     }
   }
+  line_end_echoed = echoes_line_end && !line.empty() && line.back() == '\n';
   return line;
 }
 
@@ -100,9 +104,10 @@ std::string read_piped_line(int fd) {
 }  // namespace
 
 TypedLine read_typed_line(const Console& console) {
-  const std::string line = ::isatty(console.input) == 1 ? read_terminal_line(console.input)
-                                                        : read_piped_line(console.input);
   TypedLine typed;
+  const std::string line = ::isatty(console.input) == 1
+                               ? read_terminal_line(console.input, typed.line_end_echoed)
+                               : read_piped_line(console.input);
   std::size_t i = 0;
   while (i < line.size() && !ends_typed_name(line[i]) && typed.name.size() < NAME_LIMIT) {
     typed.name += line[i++];
@@ -125,7 +130,11 @@ FileNames file_names_of(const TypedLine& typed) {
 FileNames ask_file_names(const Console& console, std::string_view banner) {
   write_console(console, std::string(banner) + "\r\n", where::banner_write);
   write_console(console, PROMPT, where::prompt_write);
-  return file_names_of(read_typed_line(console));
+  const TypedLine typed = read_typed_line(console);
+  FileNames names = file_names_of(typed);
+  names.prompt_line_open = same_terminal(console.output, console.diagnostics) &&
+                           !(typed.line_end_echoed && same_terminal(console.input, console.output));
+  return names;
 }
 
 }  // namespace trainset

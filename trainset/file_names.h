@@ -19,6 +19,12 @@ struct FileNames {
   // Added to the explanation when the training text is missing: why the
   // typed line may not name what was meant ("no name was typed"); may be empty.
   std::string typed_hint = {};
+  // True when the prompt's line is still open on the terminal of the
+  // console's diagnostics: the prompt was written to that terminal, and no
+  // line end typed there and echoed by it has ended that line (the name came
+  // from a pipe, or Ctrl-D ended it). What is shown there next continues the
+  // prompt's line.
+  bool prompt_line_open = false;
   friend bool operator==(const FileNames&, const FileNames&) = default;
 };
 
@@ -31,6 +37,9 @@ FileNames derive_file_names(std::string_view typed_name);
 struct TypedLine {
   std::string name;     // the typed name: at most NAME_LIMIT bytes
   bool longer = false;  // the line went on beyond its first NAME_LIMIT characters
+  // Read from a terminal that echoes what is typed, and ended by a line feed
+  // (Enter): the echo has moved the terminal's cursor to a new line.
+  bool line_end_echoed = false;
   friend bool operator==(const TypedLine&, const TypedLine&) = default;
 };
 
@@ -51,7 +60,7 @@ TypedLine read_typed_line(const Console& console);
 FileNames file_names_of(const TypedLine& typed);
 
 // Writes the banner line and the prompt, reads the typed line and derives
-// the file names from it.
+// the file names from it, telling whether the prompt's line is left open.
 FileNames ask_file_names(const Console& console, std::string_view banner);
 
 }  // namespace trainset

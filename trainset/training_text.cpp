@@ -1,5 +1,7 @@
 #include "trainset/training_text.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -242,6 +244,43 @@ void refuse_store_over_text(const File& text, const FileNames& names) {
                           "creating the pattern store");
 }
 
+// What tells one state of a training text from another: the file, its size
+// and the time of its last modification. Only a regular file has one.
+struct TextVersion {
+  dev_t device;
+  ino_t inode;
+  off_t size;
+  std::int64_t modified_ns;
+  friend bool operator==(const TextVersion&, const TextVersion&) = default;
+};
+
+std::optional<TextVersion> text_version(const std::string& name) {
+  struct stat info {};
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0 ||
+      !S_ISREG(info.st_mode)) {
+    return std::nullopt;
+  }
+  return TextVersion{info.st_dev, info.st_ino, info.st_size,
+                     std::int64_t{info.st_mtim.tv_sec} * 1'000'000'000 + info.st_mtim.tv_nsec};
+}
+
+// A stop for what the text holds (a value, a label, a limit) was found in
+// bytes that may be no longer there, or never were all at once, when the
+// text is not as pass 1 found it: the explanation says so, since the place
+// it names may look fine now.
+void tell_if_text_changed(RuntimeError& error, const std::string& name,
+                          const std::optional<TextVersion>& first_seen) {
+  const bool about_content = error.location.unit == where::value_not_a_number.unit &&
+                             (error.code == INVALID_NUMBER || error.code == RANGE_CHECK_ERROR);
+  if (about_content && first_seen && text_version(name) != first_seen) {
+    error.explanation += " (the text changed while it was read)";
+  }
+}
+
+std::vector<TextWarning> convert_passes(const FileNames& names, TrainingSet& set,
+                                        LimitPolicy policy, PatternSink& sink,
+                                        std::optional<TextVersion>& first_seen);
+
 }  // namespace
 
 void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view text_name,
@@ -395,10 +434,16 @@ std::int32_t TextScanner::read_int() {
 }
 
 void TextScanner::raise_not_a_number(std::string_view run) const {
+  // A longer run may well be a whole number (zeros before a 1, say); it is
+  // refused for its length alone.
+  const bool too_long = run.size() > MAX_VALUE_TEXT;
+  const std::string what = too_long ? " is too long: a value may have at most " +
+                                          std::to_string(MAX_VALUE_TEXT) + " characters"
+                                    : " is not a whole number";
   throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
                      where_in(name_, value_position_) +
-                         quoted_run(run.substr(0, MAX_VALUE_TEXT), run.size() > MAX_VALUE_TEXT) +
-                         " is not a whole number" + line_end_hint(*this, value_position_)};
+                         quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
+                         line_end_hint(*this, value_position_)};
 }
 
 std::string_view TextScanner::gather_run(std::string_view start,
@@ -483,6 +528,21 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
 
 std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
                                                LimitPolicy policy, PatternSink& sink) {
+  std::optional<TextVersion> first_seen;
+  try {
+    return convert_passes(names, set, policy, sink, first_seen);
+  } catch (RuntimeError& error) {
+    tell_if_text_changed(error, names.text_name, first_seen);
+    throw;
+  }
+}
+
+namespace {
+
+// The two passes; `first_seen` is the text as pass 1 opened it.
+std::vector<TextWarning> convert_passes(const FileNames& names, TrainingSet& set,
+                                        LimitPolicy policy, PatternSink& sink,
+                                        std::optional<TextVersion>& first_seen) {
   TextWarnings warnings;
 
   // Pass 1: n is the number of values between the first label and the first
@@ -490,6 +550,7 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   int n = 0;
   {
     TextScanner text(open_training_text(names, where::text_open_first_pass));
+    first_seen = text_version(names.text_name);
     skip_label(text, policy);
     // A label may take in an empty line before it; the values count from
     // the line where the label ends.
@@ -562,6 +623,8 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   text.close(where::text_close);
   return warnings.list();
 }
+
+}  // namespace
 
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings) {
   std::string lines;

@@ -67,7 +67,7 @@ class TextScanner {
   // Moves past blanks and reads the run of bytes above 32 that follows as a
   // whole number (parse_whole_number). At a byte 26 or the physical end
   // returns 0. A run that is no such number, or longer than MAX_VALUE_TEXT
-  // bytes, stops with code 106.
+  // bytes, stops with code 106; the explanation tells which.
   std::int32_t read_int();
 
   // Where the next byte stands.
