@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 #include "tests/test_sets.h"
@@ -360,6 +361,28 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
   // Both answers are common among these sets.
   EXPECT_GT(inseparable, 50);
   EXPECT_LT(inseparable, 250);
+}
+
+// The separability check decides on a thread of its own. FLINT keeps caches
+// of big integers per thread, which would be lost with the thread unless
+// decide_exactly frees them: the leak check of the sanitizer build finds
+// them here.
+TEST(DecideExactly, RunsOnAThreadOfItsOwn) {
+  const PatternMatrix patterns = with_bias({{0, 2, 0, 0},
+                                            {32736, 0, 0, 0},
+                                            {0, 0, 32, 1},
+                                            {32736, 0, 0, 0},
+                                            {1, 0, 7, 0},
+                                            {1, 1, 1, -32768},
+                                            {1, 0, 7, 1},
+                                            {0, 1, 0, 0}});
+  const std::vector<PatternValue> targets = {1, 1, 0, 1, 1, 0, 0, 1};
+  trainset::ExactDecision decision;
+  std::thread worker(
+      [&] { decision = trainset::decide_exactly(patterns, targets, all_of(patterns)); });
+  worker.join();
+  EXPECT_FALSE(decision.separable);
+  expect_decision_holds(patterns, targets, all_of(patterns), decision, "set A on a thread");
 }
 
 // Sets of 255 patterns with random targets, from fixed seeds: the answer
