@@ -1,0 +1,423 @@
+#include "training/exact_simplex.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <numeric>
+#include <optional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "tests/test_sets.h"
+#include "training/exact_witness.h"
+#include "training/separability.h"
+
+namespace {
+
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+// A matrix of `rows`, each a pattern's inputs (`inputs` of them); the bias
+// value 1 is appended to every one, as the conversion does.
+PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int inputs) {
+  PatternMatrix patterns;
+  patterns.n = inputs + 1;
+  for (const std::vector<int>& row : rows) {
+    for (const int v : row) {
+      patterns.values.push_back(static_cast<PatternValue>(v));
+    }
+    patterns.values.push_back(1);
+    ++patterns.count;
+  }
+  return patterns;
+}
+
+PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
+  return with_bias(rows, rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+}
+
+std::vector<int> all_of(const PatternMatrix& patterns) {
+  std::vector<int> numbers(static_cast<std::size_t>(patterns.count));
+  std::iota(numbers.begin(), numbers.end(), 1);
+  return numbers;
+}
+
+// The targets of `subset`'s patterns; every other pattern gets target 2, which
+// does not count.
+std::vector<PatternValue> masked(const std::vector<PatternValue>& targets,
+                                 const std::vector<int>& subset) {
+  std::vector<PatternValue> result(targets.size(), 2);
+  for (const int k : subset) {
+    result[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
+  }
+  return result;
+}
+
+// What every decision must satisfy: separable ones carry n weights that
+// separate the subset (unless `weights_may_be_missing`); a proof holds
+// counted patterns of the subset, ascending, and cannot be separated itself
+// (the proof found for it lies within it).
+void expect_decision_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
+                           const std::vector<int>& subset, const trainset::ExactDecision& decision,
+                           const char* what, bool weights_may_be_missing = false) {
+  const std::vector<PatternValue> subset_targets = masked(targets, subset);
+  if (decision.separable) {
+    EXPECT_TRUE(decision.proof.empty()) << what;
+    if (decision.weights.empty() && weights_may_be_missing) {
+      return;
+    }
+    ASSERT_EQ(decision.weights.size(), static_cast<std::size_t>(patterns.n)) << what;
+    EXPECT_TRUE(trainset::separates(patterns, subset_targets, decision.weights)) << what;
+    return;
+  }
+  EXPECT_TRUE(decision.weights.empty()) << what;
+  ASSERT_FALSE(decision.proof.empty()) << what;
+  EXPECT_TRUE(std::is_sorted(decision.proof.begin(), decision.proof.end())) << what;
+  for (const int k : decision.proof) {
+    EXPECT_NE(std::find(subset.begin(), subset.end(), k), subset.end()) << what << ": " << k;
+    const PatternValue target = subset_targets[static_cast<std::size_t>(k - 1)];
+    EXPECT_TRUE(target == 0 || target == 1) << what << ": pattern " << k;
+  }
+  const trainset::ExactDecision again = trainset::decide_exactly(patterns, targets, decision.proof);
+  EXPECT_FALSE(again.separable) << what << ": the proof alone";
+  EXPECT_TRUE(std::includes(decision.proof.begin(), decision.proof.end(), again.proof.begin(),
+                            again.proof.end()))
+      << what << ": the proof alone";
+}
+
+TEST(DecideExactly, SmallSetsWithKnownAnswers) {
+  const std::vector<std::vector<int>> xor_and_more = {{0, 0}, {0, 1}, {1, 0},
+                                                      {1, 1}, {0, 0}, {5, 5}};
+  const std::vector<PatternValue> xor_and_more_targets = {0, 1, 1, 0, 1, 0};
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    std::optional<std::vector<int>> subset = std::nullopt;  // all patterns when not given
+    bool separable = false;
+    std::optional<std::vector<int>> proof = std::nullopt;  // when the only one there is
+  } cases[] = {
+      {.what = "XOR",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .proof = std::vector<int>{1, 2, 3, 4}},
+      {.what = "AND",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 0, 0, 1},
+       .separable = true},
+      {.what = "patterns 2 and 4 have the same inputs and different targets",
+       .inputs = {{0, 0}, {1, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .proof = std::vector<int>{2, 4}},
+      {.what = "n = 1: the bias alone, targets 0, 0, 1",
+       .inputs = {{}, {}, {}},
+       .targets = {0, 0, 1}},
+      {.what = "n = 1: the bias alone, every target 1",
+       .inputs = {{}, {}},
+       .targets = {1, 1},
+       .separable = true},
+      {.what = "targets other than 0 and 1 do not count",
+       .inputs = {{1}, {1}, {1}, {0}, {1}},
+       .targets = {2, 1, -1, 7, 0},
+       .proof = std::vector<int>{2, 5}},
+      {.what = "only uncounted targets",
+       .inputs = {{1}, {1}},
+       .targets = {2, 3},
+       .separable = true},
+      {.what = "every target 0", .inputs = {{3, -4}, {0, 0}}, .targets = {0, 0}, .separable = true},
+      {.what = "XOR inside a larger set",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{1, 2, 3, 4},
+       .proof = std::vector<int>{1, 2, 3, 4}},
+      {.what = "XOR less a pattern",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{1, 2, 3},
+       .separable = true},
+      {.what = "two patterns of a larger set with the same inputs",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{1, 5},
+       .proof = std::vector<int>{1, 5}},
+      {.what = "a separable part of a larger set",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{2, 3, 4, 6},
+       .separable = true},
+      {.what = "numbers in any order, repeated",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{4, 3, 3, 2, 1, 4},
+       .proof = std::vector<int>{1, 2, 3, 4}},
+      {.what = "the empty subset",
+       .inputs = xor_and_more,
+       .targets = xor_and_more_targets,
+       .subset = std::vector<int>{},
+       .separable = true},
+      {.what = "a narrow gap",
+       .inputs = {{30000}, {29999}, {0}, {32767}},
+       .targets = {1, 0, 0, 1},
+       .separable = true},
+      // Sets on which a floating-point simplex cycles.
+      {.what = "degenerate set A",
+       .inputs = {{0, 2, 0, 0},
+                  {32736, 0, 0, 0},
+                  {0, 0, 32, 1},
+                  {32736, 0, 0, 0},
+                  {1, 0, 7, 0},
+                  {1, 1, 1, -32768},
+                  {1, 0, 7, 1},
+                  {0, 1, 0, 0}},
+       .targets = {1, 1, 0, 1, 1, 0, 0, 1}},
+      {.what = "degenerate set B",
+       .inputs = {{0, 1, 68, 0},
+                  {32736, 0, 1, 1},
+                  {0, 0, 32736, 0},
+                  {1, 0, 1, 1},
+                  {0, 1, 32, 1},
+                  {32736, 0, 1, 1},
+                  {1, 0, 0, 1},
+                  {0, 0, 0, 0}},
+       .targets = {1, 1, 1, 0, 0, 1, 1, 1},
+       .separable = true},
+      {.what = "degenerate set A, its conflict",
+       .inputs = {{0, 2, 0, 0},
+                  {32736, 0, 0, 0},
+                  {0, 0, 32, 1},
+                  {32736, 0, 0, 0},
+                  {1, 0, 7, 0},
+                  {1, 1, 1, -32768},
+                  {1, 0, 7, 1},
+                  {0, 1, 0, 0}},
+       .targets = {1, 1, 0, 1, 1, 0, 0, 1},
+       .subset = std::vector<int>{1, 2, 3, 5, 6, 7}},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs);
+    const std::vector<int> subset = c.subset ? *c.subset : all_of(patterns);
+    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, c.targets, subset);
+    EXPECT_EQ(decision.separable, c.separable) << c.what;
+    if (c.proof) {
+      EXPECT_EQ(decision.proof, *c.proof) << c.what;
+    }
+    expect_decision_holds(patterns, c.targets, subset, decision, c.what);
+  }
+}
+
+// Patterns 1, 2, 3, 5, 6 and 7 of set A cannot be separated, and leaving out
+// any one of them makes the rest separable.
+TEST(DecideExactly, DegenerateSetAHasAnIrreducibleConflict) {
+  const PatternMatrix patterns = with_bias({{0, 2, 0, 0},
+                                            {32736, 0, 0, 0},
+                                            {0, 0, 32, 1},
+                                            {32736, 0, 0, 0},
+                                            {1, 0, 7, 0},
+                                            {1, 1, 1, -32768},
+                                            {1, 0, 7, 1},
+                                            {0, 1, 0, 0}});
+  const std::vector<PatternValue> targets = {1, 1, 0, 1, 1, 0, 0, 1};
+  const std::vector<int> conflict = {1, 2, 3, 5, 6, 7};
+  for (std::size_t left_out = 0; left_out < conflict.size(); ++left_out) {
+    std::vector<int> rest = conflict;
+    rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
+    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, rest);
+    EXPECT_TRUE(decision.separable) << "without pattern " << conflict[left_out];
+    expect_decision_holds(patterns, targets, rest, decision, "set A's conflict less one");
+  }
+}
+
+// Inputs that force weights growing by a factor of 32767 from one input to
+// the next (w[i+1] > 32767 * w[i] > 0): separable, but by no weights in 64
+// bits.
+TEST(DecideExactly, WeightsBeyond64BitsAreLeftOut) {
+  constexpr int INPUTS = 6;
+  std::vector<std::vector<int>> rows;
+  std::vector<PatternValue> targets;
+  rows.emplace_back(INPUTS, 0);  // bias weight <= 0
+  targets.push_back(0);
+  rows.emplace_back(INPUTS, 0);  // w[0] > 0
+  rows.back()[0] = 1;
+  targets.push_back(1);
+  for (int i = 0; i + 1 < INPUTS; ++i) {
+    rows.emplace_back(INPUTS, 0);
+    rows.back()[static_cast<std::size_t>(i)] = -32767;
+    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
+    targets.push_back(1);
+  }
+  const PatternMatrix patterns = with_bias(rows);
+  const trainset::ExactDecision whole =
+      trainset::decide_exactly(patterns, targets, all_of(patterns));
+  EXPECT_TRUE(whole.separable);
+  EXPECT_TRUE(whole.weights.empty());
+
+  // Two links of the chain need weights up to about 2^30, which fit.
+  const std::vector<int> short_chain = {1, 2, 3, 4};
+  const trainset::ExactDecision part = trainset::decide_exactly(patterns, targets, short_chain);
+  EXPECT_TRUE(part.separable);
+  expect_decision_holds(patterns, targets, short_chain, part, "two links");
+}
+
+TEST(DecideExactly, RefusesNumbersOutsideTheSet) {
+  const PatternMatrix patterns = with_bias({{0}, {1}});
+  const std::vector<PatternValue> targets = {0, 1};
+  for (const std::vector<int>& subset : {std::vector<int>{0, 1}, std::vector<int>{1, 3}}) {
+    EXPECT_THROW(trainset::decide_exactly(patterns, targets, subset), std::invalid_argument);
+  }
+}
+
+// A highly degenerate program: many copies of the same few patterns, many of
+// them with all inputs 0, so that nearly every pivot leaves the basic values
+// as they are.
+TEST(DecideExactly, EndsOnManyRepeatedPatterns) {
+  constexpr int INPUTS = 8;
+  std::vector<int> v(INPUTS, 0);
+  v[0] = 1;
+  v[1] = 1;
+  std::vector<int> twice = v;
+  for (int& c : twice) {
+    c *= 2;
+  }
+  const std::vector<int> zero(INPUTS, 0);
+  std::vector<std::vector<int>> rows;
+  std::vector<PatternValue> targets;
+  // 100 copies each of v (target 1) and 0 (target 0), with 2v (target 0)
+  // among them now and then: v, 0 and 2v cannot be separated (w·v > -b >= 0
+  // and 2 w·v <= -b).
+  for (int k = 0; k < 250; ++k) {
+    if (k % 5 == 4) {
+      rows.push_back(twice);
+      targets.push_back(0);
+    } else if (k % 2 == 0) {
+      rows.push_back(v);
+      targets.push_back(1);
+    } else {
+      rows.push_back(zero);
+      targets.push_back(0);
+    }
+  }
+  const PatternMatrix patterns = with_bias(rows, INPUTS);
+  const std::vector<int> every = all_of(patterns);
+  const trainset::ExactDecision whole = trainset::decide_exactly(patterns, targets, every);
+  EXPECT_FALSE(whole.separable);
+  expect_decision_holds(patterns, targets, every, whole, "v, 0 and 2v repeated");
+
+  std::vector<int> without_twice;
+  for (const int k : every) {
+    if (k % 5 != 0) {
+      without_twice.push_back(k);
+    }
+  }
+  const trainset::ExactDecision part = trainset::decide_exactly(patterns, targets, without_twice);
+  EXPECT_TRUE(part.separable);
+  expect_decision_holds(patterns, targets, without_twice, part, "v and 0 repeated");
+}
+
+// Random small sets and random subsets of them, decided both here and by the
+// separability check on the subset's patterns alone: the answers agree.
+TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
+  std::mt19937 random(24);
+  int inseparable = 0;
+  for (int round = 0; round < 300; ++round) {
+    const bool wide = round % 4 == 3;  // 16-bit values
+    const int inputs = 1 + static_cast<int>(random() % 4);
+    const int count = 3 + static_cast<int>(random() % 10);
+    std::vector<std::vector<int>> rows;
+    std::vector<PatternValue> targets;
+    for (int k = 0; k < count; ++k) {
+      std::vector<int> row;
+      for (int i = 0; i < inputs; ++i) {
+        row.push_back(wide ? static_cast<int>(random() % 65536) - 32768
+                           : static_cast<int>(random() % 7) - 3);
+      }
+      rows.push_back(row);
+      const unsigned draw = random() % 16;
+      targets.push_back(static_cast<PatternValue>(draw == 0 ? 2 : draw % 2));
+    }
+    const PatternMatrix patterns = with_bias(rows, inputs);
+    std::vector<int> subset;
+    for (int k = 1; k <= count; ++k) {
+      if (round % 3 != 0 || random() % 4 != 0) {
+        subset.push_back(k);
+      }
+    }
+
+    PatternMatrix part;
+    part.n = patterns.n;
+    std::vector<PatternValue> part_targets;
+    for (const int k : subset) {
+      const auto x = patterns.pattern(k);
+      part.values.insert(part.values.end(), x.begin(), x.end());
+      part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
+      ++part.count;
+    }
+    const trainset::SeparabilityVerdict verdict = trainset::decide_separability(part, part_targets);
+    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, subset);
+    ASSERT_EQ(decision.separable, verdict.separable()) << "round " << round;
+    expect_decision_holds(patterns, targets, subset, decision, "random set", wide);
+    inseparable += decision.separable ? 0 : 1;
+  }
+  // Both answers are common among these sets.
+  EXPECT_GT(inseparable, 50);
+  EXPECT_LT(inseparable, 250);
+}
+
+// The separability check decides on a thread of its own. FLINT keeps caches
+// of big integers per thread, which would be lost with the thread unless
+// decide_exactly frees them: the leak check of the sanitizer build finds
+// them here.
+TEST(DecideExactly, RunsOnAThreadOfItsOwn) {
+  const PatternMatrix patterns = with_bias({{0, 2, 0, 0},
+                                            {32736, 0, 0, 0},
+                                            {0, 0, 32, 1},
+                                            {32736, 0, 0, 0},
+                                            {1, 0, 7, 0},
+                                            {1, 1, 1, -32768},
+                                            {1, 0, 7, 1},
+                                            {0, 1, 0, 0}});
+  const std::vector<PatternValue> targets = {1, 1, 0, 1, 1, 0, 0, 1};
+  trainset::ExactDecision decision;
+  std::thread worker(
+      [&] { decision = trainset::decide_exactly(patterns, targets, all_of(patterns)); });
+  worker.join();
+  EXPECT_FALSE(decision.separable);
+  expect_decision_holds(patterns, targets, all_of(patterns), decision, "set A on a thread");
+}
+
+// Sets of 255 patterns with random targets, from fixed seeds: the answer
+// agrees with the separability check's, and a proof holds.
+TEST(DecideExactly, RandomSetsOf255Patterns) {
+  const struct {
+    const char* what;
+    int inputs;
+    int bound;  // inputs from -bound ... bound; 0 or 1 for bound 1
+  } cases[] = {
+      {.what = "255 x 30 of 0 or 1", .inputs = 30, .bound = 1},
+      {.what = "255 x 20 of 16 bits", .inputs = 20, .bound = 32767},
+  };
+  for (const auto& c : cases) {
+    std::mt19937 random(static_cast<unsigned>(c.inputs));
+    std::vector<std::vector<int>> rows;
+    std::vector<PatternValue> targets;
+    for (testing_support::Pattern& p : testing_support::random_patterns(
+             random, c.inputs, 255, c.bound, testing_support::Targets::random)) {
+      if (c.bound == 1) {
+        for (int& v : p.inputs) {
+          v = v > 0 ? 1 : 0;
+        }
+      }
+      rows.push_back(p.inputs);
+      targets.push_back(static_cast<PatternValue>(p.target));
+    }
+    const PatternMatrix patterns = with_bias(rows, c.inputs);
+    const std::vector<int> every = all_of(patterns);
+    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, every);
+    EXPECT_EQ(decision.separable, trainset::decide_separability(patterns, targets).separable())
+        << c.what;
+    expect_decision_holds(patterns, targets, every, decision, c.what);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,457 @@
+#include "training/exact_simplex.h"
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+#include <flint/fmpz_vec.h>
+
+#include <algorithm>
+#include <stdexcept>
+#include <string>
+
+#include "training/exact_witness.h"
+
+namespace trainset {
+namespace {
+
+// One FLINT integer, 0 at first.
+class Integer {
+ public:
+  Integer() { fmpz_init(value_); }
+  ~Integer() { fmpz_clear(value_); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+
+  fmpz* get() { return value_; }
+  const fmpz* get() const { return value_; }
+
+ private:
+  fmpz_t value_;
+};
+
+// A vector of `length` FLINT integers, all 0 at first.
+class IntegerVector {
+ public:
+  explicit IntegerVector(slong length) : length_(length), values_(_fmpz_vec_init(length)) {}
+  ~IntegerVector() { _fmpz_vec_clear(values_, length_); }
+  IntegerVector(const IntegerVector&) = delete;
+  IntegerVector& operator=(const IntegerVector&) = delete;
+
+  // Component i, 0 <= i < length.
+  fmpz* at(slong i) { return values_ + i; }
+  const fmpz* at(slong i) const { return values_ + i; }
+  fmpz* data() { return values_; }
+
+ private:
+  slong length_;
+  fmpz* values_;
+};
+
+// A square FLINT integer matrix of `size` rows, the identity at first.
+class IntegerMatrix {
+ public:
+  explicit IntegerMatrix(slong size) {
+    fmpz_mat_init(matrix_, size, size);
+    fmpz_mat_one(matrix_);
+  }
+  ~IntegerMatrix() { fmpz_mat_clear(matrix_); }
+  IntegerMatrix(const IntegerMatrix&) = delete;
+  IntegerMatrix& operator=(const IntegerMatrix&) = delete;
+
+  // Entry (i, k), both 0-based.
+  fmpz* at(slong i, slong k) { return fmpz_mat_entry(matrix_, i, k); }
+  const fmpz* at(slong i, slong k) const { return fmpz_mat_entry(matrix_, i, k); }
+
+ private:
+  fmpz_mat_t matrix_;
+};
+
+// Frees the FLINT caches of the calling thread when it goes, after every
+// FLINT number declared after it has gone.
+class FlintCaches {
+ public:
+  FlintCaches() = default;
+  ~FlintCaches() { flint_cleanup(); }
+  FlintCaches(const FlintCaches&) = delete;
+  FlintCaches& operator=(const FlintCaches&) = delete;
+};
+
+// f += g * a for a pattern's coefficient a. FLINT 2.9's fmpz_addmul_si gets
+// some sums near 2^63 wrong, so the product goes through the unsigned forms.
+void add_product(fmpz* f, const fmpz* g, slong a) {
+  if (a >= 0) {
+    fmpz_addmul_ui(f, g, static_cast<ulong>(a));
+  } else {
+    fmpz_submul_ui(f, g, static_cast<ulong>(-a));
+  }
+}
+
+// Phase I of the simplex method on the Farkas program of a subset, with one
+// column y[j] >= 0 for each counted pattern j of the subset:
+//
+//   rows 0 ... n - 1:  sum over j of s[j] * x[j][i] * y[j] = 0   (s = +1 for target 1, -1 for 0)
+//   row n:             sum over target-1 j of y[j] = 1
+//
+// and one artificial column a[i] >= 0 (the unit column of row i) for each of
+// the m = n + 1 rows; the artificial columns form the first basis, a = b =
+// (0, ..., 0, 1). Phase I minimises the sum of the artificials.
+//
+// At the optimum 0 the y columns alone meet every row: the subset cannot be
+// separated (Farkas' lemma), and y is the proof. At an optimum above 0 the
+// simplex multipliers u = c_B B^-1 (c_B the basic columns' costs: 1 for an
+// artificial, 0 for a y) give every y column the reduced cost
+// -u·A[j] >= 0, and u·b = u[n] is the optimum, above 0; so w = -(u[0], ...,
+// u[n - 1]) has w·x >= u[n] > 0 for every target-1 pattern and w·x <= 0 for
+// every target-0 one: it separates the subset.
+//
+// The arithmetic is exact and fraction-free: the basis inverse is held as
+// adj = det(B) * B^-1, an integer matrix, with det(B) > 0. Replacing the
+// basic column of row r by column s, with alpha = adj * A[s] (so alpha[r] >
+// 0 for a pivot), gives det(B') = alpha[r], leaves row r of adj as it is, and
+// makes every other row i (alpha[r] * adj[i] - alpha[i] * adj[r]) / det(B),
+// a division without remainder (the entries are the cofactors of B').
+//
+// The leaving row comes from the lexicographic ratio test: among the rows
+// with alpha[i] > 0, the one whose row of B^-1 * [b | I], divided by
+// alpha[i], is lexicographically smallest; no two rows tie, since B^-1 is
+// invertible. The rows of B^-1 * [b | I] start lexicographically positive
+// (B = I, b >= 0) and stay so, and each pivot makes the row c_B * B^-1 *
+// [b | I] (the sum of the artificials, then the multipliers) strictly
+// smaller lexicographically, whatever column enters with a negative reduced
+// cost: no basis ever comes back, so the run ends, however degenerate the
+// program. (It runs as the simplex method would on b + (eps, eps^2, ...,
+// eps^m) for a small enough eps > 0, where no basic value is ever 0.) The
+// entering column is the one with the most negative reduced cost (Dantzig's
+// rule), the first of them on a tie. An artificial column never re-enters
+// once it has left: the run is then the same rule on the program without
+// that column.
+//
+// Bland's rule (the smallest index entering and leaving) ends as well, but it
+// stalls on these programs, every right-hand side 0 but one: on a 255 x 120
+// set of 16-bit values it made over 8,500 pivots in two minutes, all at the
+// point y = 0, without ending. The smallest index entering with this leaving
+// row ends after 6,400 pivots (60 s); Dantzig's rule after under 1,000 (8 s).
+class FarkasPhaseOne {
+ public:
+  // `columns` holds the counted patterns of the subset, ascending;
+  // REQUIRES: at least one of them has target 1.
+  FarkasPhaseOne(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                 std::vector<int> columns)
+      : n_(patterns.n),
+        m_(patterns.n + 1),
+        pattern_of_column_(std::move(columns)),
+        coefficients_(static_cast<std::size_t>(m_) * pattern_of_column_.size()),
+        basic_(static_cast<std::size_t>(m_)),
+        is_basic_(pattern_of_column_.size(), false),
+        adj_(m_),
+        multipliers_(m_),
+        alpha_(m_) {
+    fmpz_one(det_.get());
+    for (int i = 0; i < m_; ++i) {
+      basic_[static_cast<std::size_t>(i)] = i;
+    }
+    for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
+      const int k = pattern_of_column_[j];
+      const bool one = targets[static_cast<std::size_t>(k - 1)] == 1;
+      const std::span<const PatternValue> x = patterns.pattern(k);
+      slong* column = &coefficients_[j * static_cast<std::size_t>(m_)];
+      for (int i = 0; i < n_; ++i) {
+        column[i] = one ? x[static_cast<std::size_t>(i)] : -slong{x[static_cast<std::size_t>(i)]};
+      }
+      column[n_] = one ? 1 : 0;
+    }
+  }
+
+  // Runs Phase I to its end: the optimum 0, or no entering column left.
+  void solve() {
+    while (!optimum_zero()) {
+      price();
+      const int s = entering_column();
+      if (s < 0) {
+        return;
+      }
+      form_alpha(s);
+      pivot(leaving_row(), s);
+    }
+  }
+
+  int pivots() const { return pivots_; }
+
+  // True when the y columns alone meet every row: the optimum is 0.
+  bool optimum_zero() const {
+    for (int i = 0; i < m_; ++i) {
+      if (is_artificial(basic_[static_cast<std::size_t>(i)]) && !fmpz_is_zero(beta(i))) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // After solve() with the optimum 0: the patterns whose multiplier y[j] is
+  // positive, ascending.
+  std::vector<int> proof() const {
+    std::vector<int> numbers;
+    for (int i = 0; i < m_; ++i) {
+      const int v = basic_[static_cast<std::size_t>(i)];
+      if (!is_artificial(v) && fmpz_sgn(beta(i)) > 0) {
+        numbers.push_back(pattern_of_column_[static_cast<std::size_t>(v - m_)]);
+      }
+    }
+    std::sort(numbers.begin(), numbers.end());
+    return numbers;
+  }
+
+  // True when the multipliers in proof() meet every row exactly: the sum of
+  // s[j] * y[j] * x[j] is 0 and the target-1 multipliers sum to 1. Scaled by
+  // det(B), as the basic values are held.
+  bool proof_holds() const {
+    Integer sum;
+    for (int i = 0; i < m_; ++i) {
+      fmpz_zero(sum.get());
+      for (int row = 0; row < m_; ++row) {
+        const int v = basic_[static_cast<std::size_t>(row)];
+        if (!is_artificial(v)) {
+          add_product(sum.get(), beta(row), coefficient(i, v - m_));
+        }
+      }
+      if (i < n_ ? !fmpz_is_zero(sum.get()) : !fmpz_equal(sum.get(), det_.get())) {
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // After solve() with an optimum above 0: the separating weights -u[0],
+  // ..., -u[n - 1] scaled by det(B) and divided by their common factor, if
+  // each fits in 64 bits; else nothing.
+  std::vector<std::int64_t> weights() {
+    IntegerVector w(n_);
+    for (int i = 0; i < n_; ++i) {
+      fmpz_neg(w.at(i), multipliers_.at(i));
+    }
+    Integer common;
+    _fmpz_vec_content(common.get(), w.data(), n_);
+    if (!fmpz_is_zero(common.get())) {
+      _fmpz_vec_scalar_divexact_fmpz(w.data(), w.data(), n_, common.get());
+    }
+    std::vector<std::int64_t> result;
+    for (int i = 0; i < n_; ++i) {
+      if (!fmpz_fits_si(w.at(i))) {
+        return {};
+      }
+      result.push_back(fmpz_get_si(w.at(i)));
+    }
+    return result;
+  }
+
+ private:
+  bool is_artificial(int v) const { return v < m_; }
+
+  // Coefficient of y column j (0-based) in row i.
+  slong coefficient(int i, int j) const {
+    return coefficients_[static_cast<std::size_t>(j) * static_cast<std::size_t>(m_) +
+                         static_cast<std::size_t>(i)];
+  }
+
+  // det(B) times the value of the basic column of row i: adj * b, with b the
+  // unit vector of row n, is adj's last column.
+  const fmpz* beta(int i) const { return adj_.at(i, n_); }
+
+  // The multipliers scaled by det(B): the sum of the rows of adj whose basic
+  // column is artificial (cost 1).
+  void price() {
+    _fmpz_vec_zero(multipliers_.data(), m_);
+    for (int i = 0; i < m_; ++i) {
+      if (is_artificial(basic_[static_cast<std::size_t>(i)])) {
+        for (int k = 0; k < m_; ++k) {
+          fmpz_add(multipliers_.at(k), multipliers_.at(k), adj_.at(i, k));
+        }
+      }
+    }
+  }
+
+  // The nonbasic y column with the most negative reduced cost -u·A[j], the
+  // first of them on a tie, as an index 0 ... columns - 1; -1 when none is
+  // negative (the optimum).
+  int entering_column() {
+    Integer product;       // det(B) * u·A[j]
+    Integer best_product;  // the same for the column chosen so far
+    int best = -1;
+    for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
+      if (is_basic_[j]) {
+        continue;
+      }
+      fmpz_zero(product.get());
+      for (int i = 0; i < m_; ++i) {
+        const slong a = coefficient(i, static_cast<int>(j));
+        if (a != 0) {
+          add_product(product.get(), multipliers_.at(i), a);
+        }
+      }
+      if (fmpz_sgn(product.get()) > 0 &&
+          (best < 0 || fmpz_cmp(product.get(), best_product.get()) > 0)) {
+        best = static_cast<int>(j);
+        fmpz_swap(best_product.get(), product.get());
+      }
+    }
+    return best;
+  }
+
+  // alpha = adj * A[s]: det(B) times the entering column in the current basis.
+  void form_alpha(int s) {
+    for (int i = 0; i < m_; ++i) {
+      fmpz_zero(alpha_.at(i));
+      for (int k = 0; k < m_; ++k) {
+        const slong a = coefficient(k, s);
+        if (a != 0) {
+          add_product(alpha_.at(i), adj_.at(i, k), a);
+        }
+      }
+    }
+  }
+
+  // The lexicographic ratio test: among the rows with alpha[i] > 0, the one
+  // whose row of adj * [b | I] = (beta, adj), divided by alpha[i], is
+  // lexicographically smallest.
+  int leaving_row() const {
+    int best = -1;
+    for (int i = 0; i < m_; ++i) {
+      if (fmpz_sgn(alpha_.at(i)) > 0 && (best < 0 || lexicographically_before(i, best))) {
+        best = i;
+      }
+    }
+    if (best < 0) {
+      // The sum of the artificials is bounded below by 0, so an entering
+      // column always meets a row.
+      throw std::logic_error("exact simplex: Phase I unbounded");
+    }
+    return best;
+  }
+
+  // True when row i of (beta, adj) / alpha[i] comes before row k's divided
+  // by alpha[k]; both alphas positive. Compared entry by entry as
+  // adj[i][c] * alpha[k] against adj[k][c] * alpha[i], beta (adj's column n)
+  // first.
+  bool lexicographically_before(int i, int k) const {
+    Integer left;
+    Integer right;
+    for (int c = -1; c < m_; ++c) {
+      const int column = c < 0 ? n_ : c;
+      if (c == n_ || (fmpz_is_zero(adj_.at(i, column)) && fmpz_is_zero(adj_.at(k, column)))) {
+        continue;
+      }
+      fmpz_mul(left.get(), adj_.at(i, column), alpha_.at(k));
+      fmpz_mul(right.get(), adj_.at(k, column), alpha_.at(i));
+      const int order = fmpz_cmp(left.get(), right.get());
+      if (order != 0) {
+        return order < 0;
+      }
+    }
+    // Two rows of an invertible matrix are never proportional.
+    throw std::logic_error("exact simplex: two rows of the basis inverse tie");
+  }
+
+  // Column s (0-based y column) replaces the basic column of row r.
+  void pivot(int r, int s) {
+    const fmpz* pivot = alpha_.at(r);
+    Integer scaled;
+    const bool same_det = fmpz_equal(pivot, det_.get());
+    for (int i = 0; i < m_; ++i) {
+      if (i == r) {
+        continue;
+      }
+      const fmpz* factor = alpha_.at(i);
+      if (fmpz_is_zero(factor)) {
+        if (!same_det) {
+          for (int k = 0; k < m_; ++k) {
+            fmpz_mul(scaled.get(), adj_.at(i, k), pivot);
+            fmpz_divexact(adj_.at(i, k), scaled.get(), det_.get());
+          }
+        }
+        continue;
+      }
+      for (int k = 0; k < m_; ++k) {
+        fmpz_mul(scaled.get(), adj_.at(i, k), pivot);
+        fmpz_submul(scaled.get(), factor, adj_.at(r, k));
+        fmpz_divexact(adj_.at(i, k), scaled.get(), det_.get());
+      }
+    }
+    fmpz_set(det_.get(), pivot);
+    const int leaving = basic_[static_cast<std::size_t>(r)];
+    if (!is_artificial(leaving)) {
+      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
+    }
+    basic_[static_cast<std::size_t>(r)] = m_ + s;
+    is_basic_[static_cast<std::size_t>(s)] = true;
+    ++pivots_;
+  }
+
+  int n_;                               // components per pattern
+  int m_;                               // rows: n_ + 1
+  std::vector<int> pattern_of_column_;  // y column j is this pattern
+  std::vector<slong> coefficients_;     // y column j's m_ coefficients from j * m_ on
+  std::vector<int> basic_;              // basic column of row i: artificial i < m_, y m_ + j
+  std::vector<bool> is_basic_;          // for each y column
+  IntegerMatrix adj_;                   // det(B) * B^-1
+  Integer det_;                         // det(B) > 0
+  IntegerVector multipliers_;           // det(B) * u, as price() left it
+  IntegerVector alpha_;                 // det(B) * B^-1 * A[s], as form_alpha(s) left it
+  int pivots_ = 0;
+};
+
+}  // namespace
+
+ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                             std::span<const int> subset) {
+  std::vector<int> numbers(subset.begin(), subset.end());
+  std::sort(numbers.begin(), numbers.end());
+  numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
+  if (!numbers.empty() && (numbers.front() < 1 || numbers.back() > patterns.count)) {
+    throw std::invalid_argument("decide_exactly: pattern number outside 1 ... " +
+                                std::to_string(patterns.count));
+  }
+  std::vector<int> columns;
+  bool any_one = false;
+  for (const int k : numbers) {
+    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    if (is_counted(target)) {
+      columns.push_back(k);
+      any_one = any_one || target == 1;
+    }
+  }
+
+  ExactDecision decision;
+  if (!any_one) {
+    // Nothing has to fire: the zero weights separate.
+    decision.separable = true;
+    decision.weights.assign(static_cast<std::size_t>(patterns.n), 0);
+    return decision;
+  }
+
+  const FlintCaches caches;
+  FarkasPhaseOne program(patterns, targets, std::move(columns));
+  program.solve();
+  decision.pivots = program.pivots();
+  if (program.optimum_zero()) {
+    if (!program.proof_holds()) {
+      throw std::logic_error("exact simplex: the multipliers do not meet the rows");
+    }
+    decision.proof = program.proof();
+    return decision;
+  }
+  decision.separable = true;
+  decision.weights = program.weights();
+  if (!decision.weights.empty()) {
+    // The subset's own targets, every other pattern uncounted.
+    std::vector<PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
+    for (const int k : numbers) {
+      subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
+    }
+    if (!separates(patterns, subset_targets, decision.weights)) {
+      throw std::logic_error("exact simplex: the weights found do not separate");
+    }
+  }
+  return decision;
+}
+
+}  // namespace trainset

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "trainset/memory_patterns.h"
+#include "trainset/training_set.h"
+
+namespace trainset {
+
+// What decide_exactly found for one subset of the patterns.
+struct ExactDecision {
+  bool separable = false;
+  // When not separable: 1-based pattern numbers, ascending, of the subset's
+  // patterns whose Farkas multipliers are positive in the solution found;
+  // these patterns alone cannot be separated. Not necessarily irreducible.
+  std::vector<int> proof;
+  // When separable: patterns.n integer weights that separate the subset,
+  // checked in exact arithmetic; empty when the weights found do not fit in
+  // 64 bits. They are the program's exact multipliers, as large as the
+  // determinants of the patterns' values (some 1,600 bits on a separable
+  // 255 x 120 set of 16-bit values), whether or not smaller weights exist.
+  std::vector<std::int64_t> weights;
+  // Simplex pivots made, for tests and measurements.
+  int pivots = 0;
+};
+
+// Decides exactly whether some w gives w·x > 0 for every target-1 pattern and
+// w·x <= 0 for every target-0 pattern among the patterns numbered in
+// `subset` (1-based, in any order, a repeated number counting once);
+// patterns with other targets do not count. `targets` holds one target per
+// pattern.
+//
+// Always ends: the simplex method in exact integer arithmetic with the
+// lexicographic ratio test, which never comes back to a basis, however
+// degenerate the program. It is the last resort of the separability check,
+// slower than the GLPK solvers: a 255 x 120 set of 16-bit values takes
+// about 8 s. Holds no FLINT numbers when it returns and frees FLINT's caches
+// of the calling thread, so it may run on a thread of its own. Throws
+// std::invalid_argument for a number outside 1 ... patterns.count.
+ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                             std::span<const int> subset);
+
+}  // namespace trainset
