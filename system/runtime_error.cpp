@@ -85,7 +85,7 @@ void raise_system_error(int system_error, FileOperation operation, std::string_v
 
 RuntimeError out_of_memory(Location location) {
   return RuntimeError{OUT_OF_MEMORY, location,
-                      "not enough memory (see ulimit -v: a run needs about 8 MiB of address "
+                      "not enough memory (see ulimit -v: a run needs about 19 MiB of address "
                       "space, more while it checks a large set that no weights separate)"};
 }
 

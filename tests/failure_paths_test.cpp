@@ -866,8 +866,8 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers need more address space than the limits here";
 #endif
-  RunOptions ten_mib;
-  ten_mib.address_space_limit = rlim_t{10} << 20;
+  RunOptions limited;
+  limited.address_space_limit = rlim_t{22} << 20;
   std::mt19937 random(120);
   const std::string hard = testing_support::training_text(
       testing_support::random_patterns(random, 120, 255, 32767, testing_support::Targets::random));
@@ -876,39 +876,39 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
       "\r\n";
   const std::string out_of_memory = "Runtime error 203 at 0007:0002.\r\n";
   const std::string explanation =
-      ": not enough memory (see ulimit -v: a run needs about 8 MiB of address space, more while "
+      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
       "it checks a large set that no weights separate)\n";
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
-                  {.what = "XOR within 10 MiB",
+                  {.what = "XOR within 22 MiB",
                    .files = {{"xor.txt", XOR_TEXT}},
                    .typed = "xor\n",
                    .out = refused,
                    .status = 1,
-                   .options = ten_mib},
-                  {.what = "255 x 120 of 16 bits, not separable, beyond 10 MiB",
+                   .options = limited},
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 22 MiB",
                    .files = {{"hard.txt", hard}},
                    .typed = "hard\n",
                    .out = out_of_memory,
                    .status = 203,
-                   .options = ten_mib,
+                   .options = limited,
                    .err = "delta_trainer" + explanation},
               });
   check_cases(PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
               {
-                  {.what = "XOR within 10 MiB",
+                  {.what = "XOR within 22 MiB",
                    .files = {{"xor.txt", XOR_TEXT}},
                    .typed = "xor\n",
                    .out = "",
                    .status = 1,
                    .left = {{"vystup.txt", refused}},
-                   .options = ten_mib},
-                  {.what = "255 x 120 of 16 bits, not separable, beyond 10 MiB",
+                   .options = limited},
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 22 MiB",
                    .files = {{"hard.txt", hard}},
                    .typed = "hard\n",
                    .out = out_of_memory,
                    .status = 203,
-                   .options = ten_mib,
+                   .options = limited,
                    .err = "perceptron_trainer" + explanation},
               });
 }

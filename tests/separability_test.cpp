@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <thread>
@@ -16,6 +17,7 @@
 #include "tests/test_support.h"
 #include "training/check_before_training.h"
 #include "training/exact_witness.h"
+#include "training/farkas_program.h"
 
 namespace {
 
@@ -298,6 +300,52 @@ TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     EXPECT_GT(verdict.work.float_limits, 0) << c.what << ": no solve was cut off";
     expect_verdict_holds(patterns, c.targets, verdict, c.what);
+  }
+}
+
+// Where the rational simplex does not end within its bound, the exact simplex
+// that always ends decides: with every solve cut off after one iteration,
+// each answer is still the unbounded one's, and a proof still proves.
+TEST(FarkasProgram, SolvesCutOffAreDecidedByTheLastResort) {
+  const auto [chain_rows, chain_targets] = chain(4, true);
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+  } cases[] = {
+      {.what = "XOR", .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, .targets = {0, 1, 1, 0}},
+      {.what = "AND", .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}}, .targets = {0, 0, 0, 1}},
+      {.what = "a narrow gap", .inputs = {{30000}, {29999}, {0}, {32767}}, .targets = {1, 0, 0, 1}},
+      {.what = "weights growing 32767-fold, then bounded",
+       .inputs = chain_rows,
+       .targets = chain_targets},
+  };
+  const trainset::SolveBounds one_iteration{
+      .float_per_line = 0, .exact_per_line = 0, .base = 1, .float_milliseconds = 1};
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs);
+    std::vector<int> counted(static_cast<std::size_t>(patterns.count));
+    std::iota(counted.begin(), counted.end(), 1);
+    trainset::SeparabilityVerdict::Work work;
+    trainset::FarkasProgram program(patterns, c.targets, counted, one_iteration);
+    const trainset::FarkasProgram::Answer answer =
+        program.decide(trainset::FarkasProgram::Inseparable::exact,
+                       trainset::FarkasProgram::Weights::wanted, work);
+    EXPECT_GT(work.last_resorts, 0) << c.what;
+    const bool separable = trainset::decide_separability(patterns, c.targets).separable();
+    ASSERT_EQ(answer.separable, separable) << c.what;
+    if (separable) {
+      if (!answer.weights.empty()) {
+        EXPECT_TRUE(trainset::separates(patterns, c.targets, answer.weights)) << c.what;
+      }
+      continue;
+    }
+    std::vector<int> proof;
+    for (const int j : answer.proof) {
+      proof.push_back(program.pattern_of_column(j));
+    }
+    const auto [part, part_targets] = only(patterns, c.targets, proof);
+    EXPECT_FALSE(trainset::decide_separability(part, part_targets).separable()) << c.what;
   }
 }
 

@@ -2,26 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <numeric>
-#include <stdexcept>
 #include <string>
 
+#include "training/exact_simplex.h"
 #include "training/exact_witness.h"
 #include "training/solver_memory.h"
 
 namespace trainset {
-namespace {
-
-// The bounds of one floating-point solve: iterations per row and column of
-// the program plus a base, and milliseconds.
-constexpr int FLOAT_ITERATIONS_PER_LINE = 20;
-constexpr int FLOAT_ITERATIONS_BASE = 1000;
-constexpr int FLOAT_MILLISECONDS = 2000;
-
-}  // namespace
 
 FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                             std::vector<int> counted)
+                             std::vector<int> counted, SolveBounds bounds)
     : patterns_(patterns),
       targets_(targets),
       counted_(std::move(counted)),
@@ -68,15 +60,19 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
   glp_init_smcp(&float_parm_);
   float_parm_.msg_lev = GLP_MSG_OFF;
   float_parm_.presolve = GLP_OFF;
-  float_parm_.it_lim = FLOAT_ITERATIONS_PER_LINE * (n + 1 + columns) + FLOAT_ITERATIONS_BASE;
-  float_parm_.tm_lim = FLOAT_MILLISECONDS;
+  float_parm_.it_lim = bounds.float_per_line * (n + 1 + columns) + bounds.base;
+  float_parm_.tm_lim = bounds.float_milliseconds;
   // The second try takes another path through a degenerate vertex: the
   // textbook pricing and ratio test instead of the steepest edge and Harris'.
   fresh_parm_ = float_parm_;
   fresh_parm_.pricing = GLP_PT_STD;
   fresh_parm_.r_test = GLP_RT_STD;
+  // The rational simplex prices by the largest reduced cost, which can cycle
+  // too, if far more rarely; its bound is wider, and beyond it the last
+  // resort decides.
   glp_init_smcp(&exact_parm_);
   exact_parm_.msg_lev = GLP_MSG_OFF;
+  exact_parm_.it_lim = bounds.exact_per_line * (n + 1 + columns) + bounds.base;
 }
 
 FarkasProgram::~FarkasProgram() {
@@ -123,7 +119,9 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
 
   set_margin_objective(false);
   release_factors();
-  solve_exact(work);
+  if (!solve_exact(work)) {
+    return decide_by_last_resort(work);
+  }
   if (glp_get_obj_val(lp_) > 0.5) {
     // Optimum 1: the multipliers prove the subset inseparable.
     answer.proof = basic_active_columns();
@@ -132,8 +130,7 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
   answer.separable = true;
   if (weights == Weights::wanted) {
     set_margin_objective(true);
-    solve_exact(work);
-    if (glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
+    if (solve_exact(work) && glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
       if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
         answer.weights = std::move(*w);
       }
@@ -201,7 +198,7 @@ bool FarkasProgram::solve_float(SeparabilityVerdict::Work& work) {
   return false;
 }
 
-void FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
+bool FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
   ++work.exact_solves;
   int ret = 0;
   guarded_solver_call([&] { ret = glp_exact(lp_, &exact_parm_); });
@@ -215,10 +212,33 @@ void FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
     });
   }
   const int status = glp_get_status(lp_);
-  if (ret != 0 || (status != GLP_OPT && status != GLP_UNBND)) {
-    throw std::logic_error("rational simplex ended with code " + std::to_string(ret) + ", status " +
-                           std::to_string(status));
+  return ret == 0 && (status == GLP_OPT || status == GLP_UNBND);
+}
+
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SeparabilityVerdict::Work& work) {
+  ++work.last_resorts;
+  std::vector<int> subset;
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j)) {
+      subset.push_back(pattern_of_column(j));
+    }
   }
+  ExactDecision decision;
+  try {
+    decision = decide_exactly(patterns_, targets_, subset);
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory(where::memory_solver);
+  }
+  Answer answer;
+  answer.separable = decision.separable;
+  answer.weights = std::move(decision.weights);
+  // Columns are numbered in the ascending order of their patterns.
+  for (const int k : decision.proof) {
+    answer.proof.push_back(
+        static_cast<int>(std::lower_bound(counted_.begin(), counted_.end(), k) - counted_.begin()) +
+        1);
+  }
+  return answer;
 }
 
 std::optional<std::vector<std::int64_t>> FarkasProgram::rounded_duals() const {

@@ -13,6 +13,17 @@
 
 namespace trainset {
 
+// How far one solve may go: iterations per row and column of the program
+// plus a base, for the floating-point simplex also milliseconds. The
+// rational simplex has no time limit, since an honest solve may take
+// seconds. Tests narrow them to reach what comes after a solve cut off.
+struct SolveBounds {
+  int float_per_line = 20;
+  int exact_per_line = 50;
+  int base = 1000;
+  int float_milliseconds = 2000;
+};
+
 // Separability of a subset of the counted patterns as a linear program over
 // Farkas multipliers, one column y[j] >= 0 for each counted pattern j:
 //
@@ -37,8 +48,10 @@ class FarkasProgram {
   // Whether a separable answer must come with weights, where they can be had.
   enum class Weights { wanted, not_needed };
 
+  // The program of the patterns `counted` (1-based, ascending, each with a
+  // target of 0 or 1), every column in the subset.
   FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                std::vector<int> counted);
+                std::vector<int> counted, SolveBounds bounds = {});
   // After a failure inside GLPK its problem objects are gone already.
   ~FarkasProgram();
   FarkasProgram(const FarkasProgram&) = delete;
@@ -96,11 +109,17 @@ class FarkasProgram {
   // which starts from the standard basis.
   bool solve_float(SeparabilityVerdict::Work& work);
 
-  // Runs the rational simplex from the current basis. The program always
-  // has the feasible point y = 0, and the target-1 columns are bounded, so
-  // on a valid basis it ends with an optimum or, for the margin objective
-  // on patterns without the bias, an unbounded ray.
-  void solve_exact(SeparabilityVerdict::Work& work);
+  // Runs the rational simplex from the current basis, and from the standard
+  // basis if that one is exactly singular. The program always has the
+  // feasible point y = 0, and the target-1 columns are bounded, so it ends
+  // with an optimum or, for the margin objective on patterns without the
+  // bias, an unbounded ray: true then. False when it was cut off by its
+  // iteration bound, or failed.
+  bool solve_exact(SeparabilityVerdict::Work& work);
+
+  // Decides the current subset by decide_exactly, which always ends, for
+  // when the rational simplex did not.
+  Answer decide_by_last_resort(SeparabilityVerdict::Work& work);
 
   // The row duals of the margin program, scaled by a power of two and
   // rounded to integers, if that separates the current subset; smaller

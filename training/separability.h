@@ -23,13 +23,14 @@ struct SeparabilityVerdict {
   // could not be rounded to such a vector in 64 bits, which happens for sets
   // that need weights spanning more than about 53 bits (ratios of 32767
   // chained over a few inputs, say); the verdict then stands on the
-  // rational simplex alone.
+  // rational simplex, or its last resort, alone.
   std::vector<std::int64_t> weights;
   // How the answer was reached, for tests and measurements.
   struct Work {
     int float_solves = 0;  // floating-point simplex runs
     int float_limits = 0;  // of which cut off by their iteration or time limit
     int exact_solves = 0;  // rational simplex runs
+    int last_resorts = 0;  // subsets decided by the exact simplex that always ends
   } work;
 
   bool separable() const { return conflict.empty(); }

@@ -1,10 +1,12 @@
 #include "training/solver_memory.h"
 
+#include <flint/flint.h>
 #include <glpk.h>
 #include <gmp.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <new>
 
 namespace trainset {
 namespace {
@@ -16,14 +18,43 @@ struct SolverThreadState {
 
 thread_local SolverThreadState solver_thread;
 
-// Leaves the failing library call for the innermost landing; without one
-// (no guarded call is running) there is no way back, and the process ends as
-// the library itself would have ended it.
+// Leaves the failing library call: for the innermost landing of a guarded
+// GLPK call, or, outside one (FLINT's exact simplex, which holds C++ objects
+// of its own), as std::bad_alloc, which passes through the C frames below.
 [[noreturn]] void jump_to_landing() {
   if (SolverLanding* const landing = solver_thread.landing) {
     std::longjmp(landing->jump, 1);
   }
-  std::abort();
+  throw std::bad_alloc();
+}
+
+// FLINT's allocation functions: FLINT would otherwise print and abort.
+void* flint_allocate(std::size_t size) {
+  void* const memory = std::malloc(size);
+  if (memory == nullptr) {
+    jump_to_landing();
+  }
+  return memory;
+}
+
+void* flint_allocate_zeroed(std::size_t count, std::size_t size) {
+  void* const memory = std::calloc(count, size);
+  if (memory == nullptr) {
+    jump_to_landing();
+  }
+  return memory;
+}
+
+void* flint_reallocate(void* memory, std::size_t size) {
+  void* const moved = std::realloc(memory, size);
+  if (moved == nullptr) {
+    jump_to_landing();
+  }
+  return moved;
+}
+
+void flint_free(void* memory) {
+  std::free(memory);
 }
 
 // GMP must never get a null pointer back.
@@ -60,8 +91,11 @@ int glpk_swallow(void*, const char*) {
 
 void prepare_solver_libraries() {
   static std::once_flag gmp_prepared;
-  std::call_once(gmp_prepared,
-                 [] { mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free); });
+  std::call_once(gmp_prepared, [] {
+    mp_set_memory_functions(gmp_allocate, gmp_reallocate, gmp_free);
+    __flint_set_memory_functions(flint_allocate, flint_allocate_zeroed, flint_reallocate,
+                                 flint_free);
+  });
   solver_thread.lost = false;
   // 0: set up now, 1: already set up; anything else leaves no environment,
   // and any later call would print and abort.

@@ -24,7 +24,8 @@ struct SolverLanding {
 };
 
 // Makes the solver libraries usable on this thread with the landings above:
-// GMP's allocation functions (once per process), GLPK's environment, error
+// GMP's and FLINT's allocation functions (once per process; outside a
+// guarded call a failure throws std::bad_alloc), GLPK's environment, error
 // hook and terminal output, which is swallowed so that nothing a library
 // prints reaches standard output. Throws the lack-of-memory error when GLPK
 // cannot set up its environment. Call before any other GLPK call of a thread.
