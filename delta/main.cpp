@@ -1,8 +1,7 @@
-#include <new>
-
 #include "delta/delta_rule.h"
 #include "system/command_line.h"
-#include "system/runtime_error.h"
+#include "system/error_report.h"
+#include "system/signals.h"
 #include "training/run_sequence.h"
 
 namespace {
@@ -27,16 +26,11 @@ constexpr std::string_view USAGE =
 int main(int argc, char** argv) {
   trainset::install_signal_handling();
   const trainset::Console console = trainset::standard_console();
-  try {
+  return trainset::run_main(delta::PROGRAM, [&] {
     if (const auto status = trainset::take_no_arguments(trainset::arguments_of(argc, argv),
                                                         delta::PROGRAM, USAGE, console)) {
       return *status;
     }
     return trainset::run_trainer<delta::DeltaRule>(console);
-  } catch (const trainset::RuntimeError& error) {
-    return trainset::runtime_error_stop(error, delta::PROGRAM);
-  } catch (const std::bad_alloc&) {
-    return trainset::runtime_error_stop(trainset::out_of_memory(trainset::where::memory_allocate),
-                                        delta::PROGRAM);
-  }
+  });
 }

@@ -237,7 +237,7 @@ void write_all(int fd, std::string_view text, std::string_view name, Location lo
   }
 }
 
-void try_write_all(int fd, std::string_view text) {
+bool try_write_all(int fd, std::string_view text) {
   while (!text.empty()) {
     const ssize_t put = ::write(fd, text.data(), text.size());
     if (put < 0 && errno == EINTR) {
@@ -247,10 +247,11 @@ void try_write_all(int fd, std::string_view text) {
       continue;
     }
     if (put <= 0) {
-      return;
+      return false;
     }
     text.remove_prefix(static_cast<std::size_t>(put));
   }
+  return true;
 }
 
 }  // namespace trainset

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "system/runtime_error.h"
+#include "system/system_error.h"
 
 namespace trainset {
 
@@ -96,7 +97,8 @@ bool wait_until_ready(int fd, short events);
 void write_all(int fd, std::string_view text, std::string_view name, Location location);
 
 // Best-effort write for the last words of a run and for the status line:
-// errors are ignored; a full non-blocking descriptor is waited for.
-void try_write_all(int fd, std::string_view text);
+// a full non-blocking descriptor is waited for, and any other failure ends
+// the attempt. True when all of `text` was written.
+bool try_write_all(int fd, std::string_view text);
 
 }  // namespace trainset

@@ -18,6 +18,7 @@ enum ErrorCode : int {
   INVALID_NUMBER = 106,       // a value of the training text is not a whole number
   RANGE_CHECK_ERROR = 201,    // the training text exceeds a limit
   OUT_OF_MEMORY = 203,        // an allocation failed (an address-space limit, say)
+  INTERNAL_ERROR = 217,       // an exception that only a fault of the program throws
   ARITHMETIC_OVERFLOW = 215,  // a pattern's record number does not fit in 16 bits
 };
 
@@ -86,6 +87,8 @@ inline constexpr Location picture_is_text{0x0006, 0x0006};
 // Unit 7: memory.
 inline constexpr Location memory_allocate{0x0007, 0x0001};
 inline constexpr Location memory_solver{0x0007, 0x0002};
+// Unit 8: faults of the program itself.
+inline constexpr Location internal_fault{0x0008, 0x0001};
 }  // namespace where
 
 // The one error value that ends a run. It travels up to the program's main,
@@ -96,52 +99,14 @@ struct RuntimeError {
   std::string explanation;  // plain words for standard error, e.g. `and.txt: No such file`
 };
 
-// The kind of file operation that failed, for mapping the system's error.
-enum class FileOperation { open_existing, create, read, write, close };
-
-// Maps an errno value of a failed operation on `name` to a run-time error code:
-// a missing file 2, a missing directory in the path 3, too many open files 4,
-// access denied (also read-only file system, directory in the way) 5, a write
-// that cannot complete 101; any other error keeps its own number. A missing
-// entry (ENOENT) when opening an existing file is told apart by looking at
-// the file system: 3 when the parent directory of `name` (all before its last
-// "/") is not a directory, else 2; when creating, it is always 3.
-int error_code_for(int system_error, FileOperation operation, std::string_view name);
-
-// Throws the RuntimeError for a failed system call on `name`. A missing entry
-// (ENOENT) for a relative name while the working directory has been removed
-// says so in the explanation.
-[[noreturn]] void raise_system_error(int system_error, FileOperation operation,
-                                     std::string_view name, Location location);
-
 // The error for an allocation that failed at `location`.
 RuntimeError out_of_memory(Location location);
 
+// The error for an exception that only a fault of the program can throw;
+// `what` is what it says.
+RuntimeError internal_error(std::string_view what);
+
 // The message "Runtime error NNN at XXXX:XXXX." followed by CR LF.
 std::string runtime_error_message(int code, Location location);
-
-// Reports `error` at the end of a run: its message on standard output, after
-// whatever is already there, and "program: explanation" on standard error.
-// Returns the exit status, the error code. Only a program's main calls this.
-int runtime_error_stop(const RuntimeError& error, std::string_view program);
-
-// Makes a keyboard interrupt end the process at once with EXIT_INTERRUPTED and
-// no message, and a write to a closed pipe or beyond the file-size limit fail
-// instead of killing the process. A termination (SIGTERM), a hang-up (SIGHUP)
-// and a stop (Ctrl-Z, SIGTSTP) act as by default, after erasing a status line
-// that is shown; such a signal that was ignored when the program started
-// stays ignored.
-void install_signal_handling();
-
-// Tells the signal handlers that a status line is shown on `fd` (-1: none is
-// shown): an interrupt, a termination or a hang-up erases it with one write
-// before the process ends, so the shell's prompt starts on a clean line. A
-// stop erases it too before the process stops, and leaves status_line_fd()
-// at -1 until the line is drawn again.
-void erase_on_interrupt(int fd);
-
-// The descriptor last given to erase_on_interrupt, or -1 once a stop has
-// erased the line: the status line then knows that it is no longer shown.
-int status_line_fd();
 
 }  // namespace trainset

@@ -145,8 +145,8 @@ TEST(FailurePaths, DeltaTrainer) {
                   "numbered record 32767\n"},
       });
 
-  // Standard output that fails: the message cannot be shown, the status and
-  // the explanation remain.
+  // Standard output that fails: the message cannot be shown, so the
+  // explanation carries it, with the location of the write that failed.
   const struct {
     const char* what;
     RunOptions options;
@@ -154,13 +154,16 @@ TEST(FailurePaths, DeltaTrainer) {
   } failing_outputs[] = {
       {.what = "closed",
        .options = output_closed,
-       .err = "delta_trainer: standard output: Bad file descriptor\n"},
+       .err = "delta_trainer: standard output: Bad file descriptor (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
       {.what = "a full device",
        .options = output_to("/dev/full"),
-       .err = "delta_trainer: standard output: No space left on device\n"},
+       .err = "delta_trainer: standard output: No space left on device (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
       {.what = "its reader gone before the report",
        .options = reader_gone,
-       .err = "delta_trainer: standard output: Broken pipe\n"},
+       .err = "delta_trainer: standard output: Broken pipe (Runtime error 101 at 0004:0001, "
+              "which standard output did not take)\n"},
   };
   for (const auto& [what, options, err] : failing_outputs) {
     TempDir dir;

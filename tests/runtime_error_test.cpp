@@ -1,10 +1,18 @@
 #include "system/runtime_error.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <functional>
+#include <new>
+#include <stdexcept>
+#include <string>
 
+#include "system/error_report.h"
 #include "system/os_file.h"
 #include "tests/test_support.h"
 
@@ -110,6 +118,61 @@ TEST(File, RealFailuresCarryTheirCodeAndLocation) {
   File directory = File::open_read(dir.file("sub"), here);
   std::byte buffer[4];
   expect_runtime_error(5, [&] { directory.read_some(buffer, here); });
+}
+
+// run_main in a child whose standard output and error go to files of `dir`:
+// the exit status, and what each of the two received.
+struct Ended {
+  int status;
+  std::string out, err;
+};
+Ended ended_by(const TempDir& dir, const std::function<int()>& body) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    const int out = ::open(dir.file("out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open(dir.file("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
+      ::_exit(120);
+    }
+    ::_exit(trainset::run_main("prog", body));
+  }
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status),
+          testing_support::read_file(dir.file("out")), testing_support::read_file(dir.file("err"))};
+}
+
+// Whatever ends a run early ends it through the one exit path, with its
+// message, its explanation and a documented status.
+TEST(RunMain, EveryEndGoesThroughTheOneExitPath) {
+  const struct {
+    const char* what;
+    std::function<int()> body;
+    Ended expected;
+  } cases[] = {
+      {.what = "a status", .body = [] { return 1; }, .expected = {1, "", ""}},
+      {.what = "a run-time error",
+       .body = []() -> int {
+         throw trainset::RuntimeError{5, Location{0x0003, 0x0001}, "a1.dat: Permission denied"};
+       },
+       .expected = {5, "Runtime error 005 at 0003:0001.\r\n", "prog: a1.dat: Permission denied\n"}},
+      {.what = "a failed allocation",
+       .body = []() -> int { throw std::bad_alloc(); },
+       .expected = {203, "Runtime error 203 at 0007:0001.\r\n",
+                    "prog: not enough memory (see ulimit -v: a run needs about 19 MiB of address "
+                    "space, more while it checks a large set that no weights separate)\n"}},
+      {.what = "a fault of the program",
+       .body = []() -> int { throw std::logic_error("a conflict of one pattern"); },
+       .expected = {217, "Runtime error 217 at 0008:0001.\r\n",
+                    "prog: internal error, please report it: a conflict of one pattern\n"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    const Ended ended = ended_by(dir, c.body);
+    EXPECT_EQ(ended.status, c.expected.status) << c.what;
+    EXPECT_EQ(ended.out, c.expected.out) << c.what;
+    EXPECT_EQ(ended.err, c.expected.err) << c.what;
+  }
 }
 
 }  // namespace

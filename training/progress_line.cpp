@@ -6,13 +6,12 @@
 #include <cstdio>
 
 #include "system/os_file.h"
-#include "system/runtime_error.h"
+#include "system/signals.h"
 
 namespace trainset {
 namespace {
 
 // Clears from the cursor to the end of the line.
-constexpr std::string_view CLEAR_LINE = "\r\x1b[K";
 
 // How often the clock should be read: far more often than the line is
 // redrawn, far less often than a short epoch ends.
@@ -154,7 +153,7 @@ void ProgressLine::draw(std::initializer_list<std::string> variants) {
     line += '\n';
     open_line_ = false;
   }
-  line += CLEAR_LINE;
+  line += ERASE_LINE;
   line += fit_to_width(variants, terminal_columns(fd_));
   try_write_all(fd_, line);
 }
@@ -163,7 +162,7 @@ void ProgressLine::erase() {
   // A line that a stop erased is gone already, and the screen of a job sent
   // to the background is not its own to write on.
   if (shown_ && status_line_fd() == fd_ && in_foreground(fd_)) {
-    try_write_all(fd_, CLEAR_LINE);
+    try_write_all(fd_, ERASE_LINE);
   }
   forget();
 }

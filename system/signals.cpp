@@ -1,0 +1,110 @@
+#include "system/signals.h"
+
+#include <unistd.h>
+
+#include <csignal>
+
+#include "system/runtime_error.h"
+
+namespace trainset {
+namespace {
+
+// The descriptor on which a status line is shown, or -1. A signal handler can
+// be told things only through such a variable: it is the one piece of state
+// outside the run's own objects, written by the status line and by the
+// handler of a stop.
+volatile std::sig_atomic_t interrupt_erases_on = -1;
+
+// Only async-signal-safe calls from here to the end of the handlers.
+void erase_status_line() {
+  const int fd = interrupt_erases_on;
+  if (fd >= 0) {
+    // A failure changes nothing at this point.
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, ERASE_LINE.data(), ERASE_LINE.size());
+  }
+}
+
+void set_action(int signal, void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  // A stop and the continuation interrupt no read or write of the run.
+  action.sa_flags = SA_RESTART;
+  ::sigaction(signal, &action, nullptr);
+}
+
+// Delivers `signal` to the process now with its default action. The handler
+// runs with the signal blocked, so it is unblocked for the delivery.
+void raise_by_default(int signal) {
+  set_action(signal, SIG_DFL);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+}
+
+extern "C" void end_on_interrupt(int) {
+  erase_status_line();
+  ::_exit(EXIT_INTERRUPTED);
+}
+
+// SIGTERM, SIGHUP: the process ends by the signal itself, so the shell still
+// tells "Terminated" or "Hangup" and the status is 128 + the signal number.
+extern "C" void end_by_signal(int signal) {
+  erase_status_line();
+  raise_by_default(signal);
+}
+
+// SIGTSTP: the process stops as by default, with its status line erased so
+// that the shell's "Stopped" starts on a clean line. Once continued, it
+// goes on from here; the status line, seeing that it is no longer shown,
+// draws itself again at its next tick when the process is in the foreground.
+extern "C" void stop_on_suspend(int signal) {
+  const int saved_errno = errno;
+  erase_status_line();
+  interrupt_erases_on = -1;
+  raise_by_default(signal);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signal);
+  ::sigprocmask(SIG_BLOCK, &only, nullptr);
+  set_action(signal, stop_on_suspend);
+  errno = saved_errno;
+}
+
+// Sets `handler` for `signal`, unless the signal was ignored when the
+// program started (nohup, a shell without job control): that is kept.
+void handle_unless_ignored(int signal, void (*handler)(int)) {
+  struct sigaction current {};
+  if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) {
+    return;
+  }
+  set_action(signal, handler);
+}
+
+}  // namespace
+
+void erase_on_interrupt(int fd) {
+  interrupt_erases_on = fd;
+}
+
+int status_line_fd() {
+  return interrupt_erases_on;
+}
+
+void install_signal_handling() {
+  struct sigaction interrupt {};
+  interrupt.sa_handler = end_on_interrupt;
+  sigemptyset(&interrupt.sa_mask);
+  ::sigaction(SIGINT, &interrupt, nullptr);
+  handle_unless_ignored(SIGTERM, end_by_signal);
+  handle_unless_ignored(SIGHUP, end_by_signal);
+  handle_unless_ignored(SIGTSTP, stop_on_suspend);
+  std::signal(SIGPIPE, SIG_IGN);
+  // A write beyond RLIMIT_FSIZE then fails with EFBIG, which ends the run
+  // with code 101 as any failed write.
+  std::signal(SIGXFSZ, SIG_IGN);
+}
+
+}  // namespace trainset
