@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "plot/chart_geometry.h"
+#include "plot/picture_axes.h"
+#include "plot/picture_legend.h"
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
 #include "trainset/separability.h"
