@@ -112,6 +112,34 @@ std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, dou
   return best;
 }
 
+std::vector<Point> convex_hull(std::vector<Point> points) {
+  std::sort(points.begin(), points.end(),
+            [](Point a, Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+  points.erase(std::unique(points.begin(), points.end(),
+                           [](Point a, Point b) { return a.x == b.x && a.y == b.y; }),
+               points.end());
+  if (points.size() < 3) {
+    return points;
+  }
+  auto turn = [](Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+  };
+  // Andrew's monotone chain: the lower hull, then the upper.
+  std::vector<Point> hull;
+  for (int pass = 0; pass < 2; ++pass) {
+    const std::size_t start = hull.size();
+    for (const Point& p : points) {
+      while (hull.size() >= start + 2 && turn(hull[hull.size() - 2], hull.back(), p) <= 0) {
+        hull.pop_back();
+      }
+      hull.push_back(p);
+    }
+    hull.pop_back();
+    std::reverse(points.begin(), points.end());
+  }
+  return hull;
+}
+
 bool segment_crosses(Point p, Point q, const Box& box) {
   // Liang–Barsky: the part of the segment inside the box is t0 ... t1.
   double t0 = 0;

@@ -48,6 +48,10 @@ double polygon_area(const std::vector<Point>& polygon);
 // nothing when it misses the rectangle or a = b = 0.
 std::optional<std::pair<Point, Point>> clip_line(Range x, Range y, double a, double b, double c);
 
+// The convex hull of `points`, counter-clockwise, without repeats; fewer
+// than three points for a point or a segment.
+std::vector<Point> convex_hull(std::vector<Point> points);
+
 // A rectangle in pixels, x0 <= x1 and y0 <= y1.
 struct Box {
   double x0 = 0;

@@ -12,8 +12,9 @@
 #include "trainset/training_set.h"
 
 // The pieces every panel of the picture is drawn with: its style, the
-// estimated size of texts, the patterns' markers, legends, axes and the
-// placing of labels where they overlap nothing.
+// estimated size of texts, the patterns' markers, the plot area and the
+// placing of labels where they overlap nothing. The legends and the axes
+// have their own headers.
 namespace plot {
 
 // Sizes in pixels.
@@ -70,48 +71,11 @@ void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double sca
 // A ring around a pattern that the outcome names.
 void draw_ring(SvgFragment& svg, double x, double y, double scale);
 
-// One line of a legend: a symbol and its text.
-struct LegendLine {
-  enum class Symbol {
-    none,
-    target_1,
-    target_0,
-    other_target,
-    fires,
-    final_line,
-    earlier_lines,
-    path,
-    ring,
-    hulls,
-    bars,
-    fewest_bars,
-    repeat_band,
-    weight
-  };
-  Symbol symbol = Symbol::none;
-  std::string text;
-  std::string colour = {};  // Symbol::weight
-  std::string dash = {};    // Symbol::weight
-  bool continued = false;   // the rest of the line above, which was too long
-};
-
-using Legend = std::vector<LegendLine>;
-
-// The legend with every text longer than `width` pixels broken at spaces
-// into continued lines.
-Legend wrapped(const Legend& legend, double width);
-
 // `text` broken at spaces into lines of at most `width` pixels at `size`,
 // at most `most` of them: a text that needs more ends its last line in
 // "...".
 std::vector<std::string> wrapped_text(std::string_view text, double width, double size,
                                       std::size_t most);
-
-// The height the legend takes, one LINE_STEP a line.
-double legend_height(const Legend& legend);
-
-// Draws the legend's lines from (x, baseline y) downwards.
-void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y);
 
 // The plot area of a panel, in pixels.
 struct Frame {
@@ -123,23 +87,6 @@ struct Frame {
   double bottom() const { return y + height; }
   Box box() const { return {x, y, right(), bottom()}; }
 };
-
-// The texts of an axis's ticks, with a typographic minus. On an axis that
-// reaches 10000, round values are shortened so that a tick's text stays
-// narrower than the room between ticks: 20000 as "20k", 3000000 as "3M", a
-// 5000 beside them as "5k"; a tick off the grid of the others (the last
-// epoch) keeps its digits.
-std::vector<std::string> tick_texts(const std::vector<double>& ticks);
-
-// The frame, grid lines, ticks and their values along the bottom and (when
-// `y_ticks` is not empty) the left side, and the axis titles. A value at the
-// right end is kept from running past the panel.
-void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
-               const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
-               const std::vector<double>& y_ticks, const std::string& y_title);
-
-// A message of one or more lines in the middle of an empty plot area.
-void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines);
 
 // Places texts where they overlap nothing placed so far and stay inside the
 // plot area.

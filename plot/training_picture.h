@@ -7,11 +7,6 @@
 
 namespace plot {
 
-// The outcome of a run in English, as the picture's title gives it:
-// "ended after 6 epochs, 10 corrections", "weights repeat after 4 epochs with
-// period 1", "no weight vector separates patterns 1, 2, 3 and 4", ...
-std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& record);
-
 // The SVG picture of the run `record` on `plot_set`, read from the training
 // text named `text_name`: a title with the outcome and the weights, the
 // patterns with the separating line (two inputs) or the threshold (one

@@ -91,6 +91,30 @@ TEST(PolygonArea, EitherWayRound) {
   }
 }
 
+TEST(ConvexHull, CounterClockwiseWithoutInnerOrRepeatedPoints) {
+  struct Row {
+    const char* name;
+    std::vector<Point> points;
+    std::vector<Point> hull;
+  };
+  const Row rows[] = {
+      {.name = "square with its centre and a repeat",
+       .points = {{2, 2}, {0, 0}, {1, 1}, {0, 2}, {2, 0}, {0, 0}},
+       .hull = {{0, 0}, {2, 0}, {2, 2}, {0, 2}}},
+      {.name = "points on a segment", .points = {{2, 2}, {1, 1}, {0, 0}}, .hull = {{0, 0}, {2, 2}}},
+      {.name = "one point twice", .points = {{1, 3}, {1, 3}}, .hull = {{1, 3}}},
+      {.name = "no point", .points = {}, .hull = {}},
+  };
+  for (const Row& row : rows) {
+    const std::vector<Point> hull = plot::convex_hull(row.points);
+    ASSERT_EQ(hull.size(), row.hull.size()) << row.name;
+    for (std::size_t i = 0; i < hull.size(); ++i) {
+      EXPECT_EQ(hull[i].x, row.hull[i].x) << row.name << ", corner " << i;
+      EXPECT_EQ(hull[i].y, row.hull[i].y) << row.name << ", corner " << i;
+    }
+  }
+}
+
 TEST(SegmentCrosses, OnlySegmentsThatEnterTheBox) {
   const Box box{10, 10, 20, 20};
   EXPECT_TRUE(plot::segment_crosses({0, 15}, {30, 15}, box));

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "plot/picture_axes.h"
+#include "plot/picture_legend.h"
+
 namespace {
 
 using plot::LabelPlacer;

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "delta/delta_training.h"
-#include "plot/training_picture.h"
+#include "plot/picture_text.h"
 #include "tests/test_support.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"

@@ -2,7 +2,10 @@
 
 namespace trainset {
 
-std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
+namespace {
+
+template <typename Number>
+std::string listed(std::span<const Number> numbers, std::string_view conjunction) {
   std::string text;
   for (std::size_t i = 0; i < numbers.size(); ++i) {
     if (i > 0) {
@@ -19,8 +22,6 @@ std::string list_patterns(std::span<const int> numbers, std::string_view conjunc
   return text;
 }
 
-namespace {
-
 // How every sentence about a run that cannot end closes.
 constexpr std::string_view NEVER_ENDS = "trenovani by nikdy neskoncilo.";
 
@@ -30,6 +31,14 @@ std::string line(std::string text) {
 }
 
 }  // namespace
+
+std::string list_patterns(std::span<const int> numbers, std::string_view conjunction) {
+  return listed(numbers, conjunction);
+}
+
+std::string list_patterns(std::span<const std::int64_t> numbers, std::string_view conjunction) {
+  return listed(numbers, conjunction);
+}
 
 std::string stable_line(std::int64_t epochs) {
   return line("V " + std::to_string(epochs) + ". pruchodu trenovaci davkou se vahy jiz nezmenily.");

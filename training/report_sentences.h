@@ -38,6 +38,8 @@ std::string weight_vector_line(std::span<const Weight> w, Format format) {
 // "1, 2, 3 a 4" style list: numbers separated by ", " with " <conjunction> "
 // before the last; a single number alone, nothing for none.
 std::string list_patterns(std::span<const int> numbers, std::string_view conjunction);
+// The same for 64-bit numbers (epochs, say).
+std::string list_patterns(std::span<const std::int64_t> numbers, std::string_view conjunction);
 
 // Refusals: the sentence a run writes instead of training when it can see
 // beforehand that training would never end.

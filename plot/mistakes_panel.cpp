@@ -1,0 +1,166 @@
+#include "plot/mistakes_panel.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "plot/chart_geometry.h"
+#include "plot/picture_axes.h"
+#include "plot/picture_text.h"
+
+namespace plot {
+namespace {
+
+// The epochs and the mistakes up to the most of one epoch, with the axes
+// drawn.
+std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
+                                          const TrainingRecord& record) {
+  std::int64_t most = 1;
+  for (const EpochColumn& column : record.history.columns()) {
+    most = std::max(most, column.most);
+  }
+  const std::vector<double> y_ticks = nice_ticks({0, static_cast<double>(most)}, 6, 1);
+  const double top = std::max(static_cast<double>(most), y_ticks.back()) * 1.12;
+  const Range yr{0, top};
+  const Range xr{0.5, static_cast<double>(record.epochs) + 0.5};
+  const Scale sx{xr, frame.x, frame.right()};
+  const Scale sy{yr, frame.bottom(), frame.y};
+  std::vector<double> x_ticks = nice_ticks({1, static_cast<double>(record.epochs)}, 8, 1);
+  // The last epoch gets its own tick when it has room.
+  const double last_epoch = static_cast<double>(record.epochs);
+  if (x_ticks.empty() ||
+      (x_ticks.back() != last_epoch && sx.at(last_epoch) - sx.at(x_ticks.back()) >= 30)) {
+    x_ticks.push_back(last_epoch);
+  }
+  draw_axes(svg, frame, sx, x_ticks, "epoch", sy, y_ticks, std::string(mistakes_word(record.rule)));
+  return {sx, sy};
+}
+
+// The band behind the epochs that repeat.
+void draw_period_band(SvgFragment& svg, const Frame& frame, const Scale& sx,
+                      const TrainingRecord& record) {
+  const double from = sx.at(static_cast<double>(record.epochs - record.period) + 0.5);
+  const double to = sx.at(static_cast<double>(record.epochs) + 0.5);
+  svg.element("rect", {{"id", "period"},
+                       {"x", std::min(from, to - 3)},
+                       {"y", frame.y + 1},
+                       {"width", std::max(to - from, 3.0)},
+                       {"height", frame.height - 2},
+                       {"fill", REPEAT_BAND}});
+}
+
+// A summarised column: light up to the fewest mistakes of its epochs, dark
+// from there to the most (at least a hairline), so that the chart reads
+// like the bars of single epochs. Neighbours alike share one rectangle.
+struct Bar {
+  std::int64_t first;
+  std::int64_t last;
+  std::int64_t fewest;
+  std::int64_t most;
+};
+
+std::vector<Bar> merged_bars(const std::vector<EpochColumn>& columns, bool single) {
+  std::vector<Bar> bars;
+  for (const EpochColumn& column : columns) {
+    if (!single && !bars.empty() && bars.back().fewest == column.fewest &&
+        bars.back().most == column.most) {
+      bars.back().last = column.last;
+    } else {
+      bars.push_back({column.first, column.last, column.fewest, column.most});
+    }
+  }
+  return bars;
+}
+
+// The light part of summarised columns, by the fewest alone so that it has
+// no seams.
+void draw_fewest(SvgFragment& svg, const Frame& frame, const std::vector<Bar>& bars,
+                 const Scale& sx, const Scale& sy) {
+  std::vector<Bar> light;
+  for (const Bar& bar : bars) {
+    if (!light.empty() && light.back().fewest == bar.fewest) {
+      light.back().last = bar.last;
+    } else {
+      light.push_back(bar);
+    }
+  }
+  svg.open_group("g", {{"id", "fewest"}, {"fill", FEWEST_BARS}, {"shape-rendering", "crispEdges"}});
+  for (const Bar& bar : light) {
+    const double left = sx.at(static_cast<double>(bar.first) - 0.5);
+    const double right = sx.at(static_cast<double>(bar.last) + 0.5);
+    const double top = sy.at(static_cast<double>(bar.fewest));
+    if (bar.fewest > 0) {
+      svg.element(
+          "rect",
+          {{"x", left}, {"y", top}, {"width", right - left}, {"height", frame.bottom() - top}});
+    }
+  }
+  svg.close_group();
+}
+
+// The bars of single epochs, or the dark part of summarised columns, each
+// epoch `slot` pixels wide.
+void draw_most(SvgFragment& svg, const std::vector<Bar>& bars, const Scale& sx, const Scale& sy,
+               bool single, double slot) {
+  svg.open_group("g", {{"id", "mistakes"}, {"fill", BARS}});
+  for (const Bar& bar : bars) {
+    const double left = sx.at(static_cast<double>(bar.first) - 0.5);
+    const double right = sx.at(static_cast<double>(bar.last) + 0.5);
+    const double gap = single && slot >= 4 ? std::min(slot * 0.2, 6.0) : 0;
+    const double low = sy.at(static_cast<double>(single ? 0 : bar.fewest));
+    const double high = sy.at(static_cast<double>(bar.most));
+    const double height = std::max(low - high, single ? 0.0 : 1.0);
+    // A summarised column stays at least a pixel wide, a peak in it visible.
+    const double width = single ? right - left - gap : std::max(right - left, 1.0);
+    if (height > 0) {
+      svg.element(
+          "rect",
+          {{"x", left + gap / 2}, {"y", low - height}, {"width", width}, {"height", height}});
+    }
+  }
+  svg.close_group();
+}
+
+// The number of mistakes above each bar.
+void draw_values(SvgFragment& svg, const std::vector<EpochColumn>& columns, const Scale& sx,
+                 const Scale& sy) {
+  svg.open_group("g", {{"fill", INK}, {"font-size", SMALL_SIZE}, {"text-anchor", "middle"}});
+  for (const EpochColumn& column : columns) {
+    svg.text_element("text",
+                     {{"x", sx.at(static_cast<double>(column.first))},
+                      {"y", sy.at(static_cast<double>(column.most)) - 4}},
+                     std::to_string(column.most));
+  }
+  svg.close_group();
+}
+
+}  // namespace
+
+Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
+                           const TrainingRecord& record) {
+  if (record.epochs == 0) {
+    draw_empty_note(svg, frame, not_started_note(plot_set, record));
+    return {};
+  }
+  const auto [sx, sy] = draw_mistake_axes(svg, frame, record);
+  if (record.ending == Ending::repeating) {
+    draw_period_band(svg, frame, sx, record);
+  }
+  const auto& columns = record.history.columns();
+  const bool single = record.history.width() == 1;
+  const double slot = frame.width / static_cast<double>(record.epochs);
+  const std::vector<Bar> bars = merged_bars(columns, single);
+  if (!single) {
+    draw_fewest(svg, frame, bars, sx, sy);
+  }
+  draw_most(svg, bars, sx, sy, single, slot);
+  // Values only on bars wide enough for them.
+  if (single && slot >= 16) {
+    draw_values(svg, columns, sx, sy);
+  }
+  return mistakes_legend(record);
+}
+
+}  // namespace plot

@@ -1,0 +1,122 @@
+#include "plot/picture_axes.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace plot {
+
+std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
+  double largest = 0;
+  for (const double t : ticks) {
+    largest = std::max(largest, std::fabs(t));
+  }
+  const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
+  const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+  // Shortened only where the axis reaches 10000, and only ticks on the grid
+  // of multiples of the step.
+  const bool shorten = largest >= 1e4 && step >= 1;
+  std::vector<std::string> texts;
+  for (const double t : ticks) {
+    const bool on_grid = std::fmod(t, step) == 0;
+    if (shorten && on_grid && t != 0 && std::fmod(t, 1e6) == 0) {
+      texts.push_back(join({shown_number(number_text(t / 1e6, 0)), "M"}));
+    } else if (shorten && on_grid && t != 0 && std::fmod(t, 1e3) == 0) {
+      texts.push_back(join({shown_number(number_text(t / 1e3, 0)), "k"}));
+    } else {
+      texts.push_back(shown_number(number_text(t, decimals)));
+    }
+  }
+  return texts;
+}
+
+void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
+               const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
+               const std::vector<double>& y_ticks, const std::string& y_title) {
+  svg.open_group("g", {{"stroke", GRID}, {"stroke-width", 1}});
+  for (const double t : x_ticks) {
+    const double px = sx.at(t);
+    svg.element("line", {{"x1", px}, {"y1", frame.y}, {"x2", px}, {"y2", frame.bottom()}});
+  }
+  for (const double t : y_ticks) {
+    const double py = sy.at(t);
+    svg.element("line", {{"x1", frame.x}, {"y1", py}, {"x2", frame.right()}, {"y2", py}});
+  }
+  svg.close_group();
+  svg.element("rect", {{"x", frame.x},
+                       {"y", frame.y},
+                       {"width", frame.width},
+                       {"height", frame.height},
+                       {"fill", "none"},
+                       {"stroke", MUTED}});
+  svg.open_group("g", {{"fill", INK}, {"font-size", SMALL_SIZE}});
+  const std::vector<std::string> x_texts = tick_texts(x_ticks);
+  for (std::size_t i = 0; i < x_ticks.size(); ++i) {
+    const double px = sx.at(x_ticks[i]);
+    svg.element("line", {{"x1", px},
+                         {"y1", frame.bottom()},
+                         {"x2", px},
+                         {"y2", frame.bottom() + 5},
+                         {"stroke", MUTED}});
+    // A value at the right end is kept from running past the panel.
+    const std::string& text = x_texts[i];
+    const bool at_end = px + text_width(text, SMALL_SIZE) / 2 > frame.right() + 16;
+    svg.text_element("text",
+                     {{"x", at_end ? px + 4 : px},
+                      {"y", frame.bottom() + 17},
+                      {"text-anchor", at_end ? "end" : "middle"}},
+                     text);
+  }
+  const std::vector<std::string> y_texts = tick_texts(y_ticks);
+  for (std::size_t i = 0; i < y_ticks.size(); ++i) {
+    const double py = sy.at(y_ticks[i]);
+    svg.element("line",
+                {{"x1", frame.x - 5}, {"y1", py}, {"x2", frame.x}, {"y2", py}, {"stroke", MUTED}});
+    svg.text_element("text", {{"x", frame.x - 8}, {"y", py + 4}, {"text-anchor", "end"}},
+                     y_texts[i]);
+  }
+  svg.close_group();
+  svg.text_element("text",
+                   {{"x", frame.x + frame.width / 2},
+                    {"y", frame.bottom() + 34},
+                    {"text-anchor", "middle"},
+                    {"fill", INK}},
+                   x_title);
+  if (!y_title.empty()) {
+    const double tx = frame.x - 50;
+    const double ty = frame.y + frame.height / 2;
+    svg.text_element(
+        "text",
+        {{"x", tx},
+         {"y", ty},
+         {"text-anchor", "middle"},
+         {"fill", INK},
+         {"transform", join({"rotate(-90 ", number_text(tx), " ", number_text(ty), ")"})}},
+        y_title);
+  }
+}
+
+void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines) {
+  svg.element("rect", {{"x", frame.x},
+                       {"y", frame.y},
+                       {"width", frame.width},
+                       {"height", frame.height},
+                       {"fill", "#FAFAFA"},
+                       {"stroke", MUTED}});
+  // Each line broken again where the frame is too narrow for it.
+  std::vector<std::string> shown;
+  for (const std::string& line : lines) {
+    for (std::string& part : wrapped_text(line, frame.width - 20, FONT_SIZE, 4)) {
+      shown.push_back(std::move(part));
+    }
+  }
+  double y = frame.y + frame.height / 2 - LINE_STEP * static_cast<double>(shown.size() - 1) / 2;
+  for (const std::string& line : shown) {
+    svg.text_element(
+        "text",
+        {{"x", frame.x + frame.width / 2}, {"y", y}, {"text-anchor", "middle"}, {"fill", MUTED}},
+        line);
+    y += LINE_STEP;
+  }
+}
+
+}  // namespace plot

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "plot/svg_document.h"
+
+// The legends under the panels: lines of a symbol and a text.
+namespace plot {
+
+// One line of a legend: a symbol and its text.
+struct LegendLine {
+  enum class Symbol {
+    none,
+    target_1,
+    target_0,
+    other_target,
+    fires,
+    final_line,
+    earlier_lines,
+    path,
+    ring,
+    hulls,
+    bars,
+    fewest_bars,
+    repeat_band,
+    weight
+  };
+  Symbol symbol = Symbol::none;
+  std::string text;
+  std::string colour = {};  // Symbol::weight
+  std::string dash = {};    // Symbol::weight
+  bool continued = false;   // the rest of the line above, which was too long
+};
+
+using Legend = std::vector<LegendLine>;
+
+// The legend with every text longer than `width` pixels broken at spaces
+// into continued lines.
+Legend wrapped(const Legend& legend, double width);
+
+// The height the legend takes, one LINE_STEP a line.
+double legend_height(const Legend& legend);
+
+// Draws the legend's lines from (x, baseline y) downwards.
+void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y);
+
+}  // namespace plot

@@ -1,0 +1,368 @@
+#include "plot/picture_text.h"
+
+#include <limits>
+
+#include "plot/picture_parts.h"
+#include "plot/svg_document.h"
+#include "training/report_sentences.h"
+
+namespace plot {
+namespace {
+
+std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
+  return join({std::to_string(count), " ", count == 1 ? one : many});
+}
+
+// A label of pattern k as the picture shows it: "A (1)", and with its
+// target when that is neither 0 nor 1: "B (2), target 2".
+std::string pattern_name(const PlotSet& plot_set, int k) {
+  const std::string label = shown_bytes(plot_set.labels[static_cast<std::size_t>(k - 1)], 8);
+  const trainset::PatternValue target = plot_set.set.target(k);
+  if (target != 0 && target != 1) {
+    return join({label, " (", std::to_string(k), "), target ", std::to_string(target)});
+  }
+  return join({label, " (", std::to_string(k), ")"});
+}
+
+// The epoch after which the weights were those at the end already, when
+// every epoch has its own column and that is before the last epoch.
+std::optional<std::int64_t> final_weights_since(const TrainingRecord& record) {
+  const auto& columns = record.history.columns();
+  if (record.history.width() != 1 || columns.empty()) {
+    return std::nullopt;
+  }
+  std::size_t since = columns.size() - 1;
+  while (since > 0 && columns[since - 1].weights == record.weights) {
+    --since;
+  }
+  if (columns[since].last == record.epochs) {
+    return std::nullopt;
+  }
+  return columns[since].last;
+}
+
+// What the legend calls the final line or threshold.
+std::string final_line_text(const TrainingRecord& record, std::string_view what) {
+  if (const std::optional<std::int64_t> since = final_weights_since(record)) {
+    return join({"the final ", what, ", reached in epoch ", std::to_string(*since)});
+  }
+  return join({"the ", what, " after the last epoch (", std::to_string(record.epochs), ")"});
+}
+
+// The legend's line on the shaded side, for the share of the view it covers.
+LegendLine fires_line(double share) {
+  if (share <= 0) {
+    return {LegendLine::Symbol::none, "the unit fires nowhere in view (output 0)"};
+  }
+  if (share >= 1 - 1e-9) {
+    return {LegendLine::Symbol::fires, "the unit fires everywhere in view (output 1)"};
+  }
+  return {LegendLine::Symbol::fires, "where the unit fires (output 1)"};
+}
+
+// What the legend says about the markers in use.
+void add_marker_lines(Legend& legend, const PlotSet& plot_set, const TrainingRecord& record) {
+  bool seen[3] = {false, false, false};
+  for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
+    seen[static_cast<int>(marker_of(plot_set.set.target(k)))] = true;
+  }
+  if (seen[0]) {
+    legend.push_back({LegendLine::Symbol::target_1, "target 1"});
+  }
+  if (seen[1]) {
+    legend.push_back({LegendLine::Symbol::target_0, "target 0"});
+  }
+  if (seen[2]) {
+    legend.push_back(
+        {LegendLine::Symbol::other_target, record.rule == Rule::perceptron
+                                               ? "another target (never corrected)"
+                                               : "another target (the unit gives only 0 or 1)"});
+  }
+}
+
+void add_ring_line(Legend& legend, const TrainingRecord& record) {
+  if (record.ending == Ending::not_separable) {
+    legend.push_back({LegendLine::Symbol::ring, "the patterns no weights separate"});
+  } else if (record.ending == Ending::unreachable_target) {
+    legend.push_back({LegendLine::Symbol::ring, "the target the unit can never give"});
+  }
+}
+
+void add_left_out_line(Legend& legend, int left_out) {
+  if (left_out > 0) {
+    legend.push_back({LegendLine::Symbol::none,
+                      join({plural(left_out, "label", "labels"), " left out for lack of room"})});
+  }
+}
+
+// The plane's legend lines on the lines drawn, for a run that trained.
+void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDrawn& drawn) {
+  const std::vector<double>& w = record.weights;
+  legend.push_back(fires_line(drawn.fires_share));
+  if (drawn.final_line) {
+    legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "line")});
+  } else {
+    legend.push_back({LegendLine::Symbol::none,
+                      w[0] == 0 && w[1] == 0 ? "w1 = w2 = 0: no line, the bias weight decides alone"
+                                             : "the final line lies outside the view"});
+  }
+  if (drawn.earlier_lines > 0) {
+    legend.push_back({LegendLine::Symbol::earlier_lines,
+                      drawn.numbered ? "the lines after earlier epochs (numbered)"
+                                     : "the lines after earlier epochs, older ones fainter"});
+  }
+  if (drawn.unseen.empty()) {
+    return;
+  }
+  const std::size_t count = drawn.unseen.size();
+  if (drawn.unseen_listed) {
+    legend.push_back(
+        {LegendLine::Symbol::none,
+         join({count == 1 ? "the line after epoch " : "the lines after epochs ",
+               trainset::list_patterns(std::span<const std::int64_t>(drawn.unseen), "and"),
+               count == 1 ? " misses the view" : " miss the view"})});
+  } else {
+    legend.push_back(
+        {LegendLine::Symbol::none, join({plural(static_cast<std::int64_t>(count),
+                                                "earlier line misses", "earlier lines miss"),
+                                         " the view"})});
+  }
+}
+
+}  // namespace
+
+std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& record) {
+  switch (record.ending) {
+    case Ending::stable:
+      if (record.rule == Rule::perceptron) {
+        return join({"ended after ", plural(record.epochs, "epoch", "epochs"), ", ",
+                     plural(record.corrections, "correction", "corrections")});
+      }
+      return join({"ended after ", plural(record.epochs, "epoch", "epochs")});
+    case Ending::repeating:
+      return join({"weights repeat after ", plural(record.epochs, "epoch", "epochs"),
+                   " with period ", std::to_string(record.period)});
+    case Ending::not_separable:
+      return join({"no weight vector separates patterns ",
+                   trainset::list_patterns(record.conflict, "and")});
+    case Ending::unreachable_target:
+      return join({"pattern ", std::to_string(record.unreachable), " has target ",
+                   std::to_string(plot_set.set.target(record.unreachable)),
+                   ", which is neither 0 nor 1"});
+  }
+  return {};
+}
+
+std::string heading_text(std::string_view text_name, Rule rule) {
+  return join({shown_bytes(text_name, 60), " \u00B7 ", rule_name(rule), " rule"});
+}
+
+std::string consequence_text(const TrainingRecord& record) {
+  switch (record.ending) {
+    case Ending::stable:
+      break;
+    case Ending::repeating:
+      return "so training would never end: it was stopped";
+    case Ending::not_separable:
+      if (record.conflict.size() > 12) {
+        return join({"so training would never end: it was not started", " (the conflict has ",
+                     std::to_string(record.conflict.size()), " patterns)"});
+      }
+      return "so training would never end: it was not started";
+    case Ending::unreachable_target:
+      return "so training would never end: it was not started";
+  }
+  return {};
+}
+
+std::vector<std::string> weight_lines(const TrainingRecord& record, double width,
+                                      std::size_t most) {
+  if (record.epochs == 0) {
+    return {record.weights.size() == 1 ? std::string("the weight stays 0: no epoch was run")
+                                       : join({"all ", std::to_string(record.weights.size()),
+                                               " weights stay 0: no epoch was run"})};
+  }
+  std::vector<std::string> lines{
+      join({"weights after epoch ", std::to_string(record.epochs), ": ("})};
+  for (std::size_t i = 0; i < record.weights.size(); ++i) {
+    std::string item = shown_number(weight_text(record.weights[i]));
+    item += i + 1 < record.weights.size() ? ", " : ")";
+    if (text_width(lines.back() + item, FONT_SIZE) > width) {
+      if (lines.size() == most) {
+        lines.back() += "...";
+        return lines;
+      }
+      lines.emplace_back("  ");
+    }
+    lines.back() += item;
+  }
+  lines.back() += record.weights.size() == 1 ? ", the bias weight" : ", the bias weight last";
+  return lines;
+}
+
+std::string_view left_panel_title(int n) {
+  if (n == 3) {
+    return "Patterns and the line w1\u00B7x1 + w2\u00B7x2 + w3 = 0";
+  }
+  if (n == 2) {
+    return "Patterns and the threshold of w1\u00B7x1 + w2";
+  }
+  return "Weights after each epoch";
+}
+
+std::string_view right_panel_title(Rule rule) {
+  return rule == Rule::delta ? "Errors per epoch" : "Corrections per epoch";
+}
+
+std::string_view mistakes_word(Rule rule) {
+  return rule == Rule::delta ? "errors" : "corrections";
+}
+
+std::vector<std::string> not_started_note(const PlotSet& plot_set, const TrainingRecord& record) {
+  if (record.ending == Ending::not_separable) {
+    // The patterns are ringed where they are drawn: with one or two inputs.
+    const int n = plot_set.set.n;
+    return {"no epoch was run:", n == 2 || n == 3 ? "no weights separate the ringed patterns"
+                                                  : "no weights separate the patterns named above"};
+  }
+  if (record.ending == Ending::unreachable_target) {
+    return {"no epoch was run:", join({"the unit can never give the target ",
+                                       std::to_string(plot_set.set.target(record.unreachable))})};
+  }
+  return {"no epoch was run"};
+}
+
+std::string place_label(const PlotSet& plot_set, std::span<const int> ks) {
+  std::string text;
+  for (std::size_t i = 0; i < ks.size() && i < 3; ++i) {
+    text += join({i > 0 ? ", " : "", pattern_name(plot_set, ks[i])});
+  }
+  if (ks.size() > 3) {
+    text += join({" +", std::to_string(ks.size() - 3)});
+  }
+  return text;
+}
+
+std::string threshold_label(double threshold) {
+  return join({"threshold x1 = ", shown_number(number_text(threshold, 2))});
+}
+
+std::string epoch_label(std::int64_t epoch) {
+  return join({"epoch ", std::to_string(epoch)});
+}
+
+std::string weight_name(std::size_t i) {
+  std::string name = "w";
+  name += std::to_string(i + 1);
+  return name;
+}
+
+std::string weight_count_label(std::size_t count) {
+  return join({"\u00D7", std::to_string(count)});
+}
+
+std::string inputs_note(std::size_t n) {
+  if (n == 1) {
+    return "no input: every pattern is the bias value alone";
+  }
+  return join({std::to_string(n - 1), " inputs: more than a plane can show"});
+}
+
+Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record,
+                    const PlaneDrawn& drawn) {
+  Legend legend;
+  add_marker_lines(legend, plot_set, record);
+  if (record.epochs > 0) {
+    add_plane_lines(legend, record, drawn);
+  }
+  add_ring_line(legend, record);
+  if (drawn.hulls) {
+    legend.push_back({LegendLine::Symbol::hulls,
+                      "the hulls of their target-1 and target-0 patterns meet: no line can "
+                      "part them"});
+  }
+  add_left_out_line(legend, drawn.left_out);
+  return legend;
+}
+
+Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
+                        const ThresholdDrawn& drawn) {
+  Legend legend;
+  add_marker_lines(legend, plot_set, record);
+  if (record.epochs > 0) {
+    legend.push_back(fires_line(drawn.fires_share));
+    if (drawn.threshold_shown) {
+      legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "threshold")});
+    } else {
+      legend.push_back(
+          {LegendLine::Symbol::none,
+           drawn.threshold
+               ? join({"the threshold x1 = ", shown_number(number_text(*drawn.threshold, 2)),
+                       " lies far outside"})
+               : "w1 = 0: no threshold, the bias weight decides alone"});
+    }
+    if (drawn.path) {
+      legend.push_back(
+          {LegendLine::Symbol::path,
+           record.history.width() == 1
+               ? "the threshold after each epoch, from the top down"
+               : join({"the threshold after every ", std::to_string(record.history.width()),
+                       " epochs, from the top down"})});
+    }
+  }
+  add_ring_line(legend, record);
+  if (drawn.spans) {
+    legend.push_back({LegendLine::Symbol::hulls,
+                      "the spans of their target-1 and target-0 inputs meet: no threshold "
+                      "can part them"});
+  }
+  add_left_out_line(legend, drawn.left_out);
+  return legend;
+}
+
+Legend weights_legend(std::span<const WeightStyle> styles, bool distinct) {
+  Legend legend;
+  const std::size_t n = styles.size();
+  if (distinct) {
+    for (std::size_t i = 0; i < n; ++i) {
+      legend.push_back({LegendLine::Symbol::weight,
+                        i + 1 == n
+                            ? join({weight_name(i), ", the bias weight"})
+                            : join({weight_name(i), ", weight of input ", std::to_string(i + 1)}),
+                        styles[i].colour, styles[i].dash});
+    }
+  } else {
+    legend.push_back({LegendLine::Symbol::weight,
+                      join({"w1 ... w", std::to_string(n - 1), ", the weights of the inputs"}),
+                      styles[0].colour, ""});
+    legend.push_back({LegendLine::Symbol::weight, join({weight_name(n - 1), ", the bias weight"}),
+                      styles[n - 1].colour, ""});
+    legend.push_back(
+        {LegendLine::Symbol::none, "\u00D7N at the right: how many input weights end there"});
+  }
+  legend.push_back({LegendLine::Symbol::none, inputs_note(n)});
+  return legend;
+}
+
+Legend mistakes_legend(const TrainingRecord& record) {
+  Legend legend;
+  const std::string_view word = mistakes_word(record.rule);
+  if (record.history.width() == 1) {
+    legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
+  } else {
+    legend.push_back(
+        {LegendLine::Symbol::bars, join({"a column: ", std::to_string(record.history.width()),
+                                         " epochs, up to the most ", word, " of one of them"})});
+    legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
+  }
+  if (record.ending == Ending::repeating) {
+    legend.push_back({LegendLine::Symbol::repeat_band,
+                      record.period == 1
+                          ? "the last epoch ends with the weights it started with"
+                          : join({"the last ", std::to_string(record.period),
+                                  " epochs end with the weights they started with"})});
+  }
+  return legend;
+}
+
+}  // namespace plot
