@@ -33,6 +33,7 @@
 #include "perceptron/perceptron_training.h"
 #include "training/check_before_training.h"
 #include "training/exact_witness.h"
+#include "trainset/dialogue.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"

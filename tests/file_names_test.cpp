@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "tests/test_support.h"
+#include "trainset/dialogue.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include "training/epoch_watch.h"
 #include "training/progress_line.h"
 #include "training/report_sentences.h"
+#include "trainset/dialogue.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "system/console.h"
+#include "trainset/file_names.h"
+
+namespace trainset {
+
+// The start-up dialogue: the banner, the prompt and the typed line.
+
+inline constexpr std::string_view PROMPT = "Zadejte jmeno souboru: ";
+
+// What was read at the prompt.
+struct TypedLine {
+  std::string name;     // the typed name: at most NAME_LIMIT bytes
+  bool longer = false;  // the line went on beyond its first NAME_LIMIT characters
+  // Read from a terminal that echoes what is typed, and ended by a line feed
+  // (Enter): the echo has moved the terminal's cursor to a new line.
+  bool line_end_echoed = false;
+  friend bool operator==(const TypedLine&, const TypedLine&) = default;
+};
+
+// Reads the typed line from the console input. The typed name is its bytes
+// up to the first carriage return, line feed, byte 26 or end of input, at
+// most NAME_LIMIT of them.
+//
+// From a terminal the whole line is read, through its line feed or the end
+// of input (Ctrl-D), so that nothing typed is left in the terminal for the
+// shell to run once the program ends. From a pipe or a file at most
+// NAME_LIMIT + 1 bytes are read, one at a time, and nothing after the line's
+// end: the byte after the name, read only to tell whether the line goes on.
+TypedLine read_typed_line(const Console& console);
+
+// The file names of a typed line, with their typed_hint: "no name was typed"
+// for an empty name, a word on the NAME_LIMIT characters that count for a
+// longer line.
+FileNames file_names_of(const TypedLine& typed);
+
+// Writes the banner line and the prompt, reads the typed line and derives
+// the file names from it, telling whether the prompt's line is left open.
+FileNames ask_file_names(const Console& console, std::string_view banner);
+
+}  // namespace trainset
