@@ -14,7 +14,6 @@
 #include "system/command_line.h"
 #include "system/os_file.h"
 #include "system/runtime_error.h"
-#include "system/version.h"
 #include "training/check_before_training.h"
 #include "training/progress_line.h"
 #include "trainset/training_text.h"
@@ -109,16 +108,15 @@ int run_training_plot(std::span<const std::string_view> arguments,
   using Request = PlotOptions::Request;
   switch (options.request) {
     case Request::usage_error:
-      trainset::try_write_all(STDERR_FILENO,
-                              join({PROGRAM, ": ", options.problem, "\n", USAGE, "\n"}));
-      return 2;
+      trainset::write_diagnostics(console,
+                                  join({PROGRAM, ": ", options.problem, "\n", USAGE, "\n"}));
+      return trainset::EXIT_USAGE;
     case Request::help:
-      trainset::write_all(STDOUT_FILENO, join({USAGE, "\n", HELP}), "standard output",
-                          trainset::where::plot_text_write);
+      trainset::write_console(console, join({USAGE, "\n", HELP}), trainset::where::plot_text_write);
       return trainset::EXIT_COMPLETED;
     case Request::version:
-      trainset::write_all(STDOUT_FILENO, "training_plot " TRAINERS_VERSION "\n", "standard output",
-                          trainset::where::plot_text_write);
+      trainset::write_console(console, trainset::version_line(PROGRAM),
+                              trainset::where::plot_text_write);
       return trainset::EXIT_COMPLETED;
     case Request::plot:
     case Request::trace:
