@@ -31,6 +31,7 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "tests/test_sets.h"
 #include "training/check_before_training.h"
 #include "training/exact_witness.h"
 #include "trainset/dialogue.h"
@@ -40,6 +41,7 @@
 
 namespace {
 
+using testing_support::only;
 using trainset::LimitPolicy;
 
 [[noreturn]] void broken(const std::string& what) {
@@ -142,22 +144,6 @@ void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set
     check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
                 "perceptron epochs");
   }
-}
-
-// The patterns `numbers` (1-based) of `patterns` alone, with their targets.
-std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
-    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
-    const std::vector<int>& numbers) {
-  trainset::PatternMatrix part;
-  part.n = patterns.n;
-  std::vector<trainset::PatternValue> part_targets;
-  for (const int k : numbers) {
-    const auto x = patterns.pattern(k);
-    part.values.insert(part.values.end(), x.begin(), x.end());
-    part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
-    ++part.count;
-  }
-  return {part, part_targets};
 }
 
 // A separable verdict's weights separate; empty weights are allowed only

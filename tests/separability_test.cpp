@@ -21,6 +21,7 @@
 
 namespace {
 
+using testing_support::only;
 using testing_support::TempDir;
 using trainset::PatternMatrix;
 using trainset::PatternValue;
@@ -38,22 +39,6 @@ PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
     ++patterns.count;
   }
   return patterns;
-}
-
-// The patterns of `conflict` alone, with their targets.
-std::pair<PatternMatrix, std::vector<PatternValue>> only(const PatternMatrix& patterns,
-                                                         const std::vector<PatternValue>& targets,
-                                                         const std::vector<int>& conflict) {
-  PatternMatrix part;
-  part.n = patterns.n;
-  std::vector<PatternValue> part_targets;
-  for (const int k : conflict) {
-    const auto x = patterns.pattern(k);
-    part.values.insert(part.values.end(), x.begin(), x.end());
-    part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
-    ++part.count;
-  }
-  return {part, part_targets};
 }
 
 // What every verdict must satisfy: a separable one's weights separate the set

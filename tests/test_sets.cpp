@@ -55,4 +55,19 @@ std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patte
   return set;
 }
 
+std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
+    std::span<const int> numbers) {
+  trainset::PatternMatrix part;
+  part.n = patterns.n;
+  std::vector<trainset::PatternValue> part_targets;
+  for (const int k : numbers) {
+    const auto x = patterns.pattern(k);
+    part.values.insert(part.values.end(), x.begin(), x.end());
+    part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
+    ++part.count;
+  }
+  return {part, part_targets};
+}
+
 }  // namespace testing_support

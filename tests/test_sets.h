@@ -1,11 +1,17 @@
 // Training sets made up for tests and benchmarks: texts written from
-// patterns, texts of a given size, and random sets from a seeded generator.
+// patterns, texts of a given size, random sets from a seeded generator, and
+// parts of sets.
 // Needs no test framework, so the benchmark can use it too.
 #pragma once
 
 #include <random>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "trainset/memory_patterns.h"
+#include "trainset/training_set.h"
 
 namespace testing_support {
 
@@ -37,5 +43,11 @@ enum class Targets {
 // -bound ... bound by `random`.
 std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patterns, int bound,
                                      Targets targets);
+
+// The patterns `numbers` (1-based) of `patterns` alone, in that order, with
+// their targets.
+std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
+    std::span<const int> numbers);
 
 }  // namespace testing_support

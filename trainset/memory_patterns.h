@@ -30,11 +30,7 @@ class MemoryPatterns {
   // REQUIRES: values.size() == n * count.
   MemoryPatterns(int n, int count, std::vector<PatternValue> values, LimitPolicy policy);
 
-  int n() const { return matrix_.n; }
-  int count() const { return matrix_.count; }
-  const PatternMatrix& matrix() const { return matrix_; }
-
-  // Pattern k's n values. REQUIRES: 1 <= k <= count().
+  // Pattern k's n values. REQUIRES: 1 <= k <= count.
   std::span<const PatternValue> pattern(int k) const { return matrix_.pattern(k); }
 
   // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
