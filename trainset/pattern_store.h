@@ -45,22 +45,8 @@ inline PatternValue decode_value(std::span<const std::byte, RECORD_SIZE> bytes) 
 inline void decode_values(const std::byte* records, int n, PatternValue* x) {
   const auto size = static_cast<std::size_t>(n) * RECORD_SIZE;
   if constexpr (std::endian::native == std::endian::little) {
-    // A record holds its value's own bytes. They are copied in pieces of 16,
-    // 8 and 2 bytes, the widths in which the learning steps read them back
-    // right away: a read that finds its bytes in one earlier write gets them
-    // at once, one that spans two writes waits until both reach the cache.
-    auto* const out = reinterpret_cast<std::byte*>(x);
-    std::size_t i = 0;
-    for (; i + 16 <= size; i += 16) {
-      std::memcpy(out + i, records + i, 16);
-    }
-    if (i + 8 <= size) {
-      std::memcpy(out + i, records + i, 8);
-      i += 8;
-    }
-    for (; i < size; i += RECORD_SIZE) {
-      std::memcpy(out + i, records + i, RECORD_SIZE);
-    }
+    // A record holds its value's own bytes.
+    std::memcpy(x, records, size);
   } else {
     for (std::size_t i = 0; i < size; i += RECORD_SIZE) {
       *x++ = decode_value(std::span<const std::byte, RECORD_SIZE>(records + i, RECORD_SIZE));
