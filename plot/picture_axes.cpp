@@ -19,11 +19,11 @@ std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
   for (const double t : ticks) {
     const bool on_grid = std::fmod(t, step) == 0;
     if (shorten && on_grid && t != 0 && std::fmod(t, 1e6) == 0) {
-      texts.push_back(join({shown_number(number_text(t / 1e6, 0)), "M"}));
+      texts.push_back(join({with_minus_sign(number_text(t / 1e6, 0)), "M"}));
     } else if (shorten && on_grid && t != 0 && std::fmod(t, 1e3) == 0) {
-      texts.push_back(join({shown_number(number_text(t / 1e3, 0)), "k"}));
+      texts.push_back(join({with_minus_sign(number_text(t / 1e3, 0)), "k"}));
     } else {
-      texts.push_back(shown_number(number_text(t, decimals)));
+      texts.push_back(with_minus_sign(number_text(t, decimals)));
     }
   }
   return texts;

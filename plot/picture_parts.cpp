@@ -19,7 +19,7 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
   return {left, baseline - size * 0.8, left + width, baseline + size * 0.25};
 }
 
-std::string shown_number(const std::string& text) {
+std::string with_minus_sign(const std::string& text) {
   return !text.empty() && text[0] == '-' ? join({"\u2212", std::string_view(text).substr(1)})
                                          : text;
 }

@@ -56,7 +56,7 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
              double size);
 
 // A number's text with a typographic minus: "-2" as "\u22122".
-std::string shown_number(const std::string& text);
+std::string with_minus_sign(const std::string& text);
 
 // Which shape and colour a target is drawn in.
 enum class Marker { target_1, target_0, other };

@@ -185,7 +185,7 @@ std::vector<std::string> weight_lines(const TrainingRecord& record, double width
   std::vector<std::string> lines{
       join({"weights after epoch ", std::to_string(record.epochs), ": ("})};
   for (std::size_t i = 0; i < record.weights.size(); ++i) {
-    std::string item = shown_number(weight_text(record.weights[i]));
+    std::string item = with_minus_sign(weight_text(record.weights[i]));
     item += i + 1 < record.weights.size() ? ", " : ")";
     if (text_width(lines.back() + item, FONT_SIZE) > width) {
       if (lines.size() == most) {
@@ -244,7 +244,7 @@ std::string place_label(const PlotSet& plot_set, std::span<const int> ks) {
 }
 
 std::string threshold_label(double threshold) {
-  return join({"threshold x1 = ", shown_number(number_text(threshold, 2))});
+  return join({"threshold x1 = ", with_minus_sign(number_text(threshold, 2))});
 }
 
 std::string epoch_label(std::int64_t epoch) {
@@ -297,7 +297,7 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
       legend.push_back(
           {LegendLine::Symbol::none,
            drawn.threshold
-               ? join({"the threshold x1 = ", shown_number(number_text(*drawn.threshold, 2)),
+               ? join({"the threshold x1 = ", with_minus_sign(number_text(*drawn.threshold, 2)),
                        " lies far outside"})
                : "w1 = 0: no threshold, the bias weight decides alone"});
     }
