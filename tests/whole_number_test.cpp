@@ -40,6 +40,9 @@ TEST(ParseWholeNumber, TableOfRuns) {
       {.run = "2147483648", .value = std::nullopt},
       {.run = "-2147483649", .value = std::nullopt},
       {.run = "99999999999999999999999999999999", .value = std::nullopt},
+      // 20 digits: 2^64 + 1, which is 1 in 64 bits, and the largest of them.
+      {.run = "18446744073709551617", .value = std::nullopt},
+      {.run = "99999999999999999999", .value = std::nullopt},
       {.run = "$123456789", .value = std::nullopt},
       {.run = "$", .value = std::nullopt},
       {.run = "+", .value = std::nullopt},
