@@ -29,11 +29,28 @@ std::string weight_text(double w) {
   return std::string(text, result.ptr);
 }
 
+namespace {
+
+// Keeps the patterns and their labels in a PlotSet.
+class MemorySink final : public trainset::PatternSink {
+ public:
+  explicit MemorySink(PlotSet& plot_set) : plot_set_(plot_set) {}
+  void open_sink(const trainset::File&) override {}
+  void add_label(std::string_view label) override { plot_set_.labels.emplace_back(label); }
+  void append_value(trainset::PatternValue v) override { plot_set_.values.push_back(v); }
+  void close_sink() override {}
+
+ private:
+  PlotSet& plot_set_;
+};
+
+}  // namespace
+
 PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   PlotSet plot_set;
-  trainset::PatternSink sink(plot_set.values, plot_set.labels);
-  plot_set.warnings = trainset::convert_training_text(trainset::FileNames{text_name, ""},
-                                                      plot_set.set, rule_limits(rule), sink);
+  MemorySink sink(plot_set);
+  plot_set.warnings = trainset::convert_training_text(trainset::TextName{text_name}, plot_set.set,
+                                                      rule_limits(rule), sink);
   return plot_set;
 }
 

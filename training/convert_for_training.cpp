@@ -21,8 +21,9 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
     if (progress.enabled()) {
       waiting = [&progress, &status] { progress.show_status(status); };
     }
-    PatternSink sink(store, std::move(waiting), std::move(later));
-    warnings = convert_training_text(names, set, policy, sink);
+    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later));
+    warnings =
+        convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }
   write_diagnostics(console, warning_lines(program, warnings));
   return warnings;

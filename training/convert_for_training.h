@@ -15,8 +15,8 @@ namespace trainset {
 // A trainer's conversion into `store`, which stays locked for training
 // (PatternStore::create_store): while another run holds the lock, a status
 // line on the console's diagnostics says so, starting with `program`.
-// `later` is passed to the sink. The warnings go to the diagnostics
-// (warning_lines), and are returned.
+// `later` is refused as the store is (StoreSink). The warnings go to the
+// diagnostics (warning_lines), and are returned.
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
