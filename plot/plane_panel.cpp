@@ -112,7 +112,7 @@ PlaneView plane_view(const Frame& frame, const PlotSet& plot_set, const Training
   double lo[2] = {0, 0};
   double hi[2] = {1, 1};
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
-    const auto x = plot_set.pattern(k);
+    const auto x = plot_set.patterns.pattern(k);
     for (int i = 0; i < 2; ++i) {
       lo[i] = k == 1 ? x[i] : std::min(lo[i], static_cast<double>(x[i]));
       hi[i] = k == 1 ? x[i] : std::max(hi[i], static_cast<double>(x[i]));
@@ -293,7 +293,7 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
 
   std::vector<Point> places;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
-    const auto x = plot_set.pattern(k);
+    const auto x = plot_set.patterns.pattern(k);
     places.push_back(view.pixel({static_cast<double>(x[0]), static_cast<double>(x[1])}));
   }
   drawn.hulls = draw_conflict_hulls(svg, plot_set, record, places);

@@ -37,7 +37,7 @@ class MemorySink final : public trainset::PatternSink {
   explicit MemorySink(PlotSet& plot_set) : plot_set_(plot_set) {}
   void open_sink(const trainset::File&) override {}
   void add_label(std::string_view label) override { plot_set_.labels.emplace_back(label); }
-  void append_value(trainset::PatternValue v) override { plot_set_.values.push_back(v); }
+  void append_value(trainset::PatternValue v) override { plot_set_.patterns.values.push_back(v); }
   void close_sink() override {}
 
  private:
@@ -51,6 +51,8 @@ PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   MemorySink sink(plot_set);
   plot_set.warnings = trainset::convert_training_text(trainset::TextName{text_name}, plot_set.set,
                                                       rule_limits(rule), sink);
+  plot_set.patterns.n = plot_set.set.n;
+  plot_set.patterns.count = plot_set.set.pattern_count;
   return plot_set;
 }
 
@@ -65,7 +67,7 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   using Weight = typename Rule::Weight;
   trainset::TrainingSet set = plot_set.set;
   const auto n = static_cast<std::size_t>(set.n);
-  trainset::MemoryPatterns patterns(set.n, set.pattern_count, plot_set.values, Rule::LIMITS);
+  trainset::MemoryPatterns patterns(plot_set.patterns, Rule::LIMITS);
   std::vector<Weight> w(n, 0);
   std::vector<double> seen(n, 0.0);
   const trainset::RunEnd<typename Rule::Outcome> end = trainset::check_and_train<Rule>(

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "plot/epoch_columns.h"
+#include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
@@ -25,15 +26,9 @@ trainset::LimitPolicy rule_limits(Rule rule);
 // A training set read into memory, with its labels.
 struct PlotSet {
   trainset::TrainingSet set;                    // n, the pattern count and the targets
-  std::vector<trainset::PatternValue> values;   // pattern k: values[(k - 1) * n ... k * n - 1]
+  trainset::PatternMatrix patterns;             // every pattern's inputs and its bias value 1
   std::vector<std::string> labels;              // labels[k - 1]: pattern k's label (its start)
   std::vector<trainset::TextWarning> warnings;  // what the conversion warned about
-
-  // Pattern k's n values, its inputs followed by the bias value 1.
-  std::span<const trainset::PatternValue> pattern(int k) const {
-    return std::span(values).subspan(static_cast<std::size_t>(k - 1) * set.n,
-                                     static_cast<std::size_t>(set.n));
-  }
 };
 
 // Reads the training text `text_name` as the program of `rule` converts it,

@@ -43,7 +43,7 @@ AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRe
   double lo = 0;
   double hi = 1;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
-    const double x = plot_set.pattern(k)[0];
+    const double x = plot_set.patterns.pattern(k)[0];
     lo = k == 1 ? x : std::min(lo, x);
     hi = k == 1 ? x : std::max(hi, x);
   }
@@ -163,7 +163,7 @@ std::vector<Point> stacked_places(const PlotSet& plot_set, const AxisView& view,
   std::map<double, int> stacked;
   std::vector<Point> places;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
-    const double x = view.sx.at(plot_set.pattern(k)[0]);
+    const double x = view.sx.at(plot_set.patterns.pattern(k)[0]);
     const int level = stacked[x]++;
     places.push_back({x, row_y - 20.0 * level});
   }

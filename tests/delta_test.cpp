@@ -210,7 +210,9 @@ TEST(TrainDelta, CountsEpochsPast2To31) {
                  "Vektor vah je = (-10.00000000000 0.00000000000 10.00000000000 )\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    auto [set, patterns] = testing_support::memory_set(c.patterns, LimitPolicy::strict);
+    auto memory = testing_support::memory_set(c.patterns, LimitPolicy::strict);
+    trainset::TrainingSet& set = memory.set;
+    trainset::MemoryPatterns patterns = memory.patterns();
     std::vector<double> w(3, 0.0);
     const delta::DeltaRun run(
         TWO_31 - 2, trainset::WeightCycle<double>(std::vector<double>(3, 0.0), TWO_31, TWO_31 - 3));

@@ -17,8 +17,8 @@ using trainset::TrainingSet;
 
 TEST(MemoryPatterns, LoadsAnyPatternByPositionInAnyOrder) {
   // Four patterns of n = 3 whose values are all different.
-  const MemoryPatterns patterns(3, 4, {10, 11, 1, 20, 21, 1, -30, -31, 1, 40, 41, 1},
-                                LimitPolicy::strict);
+  const trainset::PatternMatrix matrix{3, 4, {10, 11, 1, 20, 21, 1, -30, -31, 1, 40, 41, 1}};
+  const MemoryPatterns patterns(matrix, LimitPolicy::strict);
   TrainingSet set;
   set.n = 3;
   set.pattern_count = 4;
@@ -43,7 +43,8 @@ TEST(MemoryPatterns, RefusesRecordNumbersBeyond32767OnlyUnderTheStrictPolicy) {
   TrainingSet set;
   set.n = 255;
   set.pattern_count = 255;
-  const MemoryPatterns strict(255, 255, values, LimitPolicy::strict);
+  const trainset::PatternMatrix matrix{255, 255, values};
+  const MemoryPatterns strict(matrix, LimitPolicy::strict);
   strict.load_pattern(129, set);
   EXPECT_EQ(set.x[254], 129);
   const auto error = expect_runtime_error(215, [&] { strict.load_pattern(130, set); });
@@ -53,7 +54,7 @@ TEST(MemoryPatterns, RefusesRecordNumbersBeyond32767OnlyUnderTheStrictPolicy) {
             "patterns in memory: pattern 130 starts at record 32895, beyond the last numbered "
             "record 32767");
 
-  const MemoryPatterns lenient(255, 255, values, LimitPolicy::lenient);
+  const MemoryPatterns lenient(matrix, LimitPolicy::lenient);
   lenient.load_pattern(255, set);
   EXPECT_EQ(set.x[0], 255);
   expect_runtime_error(100, [&] { lenient.load_pattern(256, set); });
@@ -71,7 +72,9 @@ TEST(MemoryPatterns, TrainLikeTheStore) {
   std::vector<perceptron::Weight> w_store(4, 0);
   const auto from_store = perceptron::train_perceptron(store, stored, w_store);
 
-  auto [set, in_memory] = testing_support::memory_set(patterns, LimitPolicy::lenient);
+  auto memory = testing_support::memory_set(patterns, LimitPolicy::lenient);
+  trainset::TrainingSet& set = memory.set;
+  trainset::MemoryPatterns in_memory = memory.patterns();
   std::vector<perceptron::Weight> w_memory(4, 0);
   const auto from_memory = perceptron::train_perceptron(in_memory, set, w_memory);
 

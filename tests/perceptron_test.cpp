@@ -199,7 +199,9 @@ TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
                  "Vektor vah je = (-1 0 1 )\r\n\r\n"},
   };
   for (const auto& c : cases) {
-    auto [set, patterns] = testing_support::memory_set(c.patterns, LimitPolicy::lenient);
+    auto memory = testing_support::memory_set(c.patterns, LimitPolicy::lenient);
+    trainset::TrainingSet& set = memory.set;
+    trainset::MemoryPatterns patterns = memory.patterns();
     std::vector<Weight> w(3, 0);
     const perceptron::PerceptronRun run(
         TWO_31 - 2, TWO_31 - 5,

@@ -49,7 +49,7 @@ Reading through_memory(const std::string& text_name, Rule rule, PlotSet* kept = 
     reading.n = plot_set.set.n;
     reading.targets.assign(plot_set.set.targets.begin(),
                            plot_set.set.targets.begin() + plot_set.set.pattern_count);
-    reading.values = plot_set.values;
+    reading.values = plot_set.patterns.values;
     if (kept) {
       *kept = std::move(plot_set);
     }

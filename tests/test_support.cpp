@@ -281,7 +281,7 @@ MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy
     values.push_back(1);
     set.targets[k] = static_cast<trainset::PatternValue>(patterns[k].target);
   }
-  return {set, trainset::MemoryPatterns(set.n, set.pattern_count, std::move(values), policy)};
+  return {set, trainset::PatternMatrix{set.n, set.pattern_count, std::move(values)}, policy};
 }
 
 void prepare_training(const TempDir& dir, const std::string& text, trainset::LimitPolicy policy,

@@ -101,7 +101,10 @@ trainset::TrainingSet single_pattern(const std::vector<trainset::PatternValue>& 
 // bias value 1, as the conversion would store them.
 struct MemorySet {
   trainset::TrainingSet set;
-  trainset::MemoryPatterns patterns;
+  trainset::PatternMatrix matrix;
+  trainset::LimitPolicy policy;
+  // The matrix read like the store, under `policy`.
+  trainset::MemoryPatterns patterns() const { return trainset::MemoryPatterns(matrix, policy); }
 };
 MemorySet memory_set(const std::vector<Pattern>& patterns, trainset::LimitPolicy policy);
 

@@ -8,20 +8,16 @@
 
 namespace trainset {
 
-MemoryPatterns::MemoryPatterns(int n, int count, std::vector<PatternValue> values,
-                               LimitPolicy policy)
-    : matrix_{n, count, std::move(values)}, policy_(policy) {}
-
 void MemoryPatterns::load_pattern(int k, TrainingSet& set) const {
   const std::int64_t record = first_record(k, set.n, policy_, NAME);
-  const auto held = static_cast<std::int64_t>(matrix_.values.size());
+  const auto held = static_cast<std::int64_t>(matrix_->values.size());
   if (k < 1 || record + set.n > held) {
     throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
                        std::string(NAME) + ": pattern " + std::to_string(k) + " needs " +
                            std::to_string(set.n) + " values from record " + std::to_string(record) +
                            ", only " + std::to_string(held) + " are held"};
   }
-  std::copy_n(matrix_.values.begin() + record, set.n, set.x.begin());
+  std::copy_n(matrix_->values.begin() + record, set.n, set.x.begin());
 }
 
 }  // namespace trainset

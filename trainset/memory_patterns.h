@@ -24,14 +24,15 @@ struct PatternMatrix {
 };
 
 // A PatternMatrix read like the pattern store, so that the same epoch loops
-// train from either.
+// train from either. It reads the matrix in place, which must outlive it.
 class MemoryPatterns {
  public:
-  // REQUIRES: values.size() == n * count.
-  MemoryPatterns(int n, int count, std::vector<PatternValue> values, LimitPolicy policy);
+  // REQUIRES: matrix.values.size() == matrix.n * matrix.count.
+  MemoryPatterns(const PatternMatrix& matrix, LimitPolicy policy)
+      : matrix_(&matrix), policy_(policy) {}
 
   // Pattern k's n values. REQUIRES: 1 <= k <= count.
-  std::span<const PatternValue> pattern(int k) const { return matrix_.pattern(k); }
+  std::span<const PatternValue> pattern(int k) const { return matrix_->pattern(k); }
 
   // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
   // does: under LimitPolicy::strict a first record number above 32767 stops
@@ -42,7 +43,7 @@ class MemoryPatterns {
   static constexpr std::string_view NAME = "patterns in memory";
 
  private:
-  PatternMatrix matrix_;
+  const PatternMatrix* matrix_;
   LimitPolicy policy_;
 };
 
