@@ -313,7 +313,141 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                     "than the first line shifts every pattern after it)\n"
                     "perceptron_trainer: w.txt:4:4: warning: the text ends inside pattern 5; "
                     "its missing values (1 of 2) read as 0\n"}},
+      // Misread texts that stop the run: the explanation says what was most
+      // likely meant.
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a line with a value too few: the next label is read as a value",
+             .files = {{"w.txt", "a 0 0 0\r\nb 0 1 1\r\nc 1 1\r\nd 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .left = {{"w1.dat",
+                       testing_support::bytes({0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0})}},
+             .err = "delta_trainer: w.txt:4:1: \"d\" is not a whole number (line 3 has 2 values "
+                    "where the first line has 3, so the label that begins line 4 was read as a "
+                    "value)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "values separated by commas",
+             .files = {{"w.txt", "a, 0, 0, 0\r\nb, 0, 1, 1\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "delta_trainer: w.txt:1:4: \"0,\" is not a whole number (values are "
+                    "separated by blanks: spaces, tabs or line ends, not commas)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "values separated by semicolons, without a blank",
+             .files = {{"w.txt", "a;0;0;0\r\nb;0;1;1\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 201 at 0002:0008.\r\n",
+             .status = 201,
+             .err = "perceptron_trainer: w.txt:1:1: the label runs into the end of the text "
+                    "without a space or tab (values are separated by blanks: spaces, tabs or "
+                    "line ends, not semicolons)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a first line that begins with a blank",
+             .files = {{"w.txt", " A 0 0 0\r\nB 0 1 0\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "delta_trainer: w.txt:1:2: \"A\" is not a whole number (the first line "
+                    "begins with a blank, so its label is empty and what follows is read as "
+                    "values; a line begins with its label)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "an LF-only first pattern line after an empty line",
+             .files = {{"w.txt", "\r\nA 1 0\nB 0 1\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "delta_trainer: w.txt:3:1: \"B\" is not a whole number (the first line ends "
+                    "with a line feed alone; training texts need CR LF line ends)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "the text given on standard input instead of its name",
+             .files = {{"and.txt", AND_TEXT}},
+             .typed = AND_TEXT,
+             .out = "Runtime error 002 at 0002:0001.\r\n",
+             .status = 2,
+             .err = "delta_trainer: A.txt: No such file or directory (the typed line \"A 0 0 0\" "
+                    "looks like a line of a training text: standard input gives the name, not "
+                    "the text: printf 'and\\n' | the program reads and.txt)\n"}},
+      // Misread texts that convert: a warning says what was most likely meant.
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "no labels: the first column becomes them, and OR is not separable",
+             .files = {{"w.txt", "0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 1,
+             .left = {{"w1.dat",
+                       testing_support::bytes({0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0})},
+                      {"vystup.txt",
+                       "Vzory 1 a 3 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                       "neskoncilo.\r\n\r\n"}},
+             .err = "perceptron_trainer: w.txt:1:1: warning: every label is a whole number, so "
+                    "the first number of each line is read as its label, not as a value, and "
+                    "every pattern has 2 values (a line begins with its label)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "a target of 2: never corrected",
+             .files = {{"w.txt", "a 0 0 0\r\nb 0 1 2\r\nc 1 0 1\r\nd 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 0,
+             .left = {{"w1.dat", AND_STORE}, {"vystup.txt", completed_result(3, 2, {1, 0, 0})}},
+             .err = "perceptron_trainer: w.txt:2:7: warning: the target 2 of pattern 2 is neither "
+                    "0 nor 1, so the pattern is never corrected and does not count in the "
+                    "check\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "a first line that begins with a blank, then a number",
+             .files = {{"w.txt", " 7 0 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 0,
+             .left = {{"w1.dat", testing_support::bytes({0, 0, 1, 0, 1, 0})},
+                      {"vystup.txt", completed_result(1, 0, {0, 0, 0})}},
+             .err = "perceptron_trainer: w.txt:1:1: warning: the first line begins with a blank, "
+                    "so its label is empty and every pattern has 3 values, the first word after "
+                    "the blank included (a line begins with its label)\n"
+                    "perceptron_trainer: w.txt:1:7: warning: the text ends inside pattern 1; its "
+                    "missing values (1 of 3) read as 0\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a final value missing: told on its line",
+             .files = {{"w.txt", "a 0 0 0\r\nb 0 1 1\r\nc 1 0 1\r\nd 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                    "neskoncilo.\r\n\r\n",
+             .status = 1,
+             .left = {{"w1.dat", AND_STORE}},
+             .err = "delta_trainer: w.txt:4:6: warning: the text ends inside pattern 4; its "
+                    "missing values (1 of 3) read as 0\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "an LF-only first pattern line after an empty line, numeric labels",
+             .files = {{"w.txt", "\r\n1 1 0\n2 0 1\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 0,
+             .left = {{"w1.dat", testing_support::bytes({1, 0, 0, 0, 2, 0, 0, 0, 1, 0})},
+                      {"vystup.txt", completed_result(2, 1, {1, 0, 2, 0, 1})}},
+             .err = "perceptron_trainer: w.txt:2:6: warning: the first line ends with a line feed "
+                    "alone, so its values run on into the following lines and every pattern has "
+                    "5 values (training texts need CR LF line ends)\n"}},
       // Texts read as they mean: no warning.
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a target of 2: delta_trainer's refusal says it",
+             .files = {{"w.txt", "a 0 0 0\r\nb 0 1 2\r\nc 1 0 1\r\nd 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy "
+                    "neskoncilo.\r\n\r\n",
+             .status = 1}},
       {.program = DELTA_TRAINER,
        .prompt = DELTA_PROMPT.c_str(),
        .c = {.what = "a one-line text ended by a line feed alone",

@@ -106,6 +106,36 @@ TEST(FileNamesOf, HintsAtAnEmptyOrCutName) {
   EXPECT_EQ(trainset::file_names_of({"and", false}), (FileNames{"and.txt", "and1.dat"}));
 }
 
+// A typed line that reads as a line of a training text (the text given on
+// standard input) is told so when its name leads to no text.
+TEST(FileNamesOf, HintsAtATextGivenForTheName) {
+  const std::string hint =
+      " looks like a line of a training text: standard input gives the name, not the text: "
+      "printf 'and\\n' | the program reads and.txt";
+  const struct {
+    const char* name;
+    bool longer;
+    std::string hint;  // empty for none
+  } cases[] = {
+      {.name = "A 0 0 0", .longer = false, .hint = "the typed line \"A 0 0 0\"" + hint},
+      {.name = "A\t0\t1", .longer = false, .hint = "the typed line \"A\\t0\\t1\"" + hint},
+      {.name = "ABCDE $F", .longer = false, .hint = "the typed line \"ABCDE $F\"" + hint},
+      // The last word of a longer line may be cut: it need only begin a number.
+      {.name = "A 0 0 -", .longer = true, .hint = "the typed line beginning \"A 0 0 -\"" + hint},
+      {.name = "A 12 345", .longer = true, .hint = "the typed line beginning \"A 12 345\"" + hint},
+      {.name = "A 0 0 -", .longer = false, .hint = ""},
+      {.name = "xor data", .longer = false, .hint = ""},
+      {.name = "A 0 0 x", .longer = false, .hint = ""},
+      {.name = "ABCDEF 1", .longer = false, .hint = ""},
+      {.name = " 1 2", .longer = false, .hint = ""},
+      {.name = "A  ", .longer = false, .hint = ""},
+      {.name = "A 1.txt", .longer = false, .hint = ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::file_names_of({c.name, c.longer}).typed_hint, c.hint) << c.name;
+  }
+}
+
 TEST(AskFileNames, WritesBannerAndPromptThenDerives) {
   testing_support::TempDir dir;
   const std::string out = dir.file("out");

@@ -644,6 +644,9 @@ TEST(TrainingPlot, StopsAndWarnsAsTheTrainersDo) {
       {.what = "no value on the first line", .text = "A\r\n"},
       {.what = "a line with a value too many", .text = "A 1 1\r\nB 0 1 0\r\nC 1 0\r\n"},
       {.what = "values missing at the end", .text = "A 1 1\r\nB 0"},
+      {.what = "a target of 2, told by the perceptron rule only", .text = "A 1 1\r\nB 0 2\r\n"},
+      {.what = "labels that are all numbers", .text = "1 1 1\r\n2 0 0\r\n"},
+      {.what = "a line with a value too few", .text = "A 1 1\r\nB 0\r\nC 1 0\r\n"},
       {.what = "a pattern beyond record 32767", .text = testing_support::text_of_size(255, 130)},
   };
   for (const Row& row : rows) {

@@ -232,6 +232,7 @@ TEST(ConvertTrainingText, LimitExplanationsNameTheLimitAndTheLineEnds) {
     std::string text;
     int code;
     std::string explanation;  // after the text's name
+    LimitPolicy policy = LimitPolicy::strict;
   } cases[] = {
       {.text = "ABCDEF 1 0\r\n",
        .code = 201,
@@ -250,18 +251,156 @@ TEST(ConvertTrainingText, LimitExplanationsNameTheLimitAndTheLineEnds) {
        .explanation =
            ":2:1: \"B\" is not a whole number (the first line ends with a line feed alone; "
            "training texts need CR LF line ends)"},
+      // What the stop most likely means.
+      {.text = "\r\nA 1 0\nB 0 1\n",
+       .code = 106,
+       .explanation =
+           ":3:1: \"B\" is not a whole number (the first line ends with a line feed alone; "
+           "training texts need CR LF line ends)"},
+      {.text = "a 0 0 0\r\nb 0 1 1\r\nc 1 1\r\nd 1 1 1\r\n",
+       .code = 106,
+       .explanation = ":4:1: \"d\" is not a whole number (line 3 has 2 values where the first "
+                      "line has 3, so the label that begins line 4 was read as a value)"},
+      {.text = "A 1 0\r\nB 1\r\n\r\nC 0 1\r\n",
+       .code = 106,
+       .explanation = ":4:1: \"C\" is not a whole number (line 2 has 1 value where the first "
+                      "line has 2, so the label that begins line 4 was read as a value)"},
+      {.text = "A 1 0 0\r\nB 1\r\n 0\r\nC 1 1 1\r\n",
+       .code = 106,
+       .explanation = ":4:1: \"C\" is not a whole number (lines 2 to 3 have 2 values where the "
+                      "first line has 3, so the label that begins line 4 was read as a value)"},
+      {.text = "A 1 0\r\nB 1 x\r\n",
+       .code = 106,
+       .explanation = ":2:5: \"x\" is not a whole number"},
+      {.text = " A 1 0\r\n",
+       .code = 106,
+       .explanation = ":1:2: \"A\" is not a whole number (the first line begins with a blank, so "
+                      "its label is empty and what follows is read as values; a line begins "
+                      "with its label)"},
+      {.text = " 7 0 1\r\nB 1 1\r\n",
+       .code = 106,
+       .explanation = ":2:1: \"B\" is not a whole number (the first line begins with a blank, so "
+                      "its label is empty and every pattern has 3 values, the first word after "
+                      "the blank included; a line begins with its label)"},
+      {.text = "a, 0, 0\r\n",
+       .code = 106,
+       .explanation = ":1:4: \"0,\" is not a whole number (values are separated by blanks: "
+                      "spaces, tabs or line ends, not commas)"},
+      {.text = "a 0;1\r\n",
+       .code = 106,
+       .explanation = ":1:3: \"0;1\" is not a whole number (values are separated by blanks: "
+                      "spaces, tabs or line ends, not semicolons)"},
+      {.text = "a;0;0;0\r\n",
+       .code = 201,
+       .explanation = ":1:1: the label is longer than 5 characters (values are separated by "
+                      "blanks: spaces, tabs or line ends, not semicolons)"},
+      {.text = "a,0,0\r\nb,1,1\r\n",
+       .code = 201,
+       .explanation = ":1:1: the label runs into the end of the text without a space or tab "
+                      "(values are separated by blanks: spaces, tabs or line ends, not commas)",
+       .policy = LimitPolicy::lenient},
   };
   for (const auto& c : cases) {
     TempDir dir;
     testing_support::write_file(dir.file("t.txt"), c.text);
     trainset::TrainingSet set;
     const auto error = testing_support::expect_runtime_error(c.code, [&] {
-      trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set,
-                                      LimitPolicy::strict);
+      trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set, c.policy);
     });
-    ASSERT_TRUE(error);
+    ASSERT_TRUE(error) << c.text;
     EXPECT_EQ(error->explanation, dir.file("t.txt") + c.explanation);
   }
+}
+
+// Each text's warnings, after the text's name.
+std::vector<std::string> warnings_of(const std::string& text, LimitPolicy policy) {
+  TempDir dir;
+  testing_support::write_file(dir.file("t.txt"), text);
+  trainset::TrainingSet set;
+  std::vector<std::string> told;
+  for (const trainset::TextWarning& warning :
+       trainset::convert_training_text({dir.file("t.txt"), dir.file("t1.dat")}, set, policy)) {
+    told.push_back(warning.message.substr(dir.file("t.txt").size()));
+  }
+  return told;
+}
+
+TEST(ConvertTrainingText, WarnsWhereATextMostLikelyMeansSomethingElse) {
+  const struct {
+    const char* what;
+    std::string text;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {.what = "no labels: the first column became them",
+       .text = "0 0 0\r\n0 1 1\r\n1 0 1\r\n1 1 1\r\n",
+       .warnings = {":1:1: warning: every label is a whole number, so the first number of each "
+                    "line is read as its label, not as a value, and every pattern has 2 values "
+                    "(a line begins with its label)"}},
+      {.what = "labels that are numbers in any form, after an empty line",
+       .text = "\r\n$1 0\r\n-2 1\r\n+0 1\r\n",
+       .warnings = {":2:1: warning: every label is a whole number, so the first number of each "
+                    "line is read as its label, not as a value, and every pattern has 1 values "
+                    "(a line begins with its label)"}},
+      {.what = "one label that is not a number", .text = "1 0 0\r\nB 0 1\r\n", .warnings = {}},
+      {.what = "a first line ended by a line feed alone is told instead",
+       .text = "1 0 0\n2 0 1\n",
+       .warnings = {":1:6: warning: the first line ends with a line feed alone, so its values "
+                    "run on into the following lines and every pattern has 5 values (training "
+                    "texts need CR LF line ends)"}},
+      {.what = "that line end is told where it stands, after an empty line",
+       .text = "\r\n1 0 0\n2 0 1\n",
+       .warnings = {":2:6: warning: the first line ends with a line feed alone, so its values "
+                    "run on into the following lines and every pattern has 5 values (training "
+                    "texts need CR LF line ends)"}},
+      {.what = "a first line that begins with a blank, then a number",
+       .text = " 7 0 1\r\n",
+       .warnings = {":1:1: warning: the first line begins with a blank, so its label is empty "
+                    "and every pattern has 3 values, the first word after the blank included "
+                    "(a line begins with its label)",
+                    ":1:7: warning: the text ends inside pattern 1; its missing values (1 of 3) "
+                    "read as 0"}},
+      {.what = "targets neither 0 nor 1: the first is told",
+       .text = "A 1 1\r\nB 0 2\r\nC 1 -1\r\n",
+       .warnings = {":2:5: warning: the target 2 of pattern 2 is neither 0 nor 1"}},
+      {.what = "a target read after a shift is none",
+       .text = "A 1 0\r\nB 1 0 X 1 2\r\n",
+       .warnings = {":2:7: warning: a pattern begins in the middle of a line, after the 2 values "
+                    "of pattern 2 (a line with more or fewer values than the first line shifts "
+                    "every pattern after it)"}},
+      {.what = "a value missing at the end is told where the line ends",
+       .text = "A 1 2 0\r\nB 4 5\r\n\r\n",
+       .warnings = {":2:6: warning: the text ends inside pattern 2; its missing values (1 of 3) "
+                    "read as 0"}},
+      {.what = "every value missing after the last label",
+       .text = "A 1 0\r\nB \r\n",
+       .warnings = {":2:3: warning: the text ends inside pattern 2; its missing values (2 of 2) "
+                    "read as 0"}},
+  };
+  for (const auto& c : cases) {
+    for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
+      EXPECT_EQ(warnings_of(c.text, policy), c.warnings) << c.what;
+    }
+  }
+}
+
+TEST(TellTargetNot0Or1, AddsTheRulesConsequenceOrLeavesTheWarningOut) {
+  using trainset::TextWarning;
+  const std::vector<TextWarning> found = {
+      {TextWarning::Kind::pattern_shifted, "t:1:7: warning: shifted"},
+      {TextWarning::Kind::target_not_0_or_1, "t:2:5: warning: the target 2 of pattern 2"},
+      {TextWarning::Kind::values_missing, "t:3:2: warning: missing"},
+  };
+  std::vector<TextWarning> told = found;
+  trainset::tell_target_not_0_or_1(told, "it is never corrected");
+  ASSERT_EQ(told.size(), 3u);
+  EXPECT_EQ(told[1].message, "t:2:5: warning: the target 2 of pattern 2, so it is never corrected");
+  EXPECT_EQ(told[2].message, found[2].message);
+
+  told = found;
+  trainset::tell_target_not_0_or_1(told, "");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(told[0].kind, TextWarning::Kind::pattern_shifted);
+  EXPECT_EQ(told[1].kind, TextWarning::Kind::values_missing);
 }
 
 }  // namespace

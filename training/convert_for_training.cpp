@@ -11,7 +11,8 @@ namespace trainset {
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later) {
+                                              std::optional<LaterOutput> later,
+                                              std::string_view odd_target) {
   std::vector<TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
@@ -25,6 +26,7 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
     warnings =
         convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }
+  tell_target_not_0_or_1(warnings, odd_target);
   write_diagnostics(console, warning_lines(program, warnings));
   return warnings;
 }

@@ -15,11 +15,14 @@ namespace trainset {
 // A trainer's conversion into `store`, which stays locked for training
 // (PatternStore::create_store): while another run holds the lock, a status
 // line on the console's diagnostics says so, starting with `program`.
-// `later` is refused as the store is (StoreSink). The warnings go to the
-// diagnostics (warning_lines), and are returned.
+// `later` is refused as the store is (StoreSink). The warnings, with the
+// rule's `odd_target` consequence of a target neither 0 nor 1
+// (tell_target_not_0_or_1), go to the diagnostics (warning_lines), and are
+// returned.
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later = std::nullopt);
+                                              std::optional<LaterOutput> later = std::nullopt,
+                                              std::string_view odd_target = {});
 
 }  // namespace trainset

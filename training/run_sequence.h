@@ -32,6 +32,8 @@ namespace trainset {
 //   CLOSES_STORE                    whether the run closes the store after its last read
 //   later_output()                  the file its report goes to, if any, which must not be
 //                                   the training text (LaterOutput)
+//   TARGET_NOT_0_OR_1               what a target neither 0 nor 1 means under it, told with
+//                                   the text's warnings; empty when it refuses such a set
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
 //   train(patterns, set, w, watch)  its epoch loop from zero weights
@@ -89,8 +91,9 @@ int run_trainer(const Console& console) {
   TrainingSet set;
   // Locked from its creation until the run ends or closes it.
   PatternStore store(Rule::LIMITS);
-  const std::vector<TextWarning> warnings = convert_for_training(
-      console, Rule::PROGRAM, names, set, Rule::LIMITS, store, Rule::later_output());
+  const std::vector<TextWarning> warnings =
+      convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
+                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1);
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));

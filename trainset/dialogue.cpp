@@ -1,6 +1,11 @@
 #include "trainset/dialogue.h"
 
+#include <algorithm>
 #include <string>
+
+#include "system/shown_text.h"
+#include "trainset/training_text.h"
+#include "trainset/whole_number.h"
 
 namespace trainset {
 namespace {
@@ -10,6 +15,35 @@ constexpr std::string_view NAME_ENDS("\r\n\x1a", 3);
 
 bool ends_typed_name(char c) {
   return NAME_ENDS.find(c) != std::string_view::npos;
+}
+
+// True when the typed line reads as a line of a training text, as when the
+// text itself is given on standard input: a label of at most MAX_LABEL
+// bytes, a space or tab, then words that are whole numbers, the last one
+// perhaps cut off by NAME_LIMIT.
+bool looks_like_text_line(const TypedLine& typed) {
+  const std::string_view line = typed.name;
+  const std::size_t label_end = line.find_first_of(" \t");
+  if (label_end == 0 || label_end == std::string_view::npos ||
+      label_end > static_cast<std::size_t>(MAX_LABEL)) {
+    return false;
+  }
+  int words = 0;
+  std::size_t start = line.find_first_not_of(" \t", label_end);
+  while (start != std::string_view::npos) {
+    const std::size_t end = std::min(line.find_first_of(" \t", start), line.size());
+    std::string word(line.substr(start, end - start));
+    // A word cut off by NAME_LIMIT need only begin a number.
+    if (end == line.size() && typed.longer) {
+      word += '0';
+    }
+    if (!parse_whole_number(word)) {
+      return false;
+    }
+    ++words;
+    start = line.find_first_not_of(" \t", end);
+  }
+  return words > 0;
 }
 
 }  // namespace
@@ -34,6 +68,11 @@ FileNames file_names_of(const TypedLine& typed) {
   FileNames names = derive_file_names(typed.name);
   if (typed.name.empty()) {
     names.typed_hint = "no name was typed";
+  } else if (looks_like_text_line(typed)) {
+    names.typed_hint = "the typed line " + std::string(typed.longer ? "beginning " : "") +
+                       quoted_text(typed.name) +
+                       " looks like a line of a training text: standard input gives the name, "
+                       "not the text: printf 'and\\n' | the program reads and.txt";
   } else if (typed.longer) {
     names.typed_hint =
         "only the first " + std::to_string(NAME_LIMIT) + " characters of the typed line count";

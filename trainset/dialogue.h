@@ -34,8 +34,9 @@ struct TypedLine {
 TypedLine read_typed_line(const Console& console);
 
 // The file names of a typed line, with their typed_hint: "no name was typed"
-// for an empty name, a word on the NAME_LIMIT characters that count for a
-// longer line.
+// for an empty name, that standard input gives the name and not the text for
+// a line that reads as one of a training text, a word on the NAME_LIMIT
+// characters that count for a longer line.
 FileNames file_names_of(const TypedLine& typed);
 
 // Writes the banner line and the prompt, reads the typed line and derives

@@ -23,13 +23,23 @@ std::string quoted_run(std::string_view run, bool cut) {
 
 }  // namespace
 
+std::string separator_hint(std::string_view run) {
+  for (const char separator : {',', ';'}) {
+    if (run.find(separator) != std::string_view::npos) {
+      return std::string(" (values are separated by blanks: spaces, tabs or line ends, not ") +
+             (separator == ',' ? "commas" : "semicolons") + ")";
+    }
+  }
+  return "";
+}
+
 std::string where_in(const std::string& name, TextPosition position) {
   return shown_text(name) + ":" + std::to_string(position.line) + ":" +
          std::to_string(position.column) + ": ";
 }
 
 std::string line_end_hint(const TextScanner& scanner, TextPosition position) {
-  if (position.line >= 2 && scanner.first_line_ends_with_bare_lf()) {
+  if (scanner.first_line_ends_with_bare_lf() && position.line > scanner.first_line_end().line) {
     return " (the first line ends with a line feed alone; training texts need CR LF line ends)";
   }
   return "";
@@ -57,7 +67,9 @@ bool TextScanner::refill() {
 void TextScanner::advance() {
   const int c = std::to_integer<int>(buffer_[next_++]);
   if (c == '\n') {
-    if (position_.line == 1) {
+    // Empty lines before the first pattern do not count as its line.
+    if (text_seen_ && !first_line_ended_) {
+      first_line_ended_ = true;
       bare_lf_first_line_ = previous_ != '\r';
       first_line_end_ = position_;
     }
@@ -65,6 +77,7 @@ void TextScanner::advance() {
     position_.column = 1;
   } else {
     ++position_.column;
+    text_seen_ = text_seen_ || c > 32;
   }
   previous_ = c;
 }
@@ -129,7 +142,7 @@ void TextScanner::raise_not_a_number(std::string_view run) const {
   throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
                      where_in(name_, value_position_) +
                          quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
-                         line_end_hint(*this, value_position_)};
+                         separator_hint(run) + line_end_hint(*this, value_position_)};
 }
 
 void TextScanner::close(Location location) {

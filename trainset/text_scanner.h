@@ -62,10 +62,11 @@ class TextScanner {
   bool found_end() const { return found_end_; }
   // Where the run read by the last read_int began.
   TextPosition value_position() const { return value_position_; }
-  // True when the first line ended with a line feed not preceded by a
+  // True when the first line that holds a byte above 32 (the first pattern's
+  // line, after any empty lines) ended with a line feed not preceded by a
   // carriage return.
   bool first_line_ends_with_bare_lf() const { return bare_lf_first_line_; }
-  // Where the line feed that ended the first line stood, once it was read.
+  // Where the line feed that ended that line stood, once it was read.
   TextPosition first_line_end() const { return first_line_end_; }
   const std::string& name() const { return name_; }
 
@@ -116,6 +117,8 @@ class TextScanner {
   TextPosition value_position_;
   bool bare_lf_first_line_ = false;
   TextPosition first_line_end_;
+  bool text_seen_ = false;         // a byte above 32 was read
+  bool first_line_ended_ = false;  // the line feed after it was read
   bool found_end_ = false;
   int previous_ = -1;
 };
@@ -124,9 +127,13 @@ class TextScanner {
 // place in the text `name`; the name is escaped (shown_text).
 std::string where_in(const std::string& name, TextPosition position);
 
-// The advice added to a stop at `position` when the first line ended in a
-// bare line feed, the usual reason why the second line's label is taken for
-// a value; empty otherwise.
+// The advice added to a stop at `position`, after the first line, when the
+// first line ended in a bare line feed, the usual reason why the second
+// line's label is taken for a value; empty otherwise.
 std::string line_end_hint(const TextScanner& scanner, TextPosition position);
+
+// The advice added to a stop for `run`, a value or a label, when it holds a
+// comma or a semicolon, the separators of CSV files; empty otherwise.
+std::string separator_hint(std::string_view run);
 
 }  // namespace trainset

@@ -7,6 +7,7 @@
 
 #include "system/shown_text.h"
 #include "trainset/pattern_store.h"
+#include "trainset/whole_number.h"
 
 namespace trainset {
 namespace {
@@ -60,9 +61,11 @@ PatternValue read_value(TextScanner& scanner, LimitPolicy policy, TextWarnings& 
   return static_cast<PatternValue>(value);
 }
 
-// The text ended where pattern k still needed `missing` of its n values.
-void values_missing(const TextScanner& text, TextWarnings& warnings, int k, int missing, int n) {
-  warnings.add(TextWarning::Kind::values_missing, text, text.value_position(),
+// The text ended where pattern k still needed `missing` of its n values;
+// `last` is where its last byte stands, label or value.
+void values_missing(const TextScanner& text, TextWarnings& warnings, TextPosition last, int k,
+                    int missing, int n) {
+  warnings.add(TextWarning::Kind::values_missing, text, last,
                "the text ends inside pattern " + std::to_string(k) + "; its missing values (" +
                    std::to_string(missing) + " of " + std::to_string(n) + ") read as 0");
 }
@@ -143,19 +146,39 @@ void tell_if_text_changed(RuntimeError& error, const std::string& name,
   }
 }
 
+// What a first line that begins with a blank, and yet has whole numbers
+// after it, makes of every pattern.
+std::string first_label_empty_words(int n) {
+  return "the first line begins with a blank, so its label is empty and every pattern has " +
+         std::to_string(n) + " values, the first word after the blank included";
+}
+
 // Pass 1: n is the number of values between the first label and the first
 // carriage return. `first_seen` is the text as this pass opened it.
 int count_components(const TextName& name, LimitPolicy policy, TextWarnings& warnings,
                      std::optional<TextVersion>& first_seen) {
   TextScanner text(open_training_text(name, where::text_open_first_pass));
   first_seen = text_version(name.name);
-  skip_label(text, policy);
+  std::string label;
+  skip_label(text, policy, &label);
+  // A space or tab at the very start ends an empty label: whatever follows
+  // on the line, the label meant included, is read as values.
+  const bool label_empty = label.empty();
   // A label may take in an empty line before it; the values count from the
   // line where the label ends.
   const std::int64_t label_line = text.position().line;
   int n = 0;
   while (!text.seek_eoln()) {
-    read_value(text, policy, warnings);  // only tested, then dropped
+    try {
+      read_value(text, policy, warnings);  // only tested, then dropped
+    } catch (RuntimeError& error) {
+      if (label_empty && n == 0 && error.code == INVALID_NUMBER) {
+        error.explanation +=
+            " (the first line begins with a blank, so its label is empty and what follows is "
+            "read as values; a line begins with its label)";
+      }
+      throw;
+    }
     ++n;
     if (n > MAX_COMPONENTS) {
       stop_at_limit(text, text.value_position(), where::too_many_components,
@@ -165,6 +188,10 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
   if (n == 0) {
     stop_at_limit(text, text.position(), where::no_components,
                   "the first line has no value after its label");
+  }
+  if (label_empty) {
+    warnings.add(TextWarning::Kind::first_label_empty, text, TextPosition{},
+                 first_label_empty_words(n) + " (a line begins with its label)");
   }
   // Only a first line ended by a line feed alone lets pass 1 count values of
   // later lines than the label's.
@@ -177,39 +204,92 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
   return n;
 }
 
+// What a stop for a value that begins a line most likely means when the
+// pattern being read began on an earlier line: that pattern's lines, from
+// `first_line` to `last_line`, hold only `values` of the n values of a
+// pattern, and the next line's label was read as one of them.
+std::string label_read_as_value(std::int64_t first_line, std::int64_t last_line, int values, int n,
+                                std::int64_t label_line) {
+  const std::string lines =
+      first_line == last_line
+          ? "line " + std::to_string(first_line) + " has "
+          : "lines " + std::to_string(first_line) + " to " + std::to_string(last_line) + " have ";
+  return " (" + lines + std::to_string(values) + (values == 1 ? " value" : " values") +
+         " where the first line has " + std::to_string(n) + ", so the label that begins line " +
+         std::to_string(label_line) + " was read as a value)";
+}
+
 // Pass 2: every pattern is a label and n values, the last one its target;
 // the sink gets the label, the inputs and, in the target's place, the bias
-// value 1.
+// value 1. `first_seen` is the text as pass 1 opened it.
 void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, PatternSink& sink,
-                   TextWarnings& warnings) {
+                   TextWarnings& warnings, const std::optional<TextVersion>& first_seen) {
   File text_file = open_training_text(name, where::text_open_second_pass);
   sink.open_sink(text_file);
   TextScanner text(std::move(text_file));
   const int n = set.n;
   set.pattern_count = 0;
+  // The pattern being converted: the line its label begins on, and where its
+  // last byte so far, label or value, ends.
+  std::int64_t pattern_line = 1;
+  TextPosition last_end;
   // Reads value i (0-based) of the pattern being converted, telling when the
   // text has ended before it.
   auto next_value = [&](int i) {
-    const PatternValue value = read_value(text, policy, warnings);
+    PatternValue value;
+    try {
+      value = read_value(text, policy, warnings);
+    } catch (RuntimeError& error) {
+      // A run that begins a line where the pattern still needs values is
+      // most likely the next label, after a line with too few values; but
+      // not when the first line, which fixed n, is not what pass 1 read.
+      if (error.code == INVALID_NUMBER && text.value_position().line > last_end.line &&
+          !text.first_line_ends_with_bare_lf() && text_version(name.name) == first_seen) {
+        error.explanation +=
+            warnings.has(TextWarning::Kind::first_label_empty)
+                ? " (" + first_label_empty_words(n) + "; a line begins with its label)"
+                : label_read_as_value(pattern_line, last_end.line, i, n,
+                                      text.value_position().line);
+      }
+      throw;
+    }
     if (text.found_end()) [[unlikely]] {
-      values_missing(text, warnings, set.pattern_count + 1, n - i, n);
+      values_missing(text, warnings, last_end, set.pattern_count + 1, n - i, n);
+    } else {
+      last_end = text.position();
     }
     return value;
   };
+  // Whether every label so far is a whole number, and where the first began.
+  bool labels_are_numbers = true;
+  TextPosition first_label;
   std::string label;
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {
       stop_at_limit(text, text.position(), where::too_many_patterns,
                     "the text has more than 255 patterns");
     }
+    if (set.pattern_count == 0) {
+      first_label = text.position();
+    }
+    pattern_line = text.position().line;
     label.clear();
     skip_label(text, policy, &label);
+    last_end = text.position();
+    labels_are_numbers = labels_are_numbers && parse_whole_number(label).has_value();
     sink.add_label(label);
     for (int i = 0; i < n - 1; ++i) {
       set.x[i] = next_value(i);
       sink.append_value(set.x[i]);
     }
-    set.targets[set.pattern_count] = next_value(n - 1);
+    const PatternValue target = next_value(n - 1);
+    // Once the patterns are shifted, what is read as a target mostly is not one.
+    if (target != 0 && target != 1 && !warnings.has(TextWarning::Kind::pattern_shifted)) {
+      warnings.add(TextWarning::Kind::target_not_0_or_1, text, text.value_position(),
+                   "the target " + std::to_string(target) + " of pattern " +
+                       std::to_string(set.pattern_count + 1) + " is neither 0 nor 1");
+    }
+    set.targets[set.pattern_count] = target;
     set.x[n - 1] = 1;
     sink.append_value(1);
     ++set.pattern_count;
@@ -221,6 +301,16 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
                        " (a line with more or fewer values than the first line shifts every "
                        "pattern after it)");
     }
+  }
+  // Told only when the lines were read as lines: a first line that runs on,
+  // or begins with a blank, has its own warning.
+  if (set.pattern_count > 0 && labels_are_numbers &&
+      !warnings.has(TextWarning::Kind::first_line_runs_on) &&
+      !warnings.has(TextWarning::Kind::first_label_empty)) {
+    warnings.add(TextWarning::Kind::labels_are_numbers, text, first_label,
+                 "every label is a whole number, so the first number of each line is read as "
+                 "its label, not as a value, and every pattern has " +
+                     std::to_string(n) + " values (a line begins with its label)");
   }
   sink.close_sink();
   text.close(where::text_close);
@@ -241,6 +331,8 @@ void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view 
 void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label) {
   const TextPosition start = scanner.position();
   int length = 0;
+  // A comma or semicolon in a label that is too long says the text is CSV.
+  std::string separator;
   for (;;) {
     const bool at_end = scanner.at_physical_end();
     const int c = scanner.read_char();
@@ -250,17 +342,22 @@ void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label) {
     if (label != nullptr && !at_end && label->size() < KEPT_LABEL) {
       *label += static_cast<char>(c);
     }
+    if ((c == ',' || c == ';') && !at_end && separator.empty()) {
+      separator = static_cast<char>(c);
+    }
     if (policy == LimitPolicy::strict) {
       // At the physical end read_char keeps returning byte 26, so a label that
       // runs into the end is also one that grows too long.
       if (++length > MAX_LABEL) {
         stop_at_limit(scanner, start, where::label_too_long,
-                      at_end ? "the label runs into the end of the text without a space or tab"
-                             : "the label is longer than 5 characters");
+                      (at_end ? "the label runs into the end of the text without a space or tab"
+                              : "the label is longer than 5 characters") +
+                          separator_hint(separator));
       }
     } else if (at_end) {
       stop_at_limit(scanner, start, where::label_unterminated,
-                    "the label runs into the end of the text without a space or tab");
+                    "the label runs into the end of the text without a space or tab" +
+                        separator_hint(separator));
     }
   }
 }
@@ -283,7 +380,7 @@ std::vector<TextWarning> convert_training_text(const TextName& text, TrainingSet
   std::optional<TextVersion> first_seen;
   try {
     set.n = count_components(text, policy, warnings, first_seen);
-    read_patterns(text, set, policy, sink, warnings);
+    read_patterns(text, set, policy, sink, warnings, first_seen);
   } catch (RuntimeError& error) {
     tell_if_text_changed(error, text.name, first_seen);
     throw;
@@ -296,6 +393,19 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   PatternStore store(policy);
   StoreSink sink(store, names.store_name);
   return convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
+}
+
+void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence) {
+  for (auto it = warnings.begin(); it != warnings.end(); ++it) {
+    if (it->kind == TextWarning::Kind::target_not_0_or_1) {
+      if (consequence.empty()) {
+        warnings.erase(it);
+      } else {
+        it->message += ", so " + std::string(consequence);
+      }
+      return;
+    }
+  }
 }
 
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings) {

@@ -37,6 +37,9 @@ struct TextWarning {
     pattern_shifted,     // a pattern begins in the middle of a line
     values_missing,      // the text ends inside a pattern, its missing values read as 0
     value_wrapped,       // a value outside 16 bits kept as its low 16 bits (lenient policy)
+    first_label_empty,   // the first line begins with a blank, so its first value counts in n
+    labels_are_numbers,  // every label is a whole number: the first column went into the labels
+    target_not_0_or_1,   // a target neither 0 nor 1 (see tell_target_not_0_or_1)
   };
   Kind kind;
   // "name:line:column: warning: ..." in plain words, names and tokens escaped.
@@ -128,6 +131,12 @@ std::vector<TextWarning> convert_training_text(const TextName& text, TrainingSet
 // The store's lock (see PatternStore::create_store) ends with the conversion.
 std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
                                                LimitPolicy policy);
+
+// The conversion tells the first target that is neither 0 nor 1 as a fact;
+// what follows from it depends on the rule. Adds `consequence` to that
+// warning, or leaves the warning out when `consequence` is empty, for a
+// program that says so otherwise (one that refuses such a set).
+void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence);
 
 // The warnings as lines for standard error, each "program: message".
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings);
