@@ -1,10 +1,15 @@
 # Builds the Debian package and the tarball of a configured build tree with
 # cpack and checks what they hold: the package's control fields, the files
-# every package must carry, the same files in both, a man page whose .TH
+# every package must carry, the same files in both, a documentation folder
+# named after the package with a changelog whose latest entry is this
+# version, compressed files that store no name or time, a man page whose .TH
 # line has the version and whose EXAMPLES name the examples folder the
-# package really installs, and programs whose --version says that version.
+# package really installs, and stripped programs whose --version says that
+# version.
 #   cmake -DBUILD_DIR=... -DOUT_DIR=... -DPREFIX=/usr/local -DVERSION=1.1.0
-#         -DDEB_NAME=... -DMAN_PAGE=share/man/man1/delta_trainer.1
+#         -DDEB_NAME=... "-DMAINTAINER=Name <user@host>" -DGZIP=/usr/bin/gzip
+#         -DREADELF=/usr/bin/readelf
+#         -DDOC_DIR=share/doc/... -DMAN_PAGE=share/man/man1/delta_trainer.1.gz
 #         -DEXAMPLES_DIR=/usr/local/share/doc/.../examples
 #         "-DEXPECTED=bin/delta_trainer;..." -P check_packages.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -58,11 +63,15 @@ if(NOT debs EQUAL 1 OR NOT tgzs EQUAL 1)
 endif()
 
 run(${DPKG_DEB} --info "${deb}")
-foreach(field IN ITEMS "Package: ${DEB_NAME}" "Version: ${VERSION}" "Depends: [^\n]*libc6")
-  if(NOT out MATCHES "\n ${field}")
+foreach(field IN ITEMS "Package: ${DEB_NAME}" "Version: ${VERSION}" "Maintainer: ${MAINTAINER}")
+  string(FIND "${out}" "\n ${field}\n" at)
+  if(at EQUAL -1)
     message(FATAL_ERROR "dpkg-deb --info ${deb} lacks \"${field}\":\n${out}")
   endif()
 endforeach()
+if(NOT out MATCHES "\n Depends: [^\n]*libc6")
+  message(FATAL_ERROR "dpkg-deb --info ${deb} lacks a dependency on libc6:\n${out}")
+endif()
 
 string(REGEX REPLACE "^/" "" root "${PREFIX}/")
 run(${DPKG_DEB} --contents "${deb}")
@@ -82,10 +91,40 @@ if(NOT tgz_files STREQUAL deb_files)
     "tarball: ${tgz_files}\npackage: ${deb_files}")
 endif()
 
+run(${DPKG_DEB} -x "${deb}" "${OUT_DIR}/unpacked")
+set(unpacked "${OUT_DIR}/unpacked/${root}")
+
+# Debian looks for a package's copyright and changelog in the folder of its
+# name.
+get_filename_component(doc_name "${DOC_DIR}" NAME)
+if(NOT doc_name STREQUAL DEB_NAME)
+  message(FATAL_ERROR "the documentation folder ${DOC_DIR} is not named after the package ${DEB_NAME}")
+endif()
+
+# Every compressed file stores neither a name nor a time (gzip -n), so that
+# a rebuild gives the same bytes: flags (byte 3) without FNAME, a zero mtime
+# (bytes 4 to 7).
+foreach(path IN LISTS EXPECTED)
+  if(path MATCHES "\\.gz$")
+    file(READ "${unpacked}${path}" header LIMIT 8 HEX)
+    string(SUBSTRING "${header}" 6 10 flags_and_time)
+    if(NOT header MATCHES "^1f8b08" OR NOT flags_and_time MATCHES "^[0-9a-f][0-7]00000000$")
+      message(FATAL_ERROR "${path} in ${deb} is not gzip -n output (header ${header})")
+    endif()
+  endif()
+endforeach()
+
+# The changelog's latest entry is this version.
+run(${GZIP} -dc "${unpacked}${DOC_DIR}/changelog.gz")
+if(NOT out MATCHES "^${DEB_NAME} \\(${VERSION}\\) ")
+  string(REGEX MATCH "^[^\n]*" first "${out}")
+  message(FATAL_ERROR "the changelog in ${deb} begins \"${first}\", not with version ${VERSION}")
+endif()
+
 # The installed man page carries the version and names an examples folder
 # that the package fills.
-run(${DPKG_DEB} -x "${deb}" "${OUT_DIR}/unpacked")
-file(READ "${OUT_DIR}/unpacked/${root}${MAN_PAGE}" page)
+run(${GZIP} -dc "${unpacked}${MAN_PAGE}")
+set(page "${out}")
 if(NOT page MATCHES "\n\\.TH [^\n]* \"[^\"\n]* ${VERSION}\"")
   message(FATAL_ERROR "${MAN_PAGE} in ${deb} has no .TH line with version ${VERSION}")
 endif()
@@ -93,10 +132,17 @@ string(FIND "${page}" "${EXAMPLES_DIR}/and.txt" at)
 if(at EQUAL -1 OR NOT EXISTS "${OUT_DIR}/unpacked${EXAMPLES_DIR}/and.txt")
   message(FATAL_ERROR "${MAN_PAGE} and ${deb} disagree on the examples folder ${EXAMPLES_DIR}")
 endif()
-# The packaged programs say the same version.
+# The packaged programs are stripped of their symbol tables and say the same
+# version.
 foreach(path IN LISTS EXPECTED)
   if(path MATCHES "^bin/")
-    run("${OUT_DIR}/unpacked/${root}${path}" --version)
+    if(READELF)
+      run(${READELF} --section-headers --wide "${unpacked}${path}")
+      if(out MATCHES "\\.symtab")
+        message(FATAL_ERROR "${path} in ${deb} is not stripped")
+      endif()
+    endif()
+    run("${unpacked}${path}" --version)
     get_filename_component(program "${path}" NAME)
     if(NOT out STREQUAL "${program} ${VERSION}\n")
       message(FATAL_ERROR "${path} --version in ${deb} says: ${out}")
