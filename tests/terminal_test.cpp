@@ -42,7 +42,7 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
 // ends with the program's exit status, or 128 + the signal that ended it.
 [[noreturn]] void lead_job(const std::string& program, const std::vector<std::string>& arguments,
                            const TempDir& dir, const char* term, int slave, int reports, int orders,
-                           int input) {
+                           int input, int output) {
   ::setsid();
   if (::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(127);
@@ -63,7 +63,7 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
       ::_exit(127);
     }
     ::dup2(input >= 0 ? input : slave, 0);
-    ::dup2(slave, 1);
+    ::dup2(output >= 0 ? output : slave, 1);
     ::dup2(slave, 2);
     ::close_range(3, ~0u, 0);
     if (term) {
@@ -111,14 +111,15 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
 
 // A program running on a pseudo-terminal as a job of a shell (lead_job),
 // with the terminal as its controlling terminal and its standard input
-// (unless `piped_input` is given, which a pipe then holds), output and
-// error, with `arguments` after its name. The test keeps the terminal's
+// (unless `piped_input` is given, which a pipe then holds), output (unless
+// `output`, a descriptor, is given) and error, with `arguments` after its
+// name. The test keeps the terminal's
 // slave side open too, so that what the program left unread can be counted.
 class TerminalRun {
  public:
   TerminalRun(const std::string& program, const TempDir& dir, unsigned short columns,
               const char* term, std::optional<std::string> piped_input = std::nullopt,
-              const std::vector<std::string>& arguments = {}) {
+              const std::vector<std::string>& arguments = {}, int output = -1) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
@@ -136,7 +137,7 @@ class TerminalRun {
     }
     leader_ = ::fork();
     if (leader_ == 0) {
-      lead_job(program, arguments, dir, term, slave_, reports[1], orders[0], input[0]);
+      lead_job(program, arguments, dir, term, slave_, reports[1], orders[0], input[0], output);
     }
     ::close(reports[1]);
     ::close(orders[0]);
@@ -331,6 +332,31 @@ TEST(Terminal, ThePromptsLineIsEnded) {
   EXPECT_EQ(shown_after_prompt({}, "and\x04", 0), typed) << "Ctrl-D";
   EXPECT_EQ(shown_after_prompt({"and"}, "", 0), typed) << "the operand";
   EXPECT_EQ(shown_after_prompt({}, "\x03", 255), "^C\r\n") << "Ctrl-C";
+}
+
+// With standard output in a file, the line end after Ctrl-D goes to the
+// terminal through standard error; the file holds the bytes of the name
+// piped in.
+TEST(Terminal, TheLineEndAfterCtrlDStaysOffARedirectedOutput) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  const std::string out = dir.file("out.txt");
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_GE(output, 0);
+  {
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", std::nullopt, {}, output);
+    ::close(output);
+    // Nothing is shown before the typing: the prompt goes to the file.
+    run.type("and\x04");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.shown(), "and\r\n");
+  }
+  RunOptions piped;
+  piped.input = "and\r\n";
+  const TempDir piped_dir;
+  testing_support::write_file(piped_dir.file("and.txt"), AND_TEXT);
+  EXPECT_EQ(read_file(out),
+            testing_support::run_program(DELTA_TRAINER, piped_dir.path(), piped).out);
 }
 
 // Ctrl-Z at the prompt stops the program, and fg shows the prompt again.
