@@ -78,13 +78,14 @@ class InterruptEndsLine {
 };
 
 // Stops the process as a read from the terminal does in the background
-// (SIGTTIN to its process group) and returns once it is continued, with the
-// continuation pending (it is blocked). False when the process did not stop:
-// SIGTTIN is ignored or blocked, or the group is orphaned; a read then tells.
-bool stop_for_input(const sigset_t& unblocked) {
+// (SIGTTIN to its process group), and returns once it is continued, with the
+// continuation pending (it is blocked); `mask` is the signal mask outside
+// the wait. False when the process did not stop: SIGTTIN is ignored or
+// blocked, or the group is orphaned; the read then tells.
+bool stop_for_input(const sigset_t& mask) {
   struct sigaction action {};
   if (::sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL ||
-      sigismember(&unblocked, SIGTTIN) == 1) {
+      sigismember(&mask, SIGTTIN) == 1) {
     return false;
   }
   ::kill(0, SIGTTIN);

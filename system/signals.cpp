@@ -11,9 +11,9 @@ namespace trainset {
 namespace {
 
 // The descriptor on which a status line is shown, or -1. A signal handler can
-// be told things only through such a variable: it is the one piece of state
-// outside the run's own objects, written by the status line and by the
-// handler of a stop.
+// be told things only through such variables: they are the only state
+// outside the run's own objects. This one is written by the status line and
+// by the handler of a stop.
 volatile std::sig_atomic_t interrupt_erases_on = -1;
 
 // The terminal whose open line an interrupt ends, or -1, and whether that
@@ -21,7 +21,8 @@ volatile std::sig_atomic_t interrupt_erases_on = -1;
 volatile std::sig_atomic_t interrupt_ends_line_on = -1;
 volatile std::sig_atomic_t line_end_with_return = 0;
 
-// Set by a continuation, cleared by take_continued().
+// Set by a continuation, cleared by take_continued(), which the reader of
+// the terminal calls with the continuation blocked.
 volatile std::sig_atomic_t continued = 0;
 
 // Only async-signal-safe calls from here to the end of the handlers.
