@@ -7,20 +7,28 @@
 namespace {
 
 constexpr std::string_view USAGE =
-    "Usage: perceptron_trainer\n"
+    "Usage: perceptron_trainer [NAME]\n"
     "Trains the 16-bit integer weights of a threshold unit with a bias input\n"
     "by the perceptron rule until an epoch makes no correction.\n"
     "\n"
-    "Asks for the name of a training set at the prompt \"Zadejte jmeno souboru: \";\n"
-    "the first 8 characters of the typed line count, up to a dot or a space.\n"
+    "Asks for the name of a training set at the prompt \"Zadejte jmeno souboru: \",\n"
+    "or takes NAME as the line typed there (write -- NAME when it starts with -);\n"
+    "the first 8 characters of the line count, up to a dot or a space.\n"
     "Reads the training text NAME.txt, writes the pattern store NAME1.dat,\n"
     "and writes the number of epochs, the number of corrections and the\n"
     "weights into vystup.txt in the working directory.\n"
     "Warnings and explanations go to standard error. The exit statuses and\n"
     "run-time errors are described in perceptron_trainer(1), under EXIT STATUS.\n"
     "\n"
-    "  --help     show this text\n"
-    "  --version  show the version\n";
+    "A training text has one pattern per line: a label, a space or a tab, the\n"
+    "input values and the target (0 or 1), whole numbers separated by blanks;\n"
+    "every line ends with CR LF (a carriage return and a line feed). The first\n"
+    "two patterns of the logical AND of two inputs:\n"
+    "  A 0 0 0\n"
+    "  B 0 1 0\n"
+    "\n"
+    "  -h, --help  show this text\n"
+    "  --version   show the version\n";
 
 }  // namespace
 
@@ -28,10 +36,11 @@ int main(int argc, char** argv) {
   trainset::install_signal_handling();
   const trainset::Console console = trainset::standard_console();
   return trainset::run_main(perceptron::PROGRAM, [&] {
-    if (const auto status = trainset::take_no_arguments(trainset::arguments_of(argc, argv),
-                                                        perceptron::PROGRAM, USAGE, console)) {
-      return *status;
+    const trainset::TrainerCommand command = trainset::take_operand(
+        trainset::arguments_of(argc, argv), perceptron::PROGRAM, USAGE, console);
+    if (command.ended) {
+      return *command.ended;
     }
-    return trainset::run_trainer<perceptron::PerceptronRule>(console);
+    return trainset::run_trainer<perceptron::PerceptronRule>(console, command.operand);
   });
 }

@@ -1,5 +1,9 @@
 #include "plot/plot_options.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+
 #include "system/shown_text.h"
 
 namespace plot {
@@ -15,6 +19,8 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       problem = std::move(what);
     }
   };
+  int rules = 0;
+  int outputs = 0;
   int texts = 0;
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -40,13 +46,16 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       }
       return std::nullopt;
     };
-    if (name == "--help" && equals == std::string_view::npos) {
+    if ((name == "--help" || name == "-h") && equals == std::string_view::npos) {
       help = true;
     } else if (name == "--version" && equals == std::string_view::npos) {
       version = true;
     } else if (name == "--trace" && equals == std::string_view::npos) {
       trace = true;
     } else if (name == "--rule") {
+      if (++rules == 2) {
+        wrong("--rule given more than once");
+      }
       const auto rule = value();
       if (rule == "delta") {
         options.rule = Rule::delta;
@@ -57,6 +66,9 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
                    : std::string("--rule needs delta or perceptron"));
       }
     } else if (name == "--output") {
+      if (++outputs == 2) {
+        wrong("--output given more than once");
+      }
       const auto file = value();
       if (!file || file->empty()) {
         wrong("--output needs a file name");
@@ -66,6 +78,9 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
     } else {
       wrong("unknown option " + trainset::quoted_text(argument));
     }
+  }
+  if (trace && options.output) {
+    wrong("--trace writes no picture, so it takes no --output");
   }
   if (help) {
     options.request = PlotOptions::Request::help;
@@ -80,6 +95,16 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
     options.request = trace ? PlotOptions::Request::trace : PlotOptions::Request::plot;
   }
   return options;
+}
+
+std::string training_text_of(std::string_view text) {
+  const std::string given(text);
+  struct stat info {};
+  if (::lstat(given.c_str(), &info) == 0 || errno != ENOENT) {
+    return given;
+  }
+  const std::string with_ending = given + ".txt";
+  return ::stat(with_ending.c_str(), &info) == 0 ? with_ending : given;
 }
 
 std::string default_picture_name(std::string_view text) {

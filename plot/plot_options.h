@@ -10,7 +10,7 @@
 namespace plot {
 
 inline constexpr std::string_view USAGE =
-    "usage: training_plot [--rule delta|perceptron] [--output FILE] [--trace] TEXT";
+    "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace] TEXT";
 
 // What the command line asks for.
 struct PlotOptions {
@@ -24,10 +24,16 @@ struct PlotOptions {
 
 // Reads the arguments after the program's name. Options may stand before or
 // after TEXT and take their value as the next argument or after "="; "--"
-// ends the options. --help and --version win over everything else; an
-// unknown option, a missing or empty value, an unknown rule, no TEXT or more
-// than one make a usage error.
+// ends the options; "-h" is "--help". --help and --version win over
+// everything else; an unknown option, a missing or empty value, an unknown
+// rule, --rule or --output given twice, --output with --trace (which writes
+// no picture), no TEXT or more than one make a usage error.
 PlotOptions parse_options(std::span<const std::string_view> arguments);
+
+// The training text that TEXT names: TEXT itself, or TEXT with ".txt" added
+// when nothing of TEXT's own name exists and that file does, so that the
+// base name the trainers take ("and") names the same text as its file name.
+std::string training_text_of(std::string_view text);
 
 // The picture's default name: the last part of `text`'s path with ".svg" in
 // place of a final ".txt" (or added), in the working directory.

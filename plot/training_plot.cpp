@@ -23,16 +23,19 @@ namespace {
 
 constexpr std::string_view HELP =
     "Trains one threshold unit on the training text TEXT as delta_trainer or\n"
-    "perceptron_trainer does, and draws the run as an SVG picture.\n"
+    "perceptron_trainer does, and draws the run as an SVG picture. TEXT is a\n"
+    "file name, or the base name the trainers take: \"and\" for and.txt.\n"
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
     "                 the working directory)\n"
     "  --trace        no picture: one CSV line per epoch on standard output,\n"
     "                 epoch,errors,w1,...,wn (errors: the corrections of the\n"
-    "                 perceptron rule)\n"
-    "  --help         this text\n"
+    "                 perceptron rule); it takes no --output\n"
+    "  -h, --help     this text\n"
     "  --version      the version\n"
+    "\n"
+    "--rule and --output may each be given once.\n"
     "\n"
     "Exit status: 0 after the picture, 1 when training could never end (the\n"
     "picture shows why), 2 for a usage error, else the run-time error code.\n";
@@ -122,16 +125,15 @@ int run_training_plot(std::span<const std::string_view> arguments,
     case Request::trace:
       break;
   }
+  const std::string text = training_text_of(options.text);
   // The picture is written over its name at the end; a name that leads to
   // the text would erase it, so that is refused before anything is read.
-  const std::string picture_name =
-      options.output ? *options.output : default_picture_name(options.text);
+  const std::string picture_name = options.output ? *options.output : default_picture_name(text);
   if (options.request == Request::plot) {
-    trainset::refuse_output_over_text(trainset::identity_of(options.text), options.text,
-                                      picture_name, trainset::where::picture_is_text,
-                                      "writing the picture");
+    trainset::refuse_output_over_text(trainset::identity_of(text), text, picture_name,
+                                      trainset::where::picture_is_text, "writing the picture");
   }
-  const PlotSet plot_set = read_plot_set(options.text, options.rule);
+  const PlotSet plot_set = read_plot_set(text, options.rule);
   trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
@@ -158,7 +160,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
     }
     record = train_for_plot(plot_set, options.rule, watch, checking);
     progress.erase();
-    write_picture(picture_name, training_picture(options.text, plot_set, record));
+    write_picture(picture_name, training_picture(text, plot_set, record));
   }
   return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }

@@ -12,7 +12,7 @@ StandardOption standard_option(Arguments arguments) {
     return StandardOption::none;
   }
   const std::string_view only = arguments[0];
-  if (only == "--help") {
+  if (only == "--help" || only == "-h") {
     return StandardOption::help;
   }
   if (only == "--version") {
@@ -25,24 +25,35 @@ std::string version_line(std::string_view program) {
   return std::string(program) + " " + TRAINERS_VERSION + "\n";
 }
 
-std::optional<int> take_no_arguments(Arguments arguments, std::string_view program,
-                                     std::string_view usage, const Console& console) {
+TrainerCommand take_operand(Arguments arguments, std::string_view program, std::string_view usage,
+                            const Console& console) {
+  TrainerCommand command;
   switch (standard_option(arguments)) {
     case StandardOption::help:
       write_console(console, usage, where::usage_write);
-      return EXIT_COMPLETED;
+      command.ended = EXIT_COMPLETED;
+      return command;
     case StandardOption::version:
       write_console(console, version_line(program), where::usage_write);
-      return EXIT_COMPLETED;
+      command.ended = EXIT_COMPLETED;
+      return command;
     case StandardOption::none:
       break;
   }
-  if (!arguments.empty()) {
+  // An operand that starts with "-" (other than "-" itself) follows "--".
+  const auto is_option = [](std::string_view argument) {
+    return argument.size() > 1 && argument[0] == '-';
+  };
+  if (arguments.size() == 1 && !is_option(arguments[0])) {
+    command.operand = arguments[0];
+  } else if (arguments.size() == 2 && std::string_view(arguments[0]) == "--") {
+    command.operand = arguments[1];
+  } else if (!arguments.empty()) {
     write_diagnostics(console, std::string(program) +
-                                   ": takes no arguments and ignores them; the name of the "
-                                   "training set is read at the prompt (see --help)\n");
+                                   ": ignores these arguments and asks for the name at the "
+                                   "prompt; it takes one name, or --help or --version\n");
   }
-  return std::nullopt;
+  return command;
 }
 
 }  // namespace trainset

@@ -19,19 +19,27 @@ inline Arguments arguments_of(int argc, char** argv) {
 // The options every program understands, each only as its one argument.
 enum class StandardOption { none, help, version };
 
-// `help` or `version` when the only argument is exactly "--help" or
-// "--version"; `none` for anything else, no arguments included.
+// `help` or `version` when the only argument is exactly "--help" (or "-h")
+// or "--version"; `none` for anything else, no arguments included.
 StandardOption standard_option(Arguments arguments);
 
 // "program VERSION" and a line feed: the version of this build.
 std::string version_line(std::string_view program);
 
-// The command line of a program that takes no arguments. With exactly
-// "--help" or "--version" writes `usage` or the version line on the console
-// output and returns EXIT_COMPLETED: the program ends there. With any other
-// arguments writes one line on the diagnostics saying that they are ignored
-// and returns nothing, as it does with none: the run goes on as usual.
-std::optional<int> take_no_arguments(Arguments arguments, std::string_view program,
-                                     std::string_view usage, const Console& console);
+// What the command line of a trainer asks for.
+struct TrainerCommand {
+  std::optional<int> ended;            // the program ends with this status (--help, --version)
+  std::optional<std::string> operand;  // the line to take as typed at the prompt
+};
+
+// The command line of a trainer, which takes at most one operand: the line
+// that is then not read at the prompt but taken as typed there (preceded by
+// "--" when it starts with "-"). With exactly "--help", "-h" or "--version"
+// writes `usage` or the version line on the console output, and the program
+// ends with EXIT_COMPLETED. Anything else (an unknown option, more than one
+// operand) is ignored with one line on the diagnostics that says so, and the
+// name is asked for at the prompt as without arguments.
+TrainerCommand take_operand(Arguments arguments, std::string_view program, std::string_view usage,
+                            const Console& console);
 
 }  // namespace trainset

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <span>
 #include <string>
 
 #include "system/os_file.h"
+#include "system/signals.h"
 
 namespace trainset {
 namespace {
@@ -34,11 +36,102 @@ std::size_t read_input(int fd, std::span<char> buffer, Location location) {
   }
 }
 
+// The line end that moves the cursor of the terminal `fd` to the start of
+// the next line: a line feed alone when the terminal adds the carriage
+// return itself.
+std::string_view terminal_line_end(int fd) {
+  termios mode{};
+  const bool adds_return =
+      ::tcgetattr(fd, &mode) == 0 && (mode.c_oflag & OPOST) != 0 && (mode.c_oflag & ONLCR) != 0;
+  return adds_return ? "\n" : "\r\n";
+}
+
+// True unless the process is a background job of the terminal `fd`.
+bool in_foreground(int fd) {
+  const pid_t foreground = ::tcgetpgrp(fd);
+  return foreground < 0 || foreground == ::getpgrp();
+}
+
+// Where a line end reaches the terminal whose cursor follows the prompt and
+// what is typed after it: the input's terminal, through the output or the
+// diagnostics when either is that terminal; without a terminal input, the
+// output when it is a terminal; -1 when there is none.
+int open_line_fd(const Console& console) {
+  if (::isatty(console.input) == 1) {
+    if (same_terminal(console.input, console.output)) {
+      return console.output;
+    }
+    return same_terminal(console.input, console.diagnostics) ? console.diagnostics : -1;
+  }
+  return ::isatty(console.output) == 1 ? console.output : -1;
+}
+
+// While it lives, an interrupt ends the line open on `fd` (-1: none).
+class InterruptEndsLine {
+ public:
+  explicit InterruptEndsLine(int fd) {
+    end_line_on_interrupt(fd, fd >= 0 && terminal_line_end(fd).size() == 2);
+  }
+  InterruptEndsLine(const InterruptEndsLine&) = delete;
+  InterruptEndsLine& operator=(const InterruptEndsLine&) = delete;
+  ~InterruptEndsLine() { end_line_on_interrupt(-1, false); }
+};
+
+// Stops the process as a read from the terminal does in the background
+// (SIGTTIN to its process group), and returns once it is continued, with the
+// continuation pending (it is blocked); `mask` is the signal mask outside
+// the wait. False when the process did not stop: SIGTTIN is ignored or
+// blocked, or the group is orphaned; the read then tells.
+bool stop_for_input(const sigset_t& mask) {
+  struct sigaction action {};
+  if (::sigaction(SIGTTIN, nullptr, &action) != 0 || action.sa_handler != SIG_DFL ||
+      sigismember(&mask, SIGTTIN) == 1) {
+    return false;
+  }
+  ::kill(0, SIGTTIN);
+  sigset_t pending;
+  return ::sigpending(&pending) == 0 && sigismember(&pending, SIGCONT) == 1;
+}
+
+// Waits until the terminal `fd` has input to read. A background job stops
+// as its read would (the shell says it waits for input) before it reads.
+// When the process comes back to the foreground meanwhile (fg after Ctrl-Z
+// or after such a stop), `prompt` is shown again on `prompt_fd` (-1:
+// nowhere) from the start of the cursor's line. The continuation is blocked
+// outside the wait, so none is missed between the look at it and the wait.
+void wait_for_terminal(int fd, int prompt_fd, std::string_view prompt) {
+  sigset_t continuation;
+  sigset_t before;
+  sigemptyset(&continuation);
+  sigaddset(&continuation, SIGCONT);
+  ::sigprocmask(SIG_BLOCK, &continuation, &before);
+  for (;;) {
+    if (take_continued() && prompt_fd >= 0 && in_foreground(fd)) {
+      std::string again = "\r";
+      again += prompt;
+      try_write_all(prompt_fd, again);
+    }
+    if (!in_foreground(fd)) {
+      if (stop_for_input(before)) {
+        continue;
+      }
+      break;
+    }
+    pollfd ready{fd, POLLIN, 0};
+    // The read after it tells any error of the descriptor.
+    if (::ppoll(&ready, 1, nullptr, &before) >= 0 || errno != EINTR) {
+      break;
+    }
+  }
+  ::sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
 // The whole line from a terminal. In the terminal's usual line mode one read
 // returns one line, through its line feed; a read that returns less than a
 // line feed at its end was cut short by Ctrl-D, which ends the line there.
 // In a raw mode bytes come as typed, and any line end or Ctrl-D ends it.
-std::string read_terminal_line(int fd, bool& line_end_echoed, Location location) {
+std::string read_terminal_line(int fd, int prompt_fd, std::string_view prompt,
+                               bool& line_end_echoed, Location location) {
   termios mode{};
   const bool known = ::tcgetattr(fd, &mode) == 0;
   const bool line_mode = known && (mode.c_lflag & ICANON) != 0;
@@ -47,6 +140,7 @@ std::string read_terminal_line(int fd, bool& line_end_echoed, Location location)
   std::string line;
   std::array<char, 4096> buffer;
   for (;;) {
+    wait_for_terminal(fd, line.empty() ? prompt_fd : -1, prompt);
     const std::size_t got = read_input(fd, buffer, location);
     if (got == 0) {
       break;
@@ -105,12 +199,32 @@ void write_diagnostics(const Console& console, std::string_view text) {
 }
 
 ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
-                              std::string_view piped_ends, Location location) {
+                              std::string_view piped_ends, std::string_view prompt,
+                              Location location) {
+  const int line_fd = open_line_fd(console);
+  const InterruptEndsLine interrupt_ends_line(line_fd);
   ConsoleLine read;
-  read.line = ::isatty(console.input) == 1
-                  ? read_terminal_line(console.input, read.line_end_echoed, location)
-                  : read_piped_line(console.input, piped_bytes, piped_ends, location);
+  if (::isatty(console.input) != 1) {
+    read.line = read_piped_line(console.input, piped_bytes, piped_ends, location);
+    return read;
+  }
+  const int prompt_fd = same_terminal(console.input, console.output) ? console.output : -1;
+  read.line = read_terminal_line(console.input, prompt_fd, prompt, read.line_ended, location);
+  if (!read.line_ended && line_fd >= 0) {
+    try_write_all(line_fd, terminal_line_end(line_fd));
+    read.line_ended = true;
+  }
   return read;
+}
+
+bool echo_on_terminal(const Console& console, std::string_view text) {
+  if (::isatty(console.output) != 1) {
+    return false;
+  }
+  std::string echo(text);
+  echo += terminal_line_end(console.output);
+  try_write_all(console.output, echo);
+  return true;
 }
 
 }  // namespace trainset

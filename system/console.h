@@ -34,9 +34,11 @@ bool same_terminal(int a, int b);
 // A line read from the console input.
 struct ConsoleLine {
   std::string line;  // its bytes, its end included when it has one
-  // Read from a terminal that echoes what is typed, and ended by a line feed
-  // (Enter): the echo has moved the terminal's cursor to a new line.
-  bool line_end_echoed = false;
+  // Read from a terminal whose cursor now stands at the start of a new line:
+  // the terminal echoed the line feed that ended the line (Enter), or the
+  // reader wrote a line end there itself (the line was ended by Ctrl-D, or
+  // not echoed).
+  bool line_ended = false;
 };
 
 // Reads a line from the console input, or throws RuntimeError for
@@ -46,8 +48,25 @@ struct ConsoleLine {
 // file at most `piped_bytes` bytes are read, one at a time, up to one of
 // `piped_ends`, and nothing after it: what follows is left for the next
 // reader. A descriptor in non-blocking mode is waited for.
+//
+// The line stays on the screen as a line of its own: while the read waits,
+// a keyboard interrupt ends the line the terminal's cursor stands on before
+// the process ends; a line from a terminal that the terminal did not end
+// itself gets its line end written there. Either goes to the input's terminal
+// through the output or the diagnostics that show it (without a terminal
+// input, to the output when it is a terminal), so the output's bytes change
+// only when it is that terminal. Once the process is continued in the
+// foreground (fg after Ctrl-Z) while it waits at a terminal, `prompt` is
+// shown again on the output when the output is that terminal.
 ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
-                              std::string_view piped_ends, Location location);
+                              std::string_view piped_ends, std::string_view prompt,
+                              Location location);
+
+// Shows `text` and a line end on the console output when it is a terminal,
+// as the terminal's echo would show a line typed there; true when it was
+// written. An output that is not a terminal gets nothing. A failure is
+// ignored, as it changes nothing in the run.
+bool echo_on_terminal(const Console& console, std::string_view text);
 
 // Writes `text` to the console diagnostics; a failure is ignored, since what
 // is said there never changes the course of the run.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <string_view>
 
 #include "system/runtime_error.h"
 
@@ -10,10 +11,19 @@ namespace trainset {
 namespace {
 
 // The descriptor on which a status line is shown, or -1. A signal handler can
-// be told things only through such a variable: it is the one piece of state
-// outside the run's own objects, written by the status line and by the
-// handler of a stop.
+// be told things only through such variables: they are the only state
+// outside the run's own objects. This one is written by the status line and
+// by the handler of a stop.
 volatile std::sig_atomic_t interrupt_erases_on = -1;
+
+// The terminal whose open line an interrupt ends, or -1, and whether that
+// line end needs a carriage return; set while a prompt waits for its line.
+volatile std::sig_atomic_t interrupt_ends_line_on = -1;
+volatile std::sig_atomic_t line_end_with_return = 0;
+
+// Set by a continuation, cleared by take_continued(), which the reader of
+// the terminal calls with the continuation blocked.
+volatile std::sig_atomic_t continued = 0;
 
 // Only async-signal-safe calls from here to the end of the handlers.
 void erase_status_line() {
@@ -21,6 +31,14 @@ void erase_status_line() {
   if (fd >= 0) {
     // A failure changes nothing at this point.
     [[maybe_unused]] const ssize_t ignored = ::write(fd, ERASE_LINE.data(), ERASE_LINE.size());
+  }
+}
+
+void end_open_line() {
+  const int fd = interrupt_ends_line_on;
+  if (fd >= 0) {
+    const std::string_view line_end = line_end_with_return != 0 ? "\r\n" : "\n";
+    [[maybe_unused]] const ssize_t ignored = ::write(fd, line_end.data(), line_end.size());
   }
 }
 
@@ -46,6 +64,7 @@ void raise_by_default(int signal) {
 
 extern "C" void end_on_interrupt(int) {
   erase_status_line();
+  end_open_line();
   ::_exit(EXIT_INTERRUPTED);
 }
 
@@ -73,6 +92,10 @@ extern "C" void stop_on_suspend(int signal) {
   errno = saved_errno;
 }
 
+extern "C" void note_continuation(int) {
+  continued = 1;
+}
+
 // Sets `handler` for `signal`, unless the signal was ignored when the
 // program started (nohup, a shell without job control): that is kept.
 void handle_unless_ignored(int signal, void (*handler)(int)) {
@@ -93,6 +116,22 @@ int status_line_fd() {
   return interrupt_erases_on;
 }
 
+void end_line_on_interrupt(int fd, bool carriage_return) {
+  // The handler reads the descriptor last: it is set after the line end
+  // and cleared first.
+  interrupt_ends_line_on = -1;
+  line_end_with_return = carriage_return ? 1 : 0;
+  interrupt_ends_line_on = fd;
+}
+
+bool take_continued() {
+  if (continued == 0) {
+    return false;
+  }
+  continued = 0;
+  return true;
+}
+
 void install_signal_handling() {
   struct sigaction interrupt {};
   interrupt.sa_handler = end_on_interrupt;
@@ -101,6 +140,7 @@ void install_signal_handling() {
   handle_unless_ignored(SIGTERM, end_by_signal);
   handle_unless_ignored(SIGHUP, end_by_signal);
   handle_unless_ignored(SIGTSTP, stop_on_suspend);
+  set_action(SIGCONT, note_continuation);
   std::signal(SIGPIPE, SIG_IGN);
   // A write beyond RLIMIT_FSIZE then fails with EFBIG, which ends the run
   // with code 101 as any failed write.

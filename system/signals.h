@@ -13,7 +13,7 @@ inline constexpr std::string_view ERASE_LINE = "\r\x1b[K";
 // instead of killing the process. A termination (SIGTERM), a hang-up (SIGHUP)
 // and a stop (Ctrl-Z, SIGTSTP) act as by default, after erasing a status line
 // that is shown; such a signal that was ignored when the program started
-// stays ignored.
+// stays ignored. A continuation (SIGCONT) is noted for take_continued().
 void install_signal_handling();
 
 // Tells the signal handlers that a status line is shown on `fd` (-1: none is
@@ -26,5 +26,18 @@ void erase_on_interrupt(int fd);
 // The descriptor last given to erase_on_interrupt, or -1 once a stop has
 // erased the line: the status line then knows that it is no longer shown.
 int status_line_fd();
+
+// Tells the interrupt handler that the cursor of the terminal `fd` stands at
+// the end of a line that is to stay on the screen (a prompt, what is typed
+// after it; -1: none): an interrupt ends that line on `fd` before the process
+// ends, so that the shell's prompt starts on a line of its own. The line end
+// is a line feed, preceded by a carriage return when `carriage_return`.
+void end_line_on_interrupt(int fd, bool carriage_return);
+
+// True when the process has been continued (SIGCONT, after a stop or not)
+// since the last call; the call clears it. A continuation interrupts a wait
+// in poll, so a reader that waits there can act on it (show its prompt
+// again).
+bool take_continued();
 
 }  // namespace trainset

@@ -482,8 +482,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
   }
 }
 
-// --help and --version alone end the program at once; any other argument is
-// ignored after one line on standard error.
+// --help (-h) and --version alone end the program at once; one operand is
+// the typed line; any other arguments are ignored after one line on
+// standard error.
 TEST(BothTrainers, CommandLine) {
   for (const auto& [program, prompt, name] :
        {std::tuple{DELTA_TRAINER, DELTA_PROMPT, std::string("delta_trainer")},
@@ -497,22 +498,74 @@ TEST(BothTrainers, CommandLine) {
 
     options.arguments = {"--help"};
     result = testing_support::run_program(program, dir.path(), options);
-    EXPECT_EQ(result.out.rfind("Usage: " + name + "\n", 0), 0u) << result.out;
+    EXPECT_EQ(result.out.rfind("Usage: " + name + " [NAME]\n", 0), 0u) << result.out;
     EXPECT_NE(result.out.find("Zadejte jmeno souboru: "), std::string::npos);
+    // The training text's format, with an example.
+    EXPECT_NE(result.out.find("CR LF"), std::string::npos);
+    EXPECT_NE(result.out.find("\n  A 0 0 0\n  B 0 1 0\n"), std::string::npos);
     EXPECT_NE(result.out.find(name + "(1)"), std::string::npos);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.status, 0);
     EXPECT_FALSE(testing_support::file_exists(dir.file("1.dat")));
 
+    options.arguments = {"-h"};
+    EXPECT_EQ(testing_support::run_program(program, dir.path(), options).out, result.out)
+        << "-h is --help";
+
+    // One operand is the typed line: every byte of standard output and of
+    // the files, the explanations and the status are those of the line
+    // piped in; standard input is not read.
+    const struct {
+      std::vector<std::string> arguments;
+      std::string typed;
+    } operands[] = {
+        {{"and"}, "and\r\n"},
+        {{"and.txt"}, "and.txt\r\n"},
+        {{"abcdefghijk"}, "abcdefghijk\r\n"},
+        {{""}, "\r\n"},
+        {{"-"}, "-\r\n"},
+        {{"--", "-and"}, "-and\r\n"},
+    };
+    for (const auto& [arguments, typed] : operands) {
+      TempDir typed_dir;
+      TempDir operand_dir;
+      for (const TempDir* folder : {&typed_dir, &operand_dir}) {
+        testing_support::write_file(folder->file("and.txt"), AND_TEXT);
+        testing_support::write_file(folder->file("abcdefgh.txt"), XOR_TEXT);
+      }
+      RunOptions piped;
+      piped.input = typed;
+      const RunResult expected = testing_support::run_program(program, typed_dir.path(), piped);
+      RunOptions given;
+      given.arguments = arguments;
+      given.input = "abcdefgh\r\n";  // never read
+      const RunResult got = testing_support::run_program(program, operand_dir.path(), given);
+      const std::string shown = arguments.back();
+      EXPECT_EQ(got.out, expected.out) << shown;
+      EXPECT_EQ(got.err, expected.err) << shown;
+      EXPECT_EQ(got.status, expected.status) << shown;
+      for (const char* file : {"and1.dat", "abcdefg1.dat", "vystup.txt"}) {
+        EXPECT_EQ(testing_support::file_exists(operand_dir.file(file)),
+                  testing_support::file_exists(typed_dir.file(file)))
+            << shown << ": " << file;
+        if (testing_support::file_exists(typed_dir.file(file))) {
+          EXPECT_EQ(read_file(operand_dir.file(file)), read_file(typed_dir.file(file)))
+              << shown << ": " << file;
+        }
+      }
+    }
+
+    // Anything else is ignored, with a word on it, and the name is read at
+    // the prompt.
     for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{"and"}, {"--help", "--version"}, {"-h"}, {"--help="}}) {
+         {std::vector<std::string>{"and", "xor"}, {"--help", "--version"}, {"--help="}, {"-x"}}) {
       testing_support::write_file(dir.file("and.txt"), AND_TEXT);
       options.arguments = arguments;
       options.input = "and\n";
       result = testing_support::run_program(program, dir.path(), options);
       EXPECT_EQ(result.err, name +
-                                ": takes no arguments and ignores them; the name of the training "
-                                "set is read at the prompt (see --help)\n");
+                                ": ignores these arguments and asks for the name at the prompt; "
+                                "it takes one name, or --help or --version\n");
       EXPECT_EQ(result.out.substr(0, prompt.size()), prompt);
       EXPECT_EQ(result.status, 0);
       EXPECT_EQ(read_file(dir.file("and1.dat")), AND_STORE);

@@ -39,6 +39,10 @@ TEST(PlotOptions, CommandLines) {
       {.arguments = {"-"}, .request = Request::plot, .text = "-"},
       {.arguments = {"--output=a.svg", "--help"}, .request = Request::help, .output = "a.svg"},
       {.arguments = {"--version", "--bogus"}, .request = Request::version},
+      {.arguments = {"-h"}, .request = Request::help},
+      {.arguments = {"--rule=delta", "--rule=delta", "--help"},
+       .request = Request::help,
+       .rule = Rule::delta},
       {.arguments = {}, .request = Request::usage_error, .problem = "no training text named"},
       {.arguments = {"a.txt", "b.txt"},
        .request = Request::usage_error,
@@ -64,6 +68,28 @@ TEST(PlotOptions, CommandLines) {
        .request = Request::usage_error,
        .text = "a.txt",
        .problem = "unknown option \"--trace=yes\""},
+      // An option given twice is not taken silently, the last one winning.
+      {.arguments = {"--rule", "delta", "a.txt", "--rule=perceptron"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--rule given more than once"},
+      {.arguments = {"--output=a.svg", "--output", "b.svg", "a.txt"},
+       .request = Request::usage_error,
+       .output = "b.svg",
+       .text = "a.txt",
+       .problem = "--output given more than once"},
+      // The trace writes no picture, so a picture's name would be ignored.
+      {.arguments = {"--trace", "a.txt", "--output=a.svg"},
+       .request = Request::usage_error,
+       .output = "a.svg",
+       .text = "a.txt",
+       .problem = "--trace writes no picture, so it takes no --output"},
+      // The first thing wrong is told.
+      {.arguments = {"--output=a.svg", "--trace", "--rule", "hebb", "a.txt"},
+       .request = Request::usage_error,
+       .output = "a.svg",
+       .text = "a.txt",
+       .problem = "unknown rule \"hebb\" (delta or perceptron)"},
   };
   for (const Row& row : rows) {
     std::string shown;

@@ -84,7 +84,8 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
        .line = "delta_trainer: epoch 3000000000, 2 errors in the last epoch, 0:00 elapsed"},
       {.columns = 60, .line = "epoch 3000000000, 2 errors in the last epoch, 0:00 elapsed"},
       {.columns = 40, .line = "epoch 3000000000, 2 errors, 0:00"},
-      {.columns = 20, .line = "epoch 3000000000, 2"},
+      // Fields are dropped whole: never "epoch 3000000000, 2".
+      {.columns = 20, .line = "epoch 3000000000"},
   };
   for (const auto& c : cases) {
     PseudoTerminal tty;
@@ -105,7 +106,8 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
       {.columns = 80, .line = "delta_trainer: checking the set, 0:00 elapsed"},
       {.columns = 40, .line = "checking the set, 0:00 elapsed"},
       {.columns = 30, .line = "checking the set, 0:00"},
-      {.columns = 9, .line = "checking"},
+      {.columns = 17, .line = "checking the set"},
+      {.columns = 9, .line = ""},
   };
   for (const auto& c : cases) {
     PseudoTerminal tty;
@@ -119,6 +121,36 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
     const std::string drawn = std::string("\r\x1b[K") + c.line + "\r\x1b[K";
     EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
   }
+}
+
+// The shortest variant loses whole fields from the right until it leaves
+// the last column free; a number is never cut, so a window too narrow for
+// the first field shows nothing.
+TEST(ProgressLine, FittingDropsWholeFields) {
+  const struct {
+    int columns;
+    const char* fitted;
+  } cases[] = {
+      {.columns = 80, .fitted = "delta_trainer: epoch 810491, 3 errors, 0:12"},
+      {.columns = 44, .fitted = "delta_trainer: epoch 810491, 3 errors, 0:12"},
+      {.columns = 43, .fitted = "epoch 810491, 3 errors, 0:12"},
+      {.columns = 29, .fitted = "epoch 810491, 3 errors, 0:12"},
+      {.columns = 28, .fitted = "epoch 810491, 3 errors"},
+      {.columns = 23, .fitted = "epoch 810491, 3 errors"},
+      {.columns = 22, .fitted = "epoch 810491"},
+      {.columns = 13, .fitted = "epoch 810491"},
+      {.columns = 12, .fitted = ""},
+      {.columns = 1, .fitted = ""},
+      {.columns = 0, .fitted = ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::fit_to_width(
+                  {"delta_trainer: epoch 810491, 3 errors, 0:12", "epoch 810491, 3 errors, 0:12"},
+                  c.columns),
+              c.fitted)
+        << c.columns << " columns";
+  }
+  EXPECT_EQ(trainset::fit_to_width({}, 80), "");
 }
 
 TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {

@@ -1,8 +1,9 @@
 // Both programs on a pseudo-terminal, as a user at a terminal meets them:
-// the whole typed line is taken, the status line fits the window, keeps an
-// open prompt on the screen, is erased by Ctrl-C, a termination, a hang-up
-// and Ctrl-Z and comes back with fg, and terminals that cannot move the
-// cursor never see it.
+// the whole typed line is taken, the prompt's line is ended however the name
+// comes, the prompt comes back after Ctrl-Z, the status line fits the
+// window, keeps an open prompt on the screen, is erased by Ctrl-C, a
+// termination, a hang-up and Ctrl-Z and comes back with fg, and terminals
+// that cannot move the cursor never see it.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -18,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/end_to_end.h"
 
@@ -38,8 +40,9 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
 // 'S' whenever it stops, taking the terminal back as a shell does; an order
 // 'f' on `orders` continues it in the foreground, 'b' in the background. It
 // ends with the program's exit status, or 128 + the signal that ended it.
-[[noreturn]] void lead_job(const std::string& program, const TempDir& dir, const char* term,
-                           int slave, int reports, int orders, int input) {
+[[noreturn]] void lead_job(const std::string& program, const std::vector<std::string>& arguments,
+                           const TempDir& dir, const char* term, int slave, int reports, int orders,
+                           int input, int output) {
   ::setsid();
   if (::ioctl(slave, TIOCSCTTY, 0) != 0) {
     ::_exit(127);
@@ -60,7 +63,7 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
       ::_exit(127);
     }
     ::dup2(input >= 0 ? input : slave, 0);
-    ::dup2(slave, 1);
+    ::dup2(output >= 0 ? output : slave, 1);
     ::dup2(slave, 2);
     ::close_range(3, ~0u, 0);
     if (term) {
@@ -68,7 +71,12 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
     } else {
       ::unsetenv("TERM");
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    std::vector<char*> argv{const_cast<char*>(program.c_str())};
+    for (const std::string& argument : arguments) {
+      argv.push_back(const_cast<char*>(argument.c_str()));
+    }
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
     ::_exit(127);
   }
   ::setpgid(job, job);
@@ -103,13 +111,15 @@ const std::string LONG_TEXT = "A 32767 1\r\nB 32766 0\r\n";
 
 // A program running on a pseudo-terminal as a job of a shell (lead_job),
 // with the terminal as its controlling terminal and its standard input
-// (unless `piped_input` is given, which a pipe then holds), output and
-// error. The test keeps the terminal's slave side open too, so that what the
-// program left unread can be counted.
+// (unless `piped_input` is given, which a pipe then holds), output (unless
+// `output`, a descriptor, is given) and error, with `arguments` after its
+// name. The test keeps the terminal's
+// slave side open too, so that what the program left unread can be counted.
 class TerminalRun {
  public:
   TerminalRun(const std::string& program, const TempDir& dir, unsigned short columns,
-              const char* term, std::optional<std::string> piped_input = std::nullopt) {
+              const char* term, std::optional<std::string> piped_input = std::nullopt,
+              const std::vector<std::string>& arguments = {}, int output = -1) {
     winsize size{};
     size.ws_row = 24;
     size.ws_col = columns;
@@ -127,7 +137,7 @@ class TerminalRun {
     }
     leader_ = ::fork();
     if (leader_ == 0) {
-      lead_job(program, dir, term, slave_, reports[1], orders[0], input[0]);
+      lead_job(program, arguments, dir, term, slave_, reports[1], orders[0], input[0], output);
     }
     ::close(reports[1]);
     ::close(orders[0]);
@@ -231,6 +241,11 @@ class TerminalRun {
   void continue_in_foreground() { EXPECT_EQ(::write(orders_, "f", 1), 1); }
   void continue_in_background() { EXPECT_EQ(::write(orders_, "b", 1), 1); }
   void send(int signal) { EXPECT_EQ(::kill(pid_, signal), 0); }
+  // True once the program has stopped more than `before` times in all.
+  bool stopped_more_than(int before) {
+    return read_until([&](const std::string&) { return stops_ > before; });
+  }
+  int stops() const { return stops_; }
 
   // Bytes typed but never read by the program.
   int unread_input() const {
@@ -295,6 +310,90 @@ TEST(Terminal, TheWholeTypedLineIsRead) {
     EXPECT_NE(run.shown().find(c.explanation), std::string::npos) << c.what << "\n" << run.shown();
     EXPECT_FALSE(testing_support::file_exists(dir.file("INJECTED")));
   }
+}
+
+// The prompt's line is ended before anything else is shown, by the echo of
+// Enter or else by the program: after Ctrl-D, and before Ctrl-C ends the
+// run, so that the report and the shell's prompt start on lines of their
+// own. A name given as the operand shows as if it had been typed.
+TEST(Terminal, ThePromptsLineIsEnded) {
+  const auto shown_after_prompt = [](const std::vector<std::string>& arguments,
+                                     const std::string& keys, int status) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", std::nullopt, arguments);
+    EXPECT_TRUE(run.read_until_text("souboru: "));
+    run.type(keys);
+    EXPECT_EQ(run.finish(), status) << keys << "\n" << run.shown();
+    return run.shown().substr(run.shown().find("souboru: ") + 9);
+  };
+  const std::string typed = shown_after_prompt({}, "and\n", 0);
+  EXPECT_TRUE(typed.starts_with("and\r\nV 6. pruchodu")) << typed;
+  EXPECT_EQ(shown_after_prompt({}, "and\x04", 0), typed) << "Ctrl-D";
+  EXPECT_EQ(shown_after_prompt({"and"}, "", 0), typed) << "the operand";
+  EXPECT_EQ(shown_after_prompt({}, "\x03", 255), "^C\r\n") << "Ctrl-C";
+}
+
+// With standard output in a file, the line end after Ctrl-D goes to the
+// terminal through standard error; the file holds the bytes of the name
+// piped in.
+TEST(Terminal, TheLineEndAfterCtrlDStaysOffARedirectedOutput) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  const std::string out = dir.file("out.txt");
+  const int output = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  ASSERT_GE(output, 0);
+  {
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", std::nullopt, {}, output);
+    ::close(output);
+    // Nothing is shown before the typing: the prompt goes to the file.
+    run.type("and\x04");
+    EXPECT_EQ(run.finish(), 0);
+    EXPECT_EQ(run.shown(), "and\r\n");
+  }
+  RunOptions piped;
+  piped.input = "and\r\n";
+  const TempDir piped_dir;
+  testing_support::write_file(piped_dir.file("and.txt"), AND_TEXT);
+  EXPECT_EQ(read_file(out),
+            testing_support::run_program(DELTA_TRAINER, piped_dir.path(), piped).out);
+}
+
+// Ctrl-Z at the prompt stops the program, and fg shows the prompt again.
+// Continued in the background it stops again as it waits for input, as a
+// read there does, without a word on the screen; fg then shows the prompt.
+TEST(Terminal, ThePromptComesBackAfterCtrlZ) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+  const std::string prompt = "Zadejte jmeno souboru: ";
+  const auto prompts = [&](const std::string& shown) {
+    int count = 0;
+    for (auto at = shown.find(prompt); at != std::string::npos; at = shown.find(prompt, at + 1))
+      ++count;
+    return count;
+  };
+  ASSERT_TRUE(run.read_until_text(prompt));
+  ASSERT_TRUE(run.suspend());
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) { return prompts(shown) == 2; }))
+      << run.shown();
+  EXPECT_TRUE(run.shown().ends_with("^Z\r" + prompt)) << run.shown();
+
+  ASSERT_TRUE(run.suspend());
+  const std::size_t before_bg = run.shown().size();
+  const int stops = run.stops();
+  run.continue_in_background();
+  ASSERT_TRUE(run.stopped_more_than(stops)) << "waits for input in the background";
+  run.drain(std::chrono::milliseconds(100));
+  EXPECT_EQ(run.shown().substr(before_bg), "") << "shown in the background";
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) { return prompts(shown) == 3; }))
+      << run.shown();
+
+  run.type("and\n");
+  EXPECT_EQ(run.finish(), 0);
+  EXPECT_NE(run.shown().find(prompt + "and\r\nV 6. pruchodu"), std::string::npos) << run.shown();
 }
 
 // The status line of a long run at 40 columns: every drawing fits the window

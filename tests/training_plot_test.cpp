@@ -452,7 +452,7 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
 
 TEST(TrainingPlot, CommandLine) {
   const std::string usage =
-      "usage: training_plot [--rule delta|perceptron] [--output FILE] [--trace] TEXT\n";
+      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace] TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -480,7 +480,20 @@ TEST(TrainingPlot, CommandLine) {
        .status = 0,
        .out = "training_plot " TRAINERS_VERSION "\n",
        .err = ""},
+      {.arguments = {"--rule=delta", "--rule=delta", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --rule given more than once\n" + usage},
+      {.arguments = {"--output", "a.svg", "--output", "b.svg", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --output given more than once\n" + usage},
+      {.arguments = {"--trace", "--output", "a.svg", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --trace writes no picture, so it takes no --output\n" + usage},
       {.arguments = {"--help"}, .status = 0, .out = "*", .err = ""},
+      {.arguments = {"-h"}, .status = 0, .out = "*", .err = ""},
   };
   for (const Row& row : rows) {
     TempDir dir;
@@ -499,6 +512,27 @@ TEST(TrainingPlot, CommandLine) {
     EXPECT_EQ(result.err, row.err) << shown;
     EXPECT_TRUE(std::filesystem::is_empty(dir.path())) << shown << ": nothing is written";
   }
+}
+
+// The base name the trainers take names the same text as its file name:
+// the same picture, the same trace. A file of the name itself comes first,
+// and a name that leads to nothing is told as given.
+TEST(TrainingPlot, TakesTheTrainersBaseName) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  ASSERT_EQ(run_plot(dir, {"and.txt"}).status, 0);
+  const std::string picture = read_file(dir.file("and.svg"));
+  std::filesystem::remove(dir.file("and.svg"));
+  ASSERT_EQ(run_plot(dir, {"and"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("and.svg")), picture);
+  EXPECT_EQ(run_plot(dir, {"--trace", "and"}).out, run_plot(dir, {"--trace", "and.txt"}).out);
+
+  testing_support::write_file(dir.file("and"), XOR_TEXT);
+  EXPECT_EQ(run_plot(dir, {"--rule=delta", "and"}).status, 1) << "the file and (XOR) is read";
+
+  const RunResult missing = run_plot(dir, {"or"});
+  EXPECT_EQ(missing.status, 2);
+  EXPECT_TRUE(missing.err.starts_with("training_plot: or: ")) << missing.err;
 }
 
 TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {

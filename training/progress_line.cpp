@@ -63,7 +63,15 @@ std::string fit_to_width(std::initializer_list<std::string> variants, int column
   if (variants.size() == 0) {
     return {};
   }
-  return std::data(variants)[variants.size() - 1].substr(0, room);
+  // Whole fields of the shortest variant, from the left: a number is shown
+  // whole or not at all.
+  std::string_view fitted = std::data(variants)[variants.size() - 1];
+  while (fitted.size() > room) {
+    const std::size_t last_field = fitted.rfind(FIELD_SEPARATOR);
+    fitted =
+        last_field == std::string_view::npos ? std::string_view() : fitted.substr(0, last_field);
+  }
+  return std::string(fitted);
 }
 
 bool ProgressLine::can_show(int fd, std::string_view term) {

@@ -105,9 +105,14 @@ class ProgressLine {
 // Time as "M:SS", or "H:MM:SS" from an hour on.
 std::string elapsed_text(std::chrono::seconds elapsed);
 
-// The first of `variants` shorter than `columns`, or else the last one cut to
-// columns - 1 bytes: a line that leaves the terminal's last column free never
-// wraps. Variants are ASCII, one column a byte.
+// What separates the fields of a status line ("epoch 5", "2 errors", "0:03").
+inline constexpr std::string_view FIELD_SEPARATOR = ", ";
+
+// The first of `variants` shorter than `columns`, or else as many of the
+// last one's fields, from the left, as are: a line that leaves the
+// terminal's last column free never wraps, and no field (no number) is ever
+// cut. Empty when not even the first field fits. Variants are ASCII, one
+// column a byte, their fields joined by FIELD_SEPARATOR.
 std::string fit_to_width(std::initializer_list<std::string> variants, int columns);
 
 }  // namespace trainset

@@ -81,13 +81,14 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
                          : inseparable_line(end.conflict);
 }
 
-// The whole run of a trainer program on `console`: ask for the name,
+// The whole run of a trainer program on `console`: ask for the name (or take
+// `operand` as the line typed at the prompt),
 // convert the text into the locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report. Returns the
 // exit status, or throws RuntimeError.
 template <typename Rule>
-int run_trainer(const Console& console) {
-  const FileNames names = ask_file_names(console, Rule::BANNER);
+int run_trainer(const Console& console, const std::optional<std::string>& operand = std::nullopt) {
+  const FileNames names = ask_file_names(console, Rule::BANNER, operand);
   TrainingSet set;
   // Locked from its creation until the run ends or closes it.
   PatternStore store(Rule::LIMITS);

@@ -48,19 +48,23 @@ bool looks_like_text_line(const TypedLine& typed) {
 
 }  // namespace
 
-TypedLine read_typed_line(const Console& console) {
+TypedLine typed_line_of(std::string_view line) {
   TypedLine typed;
-  // From a pipe: the name, and the byte after it, which tells whether the
-  // line goes on.
-  const ConsoleLine read =
-      read_console_line(console, NAME_LIMIT + 1, NAME_ENDS, where::typed_line_read);
-  typed.line_end_echoed = read.line_end_echoed;
-  const std::string& line = read.line;
   std::size_t i = 0;
   while (i < line.size() && !ends_typed_name(line[i]) && typed.name.size() < NAME_LIMIT) {
     typed.name += line[i++];
   }
   typed.longer = i < line.size() && !ends_typed_name(line[i]);
+  return typed;
+}
+
+TypedLine read_typed_line(const Console& console) {
+  // From a pipe: the name, and the byte after it, which tells whether the
+  // line goes on.
+  const ConsoleLine read =
+      read_console_line(console, NAME_LIMIT + 1, NAME_ENDS, PROMPT, where::typed_line_read);
+  TypedLine typed = typed_line_of(read.line);
+  typed.line_ended = read.line_ended;
   return typed;
 }
 
@@ -80,13 +84,21 @@ FileNames file_names_of(const TypedLine& typed) {
   return names;
 }
 
-FileNames ask_file_names(const Console& console, std::string_view banner) {
+FileNames ask_file_names(const Console& console, std::string_view banner,
+                         std::optional<std::string_view> given) {
   write_console(console, std::string(banner) + "\r\n", where::banner_write);
   write_console(console, PROMPT, where::prompt_write);
-  const TypedLine typed = read_typed_line(console);
+  TypedLine typed;
+  bool output_line_ended = false;
+  if (given) {
+    typed = typed_line_of(*given);
+    output_line_ended = echo_on_terminal(console, shown_text(*given));
+  } else {
+    typed = read_typed_line(console);
+    output_line_ended = typed.line_ended && same_terminal(console.input, console.output);
+  }
   FileNames names = file_names_of(typed);
-  names.prompt_line_open = same_terminal(console.output, console.diagnostics) &&
-                           !(typed.line_end_echoed && same_terminal(console.input, console.output));
+  names.prompt_line_open = same_terminal(console.output, console.diagnostics) && !output_line_ended;
   return names;
 }
 

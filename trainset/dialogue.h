@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,16 @@ inline constexpr std::string_view PROMPT = "Zadejte jmeno souboru: ";
 struct TypedLine {
   std::string name;     // the typed name: at most NAME_LIMIT bytes
   bool longer = false;  // the line went on beyond its first NAME_LIMIT characters
-  // Read from a terminal that echoes what is typed, and ended by a line feed
-  // (Enter): the echo has moved the terminal's cursor to a new line.
-  bool line_end_echoed = false;
+  // Read from a terminal whose cursor now stands at the start of a new line
+  // (ConsoleLine::line_ended).
+  bool line_ended = false;
   friend bool operator==(const TypedLine&, const TypedLine&) = default;
 };
+
+// The typed line of `line`, as if it had been typed: its bytes up to the
+// first carriage return, line feed or byte 26, at most NAME_LIMIT of them,
+// are the typed name. Pure.
+TypedLine typed_line_of(std::string_view line);
 
 // Reads the typed line from the console input. The typed name is its bytes
 // up to the first carriage return, line feed, byte 26 or end of input, at
@@ -31,6 +37,7 @@ struct TypedLine {
 // shell to run once the program ends. From a pipe or a file at most
 // NAME_LIMIT + 1 bytes are read, one at a time, and nothing after the line's
 // end: the byte after the name, read only to tell whether the line goes on.
+// After Ctrl-Z and fg at a terminal the prompt is shown again.
 TypedLine read_typed_line(const Console& console);
 
 // The file names of a typed line, with their typed_hint: "no name was typed"
@@ -41,6 +48,10 @@ FileNames file_names_of(const TypedLine& typed);
 
 // Writes the banner line and the prompt, reads the typed line and derives
 // the file names from it, telling whether the prompt's line is left open.
-FileNames ask_file_names(const Console& console, std::string_view banner);
+// With `given` (the program's operand) the line is not read: it is taken as
+// if it had been typed, with the same bytes on the console output, except
+// that an output terminal shows it after the prompt as its echo would.
+FileNames ask_file_names(const Console& console, std::string_view banner,
+                         std::optional<std::string_view> given = std::nullopt);
 
 }  // namespace trainset

@@ -17,8 +17,8 @@ struct FileNames {
   std::string typed_hint = {};
   // True when the prompt's line is still open on the terminal of the
   // console's diagnostics: the prompt was written to that terminal, and no
-  // line end typed there and echoed by it has ended that line (the name came
-  // from a pipe, or Ctrl-D ended it). What is shown there next continues the
+  // line end typed there, echoed or written by the program, has ended that
+  // line (the name came from a pipe). What is shown there next continues the
   // prompt's line.
   bool prompt_line_open = false;
   friend bool operator==(const FileNames&, const FileNames&) = default;
