@@ -16,27 +16,9 @@
 
 namespace {
 
+using testing_support::with_bias;
 using trainset::PatternMatrix;
 using trainset::PatternValue;
-
-// A matrix of `rows`, each a pattern's inputs (`inputs` of them); the bias
-// value 1 is appended to every one, as the conversion does.
-PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int inputs) {
-  PatternMatrix patterns;
-  patterns.n = inputs + 1;
-  for (const std::vector<int>& row : rows) {
-    for (const int v : row) {
-      patterns.values.push_back(static_cast<PatternValue>(v));
-    }
-    patterns.values.push_back(1);
-    ++patterns.count;
-  }
-  return patterns;
-}
-
-PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
-  return with_bias(rows, rows.empty() ? 0 : static_cast<int>(rows.front().size()));
-}
 
 std::vector<int> all_of(const PatternMatrix& patterns) {
   std::vector<int> numbers(static_cast<std::size_t>(patterns.count));
@@ -88,6 +70,8 @@ void expect_decision_holds(const PatternMatrix& patterns, const std::vector<Patt
 }
 
 TEST(DecideExactly, SmallSetsWithKnownAnswers) {
+  const testing_support::PatternRows cycling_a = testing_support::cycling_inseparable_set();
+  const testing_support::PatternRows cycling_b = testing_support::cycling_separable_set();
   const std::vector<std::vector<int>> xor_and_more = {{0, 0}, {0, 1}, {1, 0},
                                                       {1, 1}, {0, 0}, {5, 5}};
   const std::vector<PatternValue> xor_and_more_targets = {0, 1, 1, 0, 1, 0};
@@ -162,37 +146,14 @@ TEST(DecideExactly, SmallSetsWithKnownAnswers) {
        .targets = {1, 0, 0, 1},
        .separable = true},
       // Sets on which a floating-point simplex cycles.
-      {.what = "degenerate set A",
-       .inputs = {{0, 2, 0, 0},
-                  {32736, 0, 0, 0},
-                  {0, 0, 32, 1},
-                  {32736, 0, 0, 0},
-                  {1, 0, 7, 0},
-                  {1, 1, 1, -32768},
-                  {1, 0, 7, 1},
-                  {0, 1, 0, 0}},
-       .targets = {1, 1, 0, 1, 1, 0, 0, 1}},
+      {.what = "degenerate set A", .inputs = cycling_a.inputs, .targets = cycling_a.targets},
       {.what = "degenerate set B",
-       .inputs = {{0, 1, 68, 0},
-                  {32736, 0, 1, 1},
-                  {0, 0, 32736, 0},
-                  {1, 0, 1, 1},
-                  {0, 1, 32, 1},
-                  {32736, 0, 1, 1},
-                  {1, 0, 0, 1},
-                  {0, 0, 0, 0}},
-       .targets = {1, 1, 1, 0, 0, 1, 1, 1},
+       .inputs = cycling_b.inputs,
+       .targets = cycling_b.targets,
        .separable = true},
       {.what = "degenerate set A, its conflict",
-       .inputs = {{0, 2, 0, 0},
-                  {32736, 0, 0, 0},
-                  {0, 0, 32, 1},
-                  {32736, 0, 0, 0},
-                  {1, 0, 7, 0},
-                  {1, 1, 1, -32768},
-                  {1, 0, 7, 1},
-                  {0, 1, 0, 0}},
-       .targets = {1, 1, 0, 1, 1, 0, 0, 1},
+       .inputs = cycling_a.inputs,
+       .targets = cycling_a.targets,
        .subset = std::vector<int>{1, 2, 3, 5, 6, 7}},
   };
   for (const auto& c : cases) {
@@ -210,15 +171,9 @@ TEST(DecideExactly, SmallSetsWithKnownAnswers) {
 // Patterns 1, 2, 3, 5, 6 and 7 of set A cannot be separated, and leaving out
 // any one of them makes the rest separable.
 TEST(DecideExactly, DegenerateSetAHasAnIrreducibleConflict) {
-  const PatternMatrix patterns = with_bias({{0, 2, 0, 0},
-                                            {32736, 0, 0, 0},
-                                            {0, 0, 32, 1},
-                                            {32736, 0, 0, 0},
-                                            {1, 0, 7, 0},
-                                            {1, 1, 1, -32768},
-                                            {1, 0, 7, 1},
-                                            {0, 1, 0, 0}});
-  const std::vector<PatternValue> targets = {1, 1, 0, 1, 1, 0, 0, 1};
+  const testing_support::PatternRows set = testing_support::cycling_inseparable_set();
+  const PatternMatrix patterns = with_bias(set.inputs);
+  const std::vector<PatternValue>& targets = set.targets;
   const std::vector<int> conflict = {1, 2, 3, 5, 6, 7};
   for (std::size_t left_out = 0; left_out < conflict.size(); ++left_out) {
     std::vector<int> rest = conflict;
@@ -369,15 +324,9 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
 // decide_exactly frees them: the leak check of the sanitizer build finds
 // them here.
 TEST(DecideExactly, RunsOnAThreadOfItsOwn) {
-  const PatternMatrix patterns = with_bias({{0, 2, 0, 0},
-                                            {32736, 0, 0, 0},
-                                            {0, 0, 32, 1},
-                                            {32736, 0, 0, 0},
-                                            {1, 0, 7, 0},
-                                            {1, 1, 1, -32768},
-                                            {1, 0, 7, 1},
-                                            {0, 1, 0, 0}});
-  const std::vector<PatternValue> targets = {1, 1, 0, 1, 1, 0, 0, 1};
+  const testing_support::PatternRows set = testing_support::cycling_inseparable_set();
+  const PatternMatrix patterns = with_bias(set.inputs);
+  const std::vector<PatternValue>& targets = set.targets;
   trainset::ExactDecision decision;
   std::thread worker(
       [&] { decision = trainset::decide_exactly(patterns, targets, all_of(patterns)); });

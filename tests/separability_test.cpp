@@ -23,23 +23,9 @@ namespace {
 
 using testing_support::only;
 using testing_support::TempDir;
+using testing_support::with_bias;
 using trainset::PatternMatrix;
 using trainset::PatternValue;
-
-// A matrix of `rows`, each a pattern's inputs; the bias value 1 is appended
-// to every one, as the conversion does.
-PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
-  PatternMatrix patterns;
-  patterns.n = rows.empty() ? 1 : static_cast<int>(rows.front().size()) + 1;
-  for (const std::vector<int>& inputs : rows) {
-    for (const int v : inputs) {
-      patterns.values.push_back(static_cast<PatternValue>(v));
-    }
-    patterns.values.push_back(1);
-    ++patterns.count;
-  }
-  return patterns;
-}
 
 // What every verdict must satisfy: a separable one's weights separate the set
 // in exact arithmetic; a conflict holds counted patterns in ascending order,
@@ -249,6 +235,8 @@ trainset::SeparabilityVerdict decided_within(std::chrono::seconds limit,
 // from the basis the search leaves it: every such solve is cut off and the
 // subset decided another way.
 TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
+  const testing_support::PatternRows cycling_a = testing_support::cycling_inseparable_set();
+  const testing_support::PatternRows cycling_b = testing_support::cycling_separable_set();
   const struct {
     const char* what;
     std::vector<std::vector<int>> inputs;
@@ -256,26 +244,12 @@ TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
     std::vector<int> conflict;  // empty: separable
   } cases[] = {
       {.what = "a conflict of six among eight",
-       .inputs = {{0, 2, 0, 0},
-                  {32736, 0, 0, 0},
-                  {0, 0, 32, 1},
-                  {32736, 0, 0, 0},
-                  {1, 0, 7, 0},
-                  {1, 1, 1, -32768},
-                  {1, 0, 7, 1},
-                  {0, 1, 0, 0}},
-       .targets = {1, 1, 0, 1, 1, 0, 0, 1},
+       .inputs = cycling_a.inputs,
+       .targets = cycling_a.targets,
        .conflict = {1, 2, 3, 5, 6, 7}},
       {.what = "separable, after cycling on the whole set",
-       .inputs = {{0, 1, 68, 0},
-                  {32736, 0, 1, 1},
-                  {0, 0, 32736, 0},
-                  {1, 0, 1, 1},
-                  {0, 1, 32, 1},
-                  {32736, 0, 1, 1},
-                  {1, 0, 0, 1},
-                  {0, 0, 0, 0}},
-       .targets = {1, 1, 1, 0, 0, 1, 1, 1},
+       .inputs = cycling_b.inputs,
+       .targets = cycling_b.targets,
        .conflict = {}},
   };
   for (const auto& c : cases) {

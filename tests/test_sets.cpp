@@ -70,4 +70,45 @@ std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
   return {part, part_targets};
 }
 
+trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int inputs) {
+  trainset::PatternMatrix patterns;
+  patterns.n = inputs + 1;
+  for (const std::vector<int>& row : rows) {
+    for (const int v : row) {
+      patterns.values.push_back(static_cast<trainset::PatternValue>(v));
+    }
+    patterns.values.push_back(1);
+    ++patterns.count;
+  }
+  return patterns;
+}
+
+trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
+  return with_bias(rows, rows.empty() ? 0 : static_cast<int>(rows.front().size()));
+}
+
+PatternRows cycling_inseparable_set() {
+  return {.inputs = {{0, 2, 0, 0},
+                     {32736, 0, 0, 0},
+                     {0, 0, 32, 1},
+                     {32736, 0, 0, 0},
+                     {1, 0, 7, 0},
+                     {1, 1, 1, -32768},
+                     {1, 0, 7, 1},
+                     {0, 1, 0, 0}},
+          .targets = {1, 1, 0, 1, 1, 0, 0, 1}};
+}
+
+PatternRows cycling_separable_set() {
+  return {.inputs = {{0, 1, 68, 0},
+                     {32736, 0, 1, 1},
+                     {0, 0, 32736, 0},
+                     {1, 0, 1, 1},
+                     {0, 1, 32, 1},
+                     {32736, 0, 1, 1},
+                     {1, 0, 0, 1},
+                     {0, 0, 0, 0}},
+          .targets = {1, 1, 1, 0, 0, 1, 1, 1}};
+}
+
 }  // namespace testing_support

@@ -44,6 +44,24 @@ enum class Targets {
 std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patterns, int bound,
                                      Targets targets);
 
+// A matrix of `rows`, each a pattern's inputs (`inputs` of them, or as many
+// as the first row has); the bias value 1 is appended to every one, as the
+// conversion does.
+trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int inputs);
+trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows);
+
+// Patterns given by their inputs, with their targets.
+struct PatternRows {
+  std::vector<std::vector<int>> inputs;
+  std::vector<trainset::PatternValue> targets;
+};
+
+// Two degenerate sets on which the floating-point simplex cycles from the
+// basis the conflict search leaves it: the first cannot be separated (its
+// conflict is patterns 1, 2, 3, 5, 6 and 7), the second can.
+PatternRows cycling_inseparable_set();
+PatternRows cycling_separable_set();
+
 // The patterns `numbers` (1-based) of `patterns` alone, in that order, with
 // their targets.
 std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
