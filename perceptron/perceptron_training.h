@@ -1,9 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "system/console.h"
 #include "training/epoch_watch.h"
@@ -70,13 +74,197 @@ std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, st
   return corrections;
 }
 
+// The first step at which the 16-bit arithmetic parted from the perceptron
+// rule in whole numbers: before it, the weights are those the rule gives
+// without any limit; from it on, they may be anything.
+struct Wrap {
+  enum class What {
+    net_input,  // the net input wrapped to the other side of 0, so the step did the opposite
+    weight,     // a correction took a weight outside 16 bits
+  };
+  std::int64_t epoch = 0;  // 1-based
+  int pattern = 0;         // 1-based
+  What what = What::net_input;
+  int weight = 0;             // What::weight: the first weight that wrapped, 1-based
+  std::int64_t exact = 0;     // the true value
+  std::int16_t reads_as = 0;  // its low 16 bits, the value the run goes on with
+
+  friend bool operator==(const Wrap&, const Wrap&) = default;
+};
+
+// The learning step of perceptron_step, which it leaves exactly as that
+// does, and tells in `wrap` (pattern and epoch left to the caller) whether
+// 16 bits parted it from the rule in whole numbers. A net input that wraps
+// but keeps its side of 0 changes nothing and is not told. `Sum` holds the
+// exact net input: std::int32_t when the caller has proved that it fits,
+// else std::int64_t, which always does (255 products of at most 2^30).
+// Returns true after a correction, and `wrapped` true after a wrap.
+template <typename Sum>
+inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set, std::span<Weight> w,
+                                    Wrap& wrap, bool& wrapped) {
+  const int n = set.n;
+  const trainset::PatternValue* const x = set.x.data();
+  Weight* const weights = w.data();
+  Sum exact;
+  if constexpr (sizeof(Sum) == sizeof(std::int32_t)) {
+    // The loop of perceptron_step; modulo 2^32 is exact here.
+    std::uint32_t sum = 0;
+    for (int i = 0; i < n; ++i) {
+      sum += static_cast<std::uint32_t>(std::int32_t{x[i]} * std::int32_t{weights[i]});
+    }
+    exact = static_cast<Sum>(sum);
+  } else {
+    exact = 0;
+    for (int i = 0; i < n; ++i) {
+      exact += Sum{std::int32_t{x[i]} * std::int32_t{weights[i]}};
+    }
+  }
+  const auto s = static_cast<std::int16_t>(exact);
+  const trainset::PatternValue target = set.target(k);
+  if ((target == 0 || target == 1) && (s > 0) != (exact > 0)) [[unlikely]] {
+    wrap.what = Wrap::What::net_input;
+    wrap.exact = exact;
+    wrap.reads_as = s;
+    wrapped = true;
+  }
+  int sign = 0;
+  if (s <= 0 && target == 1) {
+    sign = 1;
+  } else if (s > 0 && target == 0) {
+    sign = -1;
+  } else {
+    return false;
+  }
+  bool outside = false;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t v = std::int32_t{weights[i]} + sign * std::int32_t{x[i]};
+    outside |= v != static_cast<Weight>(v);
+    weights[i] = static_cast<Weight>(v);
+  }
+  if (outside && !wrapped) [[unlikely]] {
+    for (int i = 0; i < n; ++i) {
+      // The weight before the correction, back from its low 16 bits.
+      const auto before = static_cast<Weight>(weights[i] - sign * x[i]);
+      const std::int32_t v = std::int32_t{before} + sign * std::int32_t{x[i]};
+      if (v != weights[i]) {
+        wrap.what = Wrap::What::weight;
+        wrap.weight = i + 1;
+        wrap.exact = v;
+        wrap.reads_as = weights[i];
+        wrapped = true;
+        break;
+      }
+    }
+  }
+  return true;
+}
+
+// Watches a run for its first wrap at little cost. The first epoch it sees
+// checks every step in 64 bits and finds the largest magnitude of every
+// component over the set; from then on a bound before each epoch proves for
+// most epochs that no sum can leave 16 bits (the plain step runs), or else
+// that every net input fits in 32 bits (the check runs on the plain step's
+// own sum). After the first wrap every step is the plain one.
+class WrapWatch {
+ public:
+  // `told`, when given, is called at the first wrap, as it happens.
+  explicit WrapWatch(std::function<void(const Wrap&)> told = {}) : told_(std::move(told)) {}
+
+  // The first wrap, once found.
+  const std::optional<Wrap>& wrap() const { return wrap_; }
+
+  // One epoch as perceptron_epoch, the epoch `epoch` of the run, watched.
+  template <trainset::PatternSource Patterns>
+  std::int64_t epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                     std::span<Weight> w) {
+    if (wrap_) {
+      return perceptron_epoch(patterns, set, w);
+    }
+    if (largest_.size() != static_cast<std::size_t>(set.n)) {
+      largest_.assign(static_cast<std::size_t>(set.n), 0);
+      return checked_epoch<std::int64_t, true>(epoch, patterns, set, w);
+    }
+    switch (bound(set.pattern_count, w)) {
+      case Bound::inside_16_bits:
+        return perceptron_epoch(patterns, set, w);
+      case Bound::inside_32_bits:
+        return checked_epoch<std::int32_t, false>(epoch, patterns, set, w);
+      case Bound::none:
+        break;
+    }
+    return checked_epoch<std::int64_t, false>(epoch, patterns, set, w);
+  }
+
+ private:
+  enum class Bound { inside_16_bits, inside_32_bits, none };
+
+  // What bounds the sums of an epoch that starts from the weights `w`: no
+  // weight moves further than `pattern_count` corrections by the largest
+  // magnitude of its component, and no net input beyond the sum of those
+  // furthest weights times those magnitudes.
+  Bound bound(int pattern_count, std::span<const Weight> w) const {
+    std::int64_t net = 0;
+    std::int64_t furthest = 0;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const std::int64_t reach = std::abs(std::int64_t{w[i]}) + pattern_count * largest_[i];
+      net += largest_[i] * reach;
+      furthest = std::max(furthest, reach);
+    }
+    if (net <= INT16_MAX && furthest <= INT16_MAX) {
+      return Bound::inside_16_bits;
+    }
+    return net <= INT32_MAX ? Bound::inside_32_bits : Bound::none;
+  }
+
+  // An epoch of checked steps, with sums in `Sum`, until the first wrap;
+  // with `GATHER`, it also finds the largest magnitudes.
+  template <typename Sum, bool GATHER, trainset::PatternSource Patterns>
+  std::int64_t checked_epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                             std::span<Weight> w) {
+    std::int64_t corrections = 0;
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      patterns.load_pattern(k, set);
+      if constexpr (GATHER) {
+        for (std::size_t i = 0; i < largest_.size(); ++i) {
+          largest_[i] = std::max(largest_[i], std::abs(std::int64_t{set.x[i]}));
+        }
+      }
+      bool corrected = false;
+      if (wrap_) {
+        corrected = perceptron_step(k, set, w);
+      } else {
+        Wrap found;
+        bool wrapped = false;
+        corrected = perceptron_step_checked<Sum>(k, set, w, found, wrapped);
+        if (wrapped) [[unlikely]] {
+          found.epoch = epoch;
+          found.pattern = k;
+          wrap_ = found;
+          if (told_) {
+            told_(found);
+          }
+        }
+      }
+      if (corrected) {
+        ++corrections;
+      }
+    }
+    return corrections;
+  }
+
+  std::function<void(const Wrap&)> told_;
+  std::vector<std::int64_t> largest_;  // of each component over the set, once known
+  std::optional<Wrap> wrap_;
+};
+
 // How train_perceptron ended. The counts are 64-bit, so that a long run
 // reports its true count.
 struct PerceptronOutcome {
   std::int64_t epochs = 0;       // epochs completed, the last one included
   std::int64_t corrections = 0;  // corrections over the whole run
   std::optional<std::int64_t> period =
-      std::nullopt;  // set when the weights repeat: the run never ends
+      std::nullopt;                         // set when the weights repeat: the run never ends
+  std::optional<Wrap> wrap = std::nullopt;  // the first wrap of its 16-bit sums
 };
 
 // The state of the epoch loop between two epochs: the epochs and corrections
@@ -94,14 +282,17 @@ struct PerceptronRun {
 
 // The epoch loop from `run`: epochs until one makes no correction, or until
 // the end-of-epoch weights repeat. `watch`, when given, is told of every
-// epoch.
+// epoch, and `told` of the first wrap as it happens (WrapWatch).
 template <trainset::PatternSource Patterns>
 PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
                                         trainset::TrainingSet& set, std::span<Weight> w,
-                                        const trainset::EpochWatch<Weight>& watch = {}) {
+                                        const trainset::EpochWatch<Weight>& watch = {},
+                                        std::function<void(const Wrap&)> told = {}) {
   PerceptronOutcome outcome{run.epochs, run.corrections, std::nullopt};
+  WrapWatch wraps(std::move(told));
   for (;;) {
-    const std::int64_t epoch_corrections = perceptron_epoch(patterns, set, w);
+    const std::int64_t epoch_corrections = wraps.epoch(outcome.epochs + 1, patterns, set, w);
+    outcome.wrap = wraps.wrap();
     outcome.corrections += epoch_corrections;
     ++outcome.epochs;
     if (watch) {
@@ -121,8 +312,9 @@ PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
 template <trainset::PatternSource Patterns>
 PerceptronOutcome train_perceptron(Patterns& patterns, trainset::TrainingSet& set,
                                    std::span<Weight> w,
-                                   const trainset::EpochWatch<Weight>& watch = {}) {
-  return train_perceptron_from(PerceptronRun(w.size()), patterns, set, w, watch);
+                                   const trainset::EpochWatch<Weight>& watch = {},
+                                   std::function<void(const Wrap&)> told = {}) {
+  return train_perceptron_from(PerceptronRun(w.size()), patterns, set, w, watch, std::move(told));
 }
 
 }  // namespace perceptron

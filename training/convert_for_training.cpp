@@ -11,7 +11,8 @@ namespace trainset {
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later) {
+                                              std::optional<LaterOutput> later,
+                                              std::vector<std::string>* labels) {
   std::vector<TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
@@ -21,7 +22,7 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
     if (progress.enabled()) {
       waiting = [&progress, &status] { progress.show_status(status); };
     }
-    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later));
+    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later), labels);
     warnings =
         convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }

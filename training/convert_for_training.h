@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,10 +17,12 @@ namespace trainset {
 // (PatternStore::create_store): while another run holds the lock, a status
 // line on the console's diagnostics says so, starting with `program`.
 // `later` is refused as the store is (StoreSink). The warnings go to the
-// diagnostics (warning_lines), and are returned.
+// diagnostics (warning_lines), and are returned. The labels, the first
+// KEPT_LABEL bytes of each, go into `labels` when it is given.
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later = std::nullopt);
+                                              std::optional<LaterOutput> later = std::nullopt,
+                                              std::vector<std::string>* labels = nullptr);
 
 }  // namespace trainset
