@@ -158,6 +158,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
     trainset::write_diagnostics(
         console,
         trainset::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
+    progress.lines_written();
     progress.add_note(departure.note);
   };
   TrainingRecord record;

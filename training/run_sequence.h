@@ -127,6 +127,7 @@ int run_trainer(const Console& console) {
         const auto k = static_cast<std::size_t>(departure.pattern - 1);
         write_diagnostics(
             console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
+        progress.lines_written();
         progress.add_note(departure.note);
       });
   if (Rule::CLOSES_STORE && opened) {
