@@ -51,10 +51,10 @@ void BenchSet::load_from_memory(int k) {
               static_cast<std::size_t>(set_.n) * sizeof(PatternValue));
 }
 
-std::string separable_text(int patterns, int inputs) {
+std::string separable_text(int patterns, int inputs, int bound) {
   std::mt19937 random(255255);
   return testing_support::training_text(testing_support::random_patterns(
-      random, inputs, patterns, 3, testing_support::Targets::separable));
+      random, inputs, patterns, bound, testing_support::Targets::separable));
 }
 
 }  // namespace bench

@@ -46,7 +46,7 @@ class BenchSet {
 
 // `patterns` patterns of n = inputs + 1 values, labels P1, P2, ..., whose
 // targets a weight vector drawn from a fixed seed separates; inputs are drawn
-// from -3 ... 3 (testing_support::random_patterns).
-std::string separable_text(int patterns, int inputs);
+// from -bound ... bound (testing_support::random_patterns).
+std::string separable_text(int patterns, int inputs, int bound = 3);
 
 }  // namespace bench

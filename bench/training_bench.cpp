@@ -21,6 +21,7 @@
 #include "bench/ratio_reporter.h"
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 
 namespace {
@@ -159,6 +160,43 @@ void register_epochs(BenchSet& b) {
                                [&b](benchmark::State& s) { epoch_best_loop<Rule>(s, b); });
 }
 
+// A whole run of the perceptron rule from zero weights until an epoch makes
+// no correction, as perceptron_trainer trains: through the store, then from
+// the same vectors in memory as the reference.
+void perceptron_run_through_store(benchmark::State& state, BenchSet& b) {
+  PatternStore store(LimitPolicy::lenient);
+  store.open_store(b.names().store_name);
+  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set().n));
+  std::int64_t epochs = 0;
+  for (auto _ : state) {
+    std::fill(w.begin(), w.end(), 0);
+    epochs = perceptron::train_perceptron(store, b.set(), w).epochs;
+    benchmark::DoNotOptimize(epochs);
+  }
+  state.SetLabel(std::to_string(epochs) + " epochs, " + store_label(b));
+  state.counters["epochs/s"] =
+      benchmark::Counter(static_cast<double>(state.iterations()) * static_cast<double>(epochs),
+                         benchmark::Counter::kIsRate);
+}
+
+void perceptron_run_in_memory(benchmark::State& state, BenchSet& b) {
+  const trainset::PatternMatrix matrix{b.set().n, b.set().pattern_count, b.vectors()};
+  trainset::MemoryPatterns patterns(matrix, LimitPolicy::lenient);
+  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set().n));
+  for (auto _ : state) {
+    std::fill(w.begin(), w.end(), 0);
+    benchmark::DoNotOptimize(perceptron::train_perceptron(patterns, b.set(), w).epochs);
+  }
+}
+
+void register_perceptron_run(BenchSet& b) {
+  const std::string group = "run/perceptron " + b.title() + "/";
+  benchmark::RegisterBenchmark((group + "through the store").c_str(),
+                               [&b](benchmark::State& s) { perceptron_run_through_store(s, b); });
+  benchmark::RegisterBenchmark((group + "memory").c_str(),
+                               [&b](benchmark::State& s) { perceptron_run_in_memory(s, b); });
+}
+
 void conversion(benchmark::State& state, const BenchSet& b) {
   TrainingSet set;
   for (auto _ : state) {
@@ -201,6 +239,8 @@ int main(int argc, char** argv) {
   BenchSet& p129x255 = make("129 x 255", "p129x255", separable_text(129, 254));
   BenchSet& p255x128 = make("255 x 128", "p255x128", separable_text(255, 127));
   BenchSet& p255x20 = make("255 x 20", "p255x20", separable_text(255, 19));
+  BenchSet& p255x20_wide =
+      make("255 x 20, values -10 ... 10", "p255x20w", separable_text(255, 19, 10));
   BenchSet& and_set = make("AND", "and", AND_TEXT);
   BenchSet& full_range = make("255 x 255", "full", full_range_text());
 
@@ -208,6 +248,9 @@ int main(int argc, char** argv) {
   register_epochs<PerceptronRule>(p255x128);
   register_epochs<PerceptronRule>(p255x20);
   register_epochs<PerceptronRule>(and_set);
+  register_perceptron_run(p255x255);
+  register_perceptron_run(p255x20);
+  register_perceptron_run(p255x20_wide);
   register_epochs<DeltaRule>(p129x255);
   register_epochs<DeltaRule>(p255x128);
   register_epochs<DeltaRule>(p255x20);

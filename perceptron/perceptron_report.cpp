@@ -15,6 +15,18 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
   return text;
 }
 
+trainset::Departure wrap_departure(const Wrap& wrap) {
+  const std::string what = wrap.what == Wrap::What::net_input
+                               ? "the net input " + std::to_string(wrap.exact)
+                               : "the correction takes w" + std::to_string(wrap.weight) + " to " +
+                                     std::to_string(wrap.exact) + ", which";
+  return {wrap.epoch, wrap.pattern,
+          what + " overflows 16 bits and reads as " + std::to_string(wrap.reads_as) +
+              "; from here on the run no longer follows the perceptron rule and may never end "
+              "(delta_trainer trains the same rule without that limit)",
+          "16-bit sums wrapped since epoch " + std::to_string(wrap.epoch)};
+}
+
 namespace {
 
 // Under an exclusive lock, truncated only once it is held: runs that end at

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "perceptron/perceptron_training.h"
+#include "training/departure.h"
 
 namespace perceptron {
 
@@ -15,6 +16,10 @@ inline constexpr std::string_view RESULT_NAME = "vystup.txt";
 // and an empty line, each line ended by CR LF. When the run was recognised as
 // never ending, the first line says so instead.
 std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<const Weight> w);
+
+// The first wrap of a run as its warning and status line tell it: what
+// wrapped, its true value and what it reads as, and what that means.
+trainset::Departure wrap_departure(const Wrap& wrap);
 
 // Creates (or replaces) the file `name` and writes perceptron_report_text into it.
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -8,6 +9,7 @@
 #include "perceptron/perceptron_report.h"
 #include "perceptron/perceptron_training.h"
 #include "system/console.h"
+#include "training/departure.h"
 #include "training/epoch_watch.h"
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
@@ -40,10 +42,16 @@ struct PerceptronRule {
   static std::optional<int> unreachable_target(const trainset::TrainingSet&) {
     return std::nullopt;
   }
+  // `departed` is told of the first wrap of the 16-bit sums as it happens.
   template <trainset::PatternSource Patterns>
   static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w,
-                       const trainset::EpochWatch<Weight>& watch) {
-    return train_perceptron(patterns, set, w, watch);
+                       const trainset::EpochWatch<Weight>& watch,
+                       const trainset::DepartureWatch& departed = {}) {
+    std::function<void(const Wrap&)> told;
+    if (departed) {
+      told = [&departed](const Wrap& wrap) { departed(wrap_departure(wrap)); };
+    }
+    return train_perceptron(patterns, set, w, watch, std::move(told));
   }
   // Nothing is written on the console after the prompt: both go into the
   // result file.

@@ -175,6 +175,15 @@ std::string consequence_text(const TrainingRecord& record) {
   return {};
 }
 
+std::string departure_sentence(const PlotSet& plot_set, const TrainingRecord& record) {
+  if (!record.departure) {
+    return {};
+  }
+  return join({"the 16-bit sums wrapped in epoch ", std::to_string(record.departure->epoch), " at ",
+               pattern_name(plot_set, record.departure->pattern),
+               ": from there on the run no longer follows the perceptron rule"});
+}
+
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width,
                                       std::size_t most) {
   if (record.epochs == 0) {

@@ -28,6 +28,10 @@ std::string heading_text(std::string_view text_name, Rule rule);
 // became of it; empty for a run that ended.
 std::string consequence_text(const TrainingRecord& record);
 
+// The line under the outcome of a run whose 16-bit sums wrapped, saying
+// where that first happened and what it means; empty without a wrap.
+std::string departure_sentence(const PlotSet& plot_set, const TrainingRecord& record);
+
 // The lines of text under the title, at most `most` of `width` pixels: the
 // weights, the bias weight last.
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width, std::size_t most);

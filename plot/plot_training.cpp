@@ -66,7 +66,7 @@ namespace {
 // epoch, the weights as the picture's doubles.
 template <typename Rule>
 void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace& trace,
-              const std::function<void()>& checking) {
+              const std::function<void()>& checking, const trainset::DepartureWatch& departed) {
   using Weight = typename Rule::Weight;
   trainset::TrainingSet set = plot_set.set;
   const auto n = static_cast<std::size_t>(set.n);
@@ -80,6 +80,12 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
         record.history.add(epochs, mistakes, seen);
         if (trace) {
           trace(epochs, mistakes, seen);
+        }
+      },
+      [&](const trainset::Departure& departure) {
+        record.departure = departure;
+        if (departed) {
+          departed(departure);
         }
       });
   if (end.unreachable) {
@@ -106,14 +112,15 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
 }  // namespace
 
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
-                              const std::function<void()>& checking) {
+                              const std::function<void()>& checking,
+                              const trainset::DepartureWatch& departed) {
   TrainingRecord record;
   record.rule = rule;
   record.weights.assign(static_cast<std::size_t>(plot_set.set.n), 0.0);
   if (rule == Rule::delta) {
-    train_by<delta::DeltaRule>(plot_set, record, trace, checking);
+    train_by<delta::DeltaRule>(plot_set, record, trace, checking, departed);
   } else {
-    train_by<perceptron::PerceptronRule>(plot_set, record, trace, checking);
+    train_by<perceptron::PerceptronRule>(plot_set, record, trace, checking, departed);
   }
   return record;
 }

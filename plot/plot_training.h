@@ -2,11 +2,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "plot/epoch_columns.h"
+#include "training/departure.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
@@ -54,6 +56,7 @@ struct TrainingRecord {
   int unreachable = 0;               // Ending::unreachable_target: the pattern
   std::vector<double> weights = {};  // at the end of the run (zero when refused)
   EpochColumns history = {};         // every epoch, summarised
+  std::optional<trainset::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
 
   // True when training could never end.
   bool never_ends() const { return ending != Ending::stable; }
@@ -71,8 +74,11 @@ std::string weight_text(double w);
 // Trains by `rule` on `plot_set` with the rule code of its program, with the
 // same checks before the first epoch. `trace`, when given, is told of every
 // epoch; `checking`, now and then while the check whether weights can
-// separate the set is running. Throws RuntimeError as the program would.
+// separate the set is running; `departed`, of the first wrap of the
+// perceptron rule's 16-bit sums as it happens. Throws RuntimeError as the
+// program would.
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {},
-                              const std::function<void()>& checking = {});
+                              const std::function<void()>& checking = {},
+                              const trainset::DepartureWatch& departed = {});
 
 }  // namespace plot

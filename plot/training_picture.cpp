@@ -27,6 +27,7 @@ struct TitleBlock {
   std::string outcome;
   std::vector<std::string> outcome_lines;
   std::string consequence;
+  std::string departure;
   std::vector<std::string> weights;
 
   // The room the outcome's lines after the first take.
@@ -35,7 +36,7 @@ struct TitleBlock {
   }
   double height() const {
     return 58 + outcome_extra() + LINE_STEP * static_cast<double>(weights.size()) +
-           (consequence.empty() ? 0 : LINE_STEP);
+           (consequence.empty() ? 0 : LINE_STEP) + (departure.empty() ? 0 : LINE_STEP);
   }
 };
 
@@ -46,6 +47,7 @@ TitleBlock title_block(std::string_view text_name, const PlotSet& plot_set,
   title.outcome = outcome_sentence(plot_set, record);
   title.outcome_lines = wrapped_text(title.outcome, WIDTH - 40, OUTCOME_SIZE, 4);
   title.consequence = consequence_text(record);
+  title.departure = departure_sentence(plot_set, record);
   title.weights = weight_lines(record, WIDTH - 40, 3);
   return title;
 }
@@ -65,6 +67,11 @@ void draw_title_block(SvgFragment& body, const TitleBlock& title) {
   double y = 54 + title.outcome_extra() + LINE_STEP + 2;
   if (!title.consequence.empty()) {
     body.text_element("text", {{"x", 20}, {"y", y}, {"fill", INK}}, title.consequence);
+    y += LINE_STEP;
+  }
+  if (!title.departure.empty()) {
+    body.text_element("text", {{"id", "wrap"}, {"x", 20}, {"y", y}, {"fill", INK}},
+                      title.departure);
     y += LINE_STEP;
   }
   for (const std::string& line : title.weights) {

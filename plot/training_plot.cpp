@@ -15,6 +15,7 @@
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "training/check_before_training.h"
+#include "training/departure.h"
 #include "training/progress_line.h"
 #include "trainset/training_text.h"
 
@@ -31,7 +32,9 @@ constexpr std::string_view HELP =
     "                 the working directory)\n"
     "  --trace        no picture: one CSV line per epoch on standard output,\n"
     "                 epoch,errors,w1,...,wn (errors: the corrections of the\n"
-    "                 perceptron rule); it takes no --output\n"
+    "                 perceptron rule); the first wrap of the perceptron rule's\n"
+    "                 16-bit sums adds a line \"# warning: ...\" before its epoch;\n"
+    "                 it takes no --output\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "\n"
@@ -63,6 +66,12 @@ class TraceWriter {
     if (text_.size() >= BLOCK) {
       flush();
     }
+  }
+  // A line of its own, "# " and `words`, between two epochs' lines.
+  void comment(std::string_view words) {
+    text_ += "# ";
+    text_ += words;
+    text_ += '\n';
   }
   void flush() {
     trainset::write_console(console_, text_, trainset::where::trace_write);
@@ -103,6 +112,12 @@ void write_picture(const std::string& name, const std::string& svg) {
   }
 }
 
+// What is kept of the label of the pattern of `departure`.
+std::string_view departure_label(const PlotSet& plot_set, const trainset::Departure& departure) {
+  const auto k = static_cast<std::size_t>(departure.pattern - 1);
+  return k < plot_set.labels.size() ? std::string_view(plot_set.labels[k]) : std::string_view();
+}
+
 }  // namespace
 
 int run_training_plot(std::span<const std::string_view> arguments,
@@ -139,6 +154,16 @@ int run_training_plot(std::span<const std::string_view> arguments,
                                   options.rule == Rule::delta ? "errors" : "corrections");
   // While the check before training runs long, the status line says so.
   const auto checking = [&progress] { progress.show_status(trainset::CHECKING_STATUS); };
+  // The first wrap is warned of on standard error as it happens, and the
+  // status line keeps it.
+  const auto warn = [&](const trainset::Departure& departure) {
+    progress.erase();
+    trainset::write_diagnostics(
+        console,
+        trainset::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
+    progress.lines_written();
+    progress.add_note(departure.note);
+  };
   TrainingRecord record;
   if (options.request == Request::trace) {
     TraceWriter trace(console, plot_set.set.n);
@@ -148,7 +173,12 @@ int run_training_plot(std::span<const std::string_view> arguments,
           progress.after_epoch(epochs, mistakes);
           trace.epoch(epochs, mistakes, w);
         },
-        checking);
+        checking,
+        [&](const trainset::Departure& departure) {
+          warn(departure);
+          trace.comment("warning: " +
+                        trainset::departure_text(departure, departure_label(plot_set, departure)));
+        });
     progress.erase();
     trace.flush();
   } else {
@@ -158,7 +188,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
         progress.after_epoch(epochs, mistakes);
       };
     }
-    record = train_for_plot(plot_set, options.rule, watch, checking);
+    record = train_for_plot(plot_set, options.rule, watch, checking, warn);
     progress.erase();
     write_picture(picture_name, training_picture(text, plot_set, record));
   }

@@ -89,6 +89,15 @@ TEST(DeltaTrainer, WholeRuns) {
               });
 }
 
+// The warning of the first wrap of the 16-bit sums: `what` wrapped in
+// pattern `k` of epoch `epoch`.
+std::string wrap_warning(int epoch, int k, const std::string& label, const std::string& what) {
+  return "perceptron_trainer: warning: epoch " + std::to_string(epoch) + ", pattern " +
+         std::to_string(k) + " \"" + label + "\": " + what +
+         "; from here on the run no longer follows the perceptron rule and may never end "
+         "(delta_trainer trains the same rule without that limit)\n";
+}
+
 TEST(PerceptronTrainer, WholeRuns) {
   std::vector<int> wide_weights(255, 0);
   wide_weights[0] = 1;
@@ -154,7 +163,10 @@ TEST(PerceptronTrainer, WholeRuns) {
                              "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
                              "Vektor vah byl zmenen 2 krat.\r\n"
                              "Vektor vah je = (400 2 )\r\n"
-                             "\r\n"}}},
+                             "\r\n"}},
+                   .err = wrap_warning(2, 1, "A",
+                                       "the net input 40001 overflows 16 bits and reads as "
+                                       "-25535")},
                   {.what = "values beyond 16 bits keep their low 16 bits",
                    .files = {{"big.txt", "LONGLABEL 65537 1\r\n"}},
                    .typed = "big\n",
@@ -201,7 +213,26 @@ TEST(PerceptronTrainer, WholeRuns) {
                              "pruchodu), trenovani by nikdy neskoncilo.\r\n"
                              "Vektor vah byl zmenen 510 krat.\r\n"
                              "Vektor vah je = (-9728 0 )\r\n"
-                             "\r\n"}}},
+                             "\r\n"}},
+                   .err = wrap_warning(2, 1, "A",
+                                       "the net input 94633984 overflows 16 bits and reads as "
+                                       "0")},
+                  // w = (0, 1, 1) separates the two; B's correction takes w2 from 0
+                  // to 32768, which reads as -32768, and the weights then repeat.
+                  {.what = "a correction that wraps a weight",
+                   .files = {{"ww.txt", "A 0 0 1\r\nLONGLABEL\x1b 0 -32768 0\r\n"}},
+                   .typed = "ww\n",
+                   .out = "",
+                   .status = 1,
+                   .left = {{"vystup.txt",
+                             "Po 3. pruchodu trenovaci davkou se vahy opakuji (perioda 2 "
+                             "pruchodu), trenovani by nikdy neskoncilo.\r\n"
+                             "Vektor vah byl zmenen 6 krat.\r\n"
+                             "Vektor vah je = (0 -32768 0 )\r\n"
+                             "\r\n"}},
+                   .err = wrap_warning(1, 2, "LONGLABEL\\x1b",
+                                       "the correction takes w2 to 32768, which overflows 16 "
+                                       "bits and reads as -32768")},
               });
 }
 
@@ -297,7 +328,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                        testing_support::bytes({1, 0, 1, 0, 112, 17, 1, 0, 192, 99, 1, 0})},
                       {"vystup.txt", completed_result(27, 43, {-7150, -13})}},
              .err = "perceptron_trainer: w.txt:2:3: warning: 70000 is outside -32768 ... 32767 "
-                    "and is kept as its low 16 bits, 4464\n"}},
+                    "and is kept as its low 16 bits, 4464\n" +
+                    wrap_warning(3, 3, "C",
+                                 "the net input 424050813 overflows 16 bits and reads as "
+                                 "-32643")}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "two shifted lines and values missing at the end: each kind once, in order",

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -89,6 +91,223 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
     EXPECT_EQ(perceptron::perceptron_step(1, set, w), c.corrected) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
+}
+
+// The checked step learns exactly as the plain one and tells the first
+// parting from the rule in whole numbers, with either width of exact sum.
+TEST(PerceptronStep, TheCheckedStepTellsWhere16BitsPartFromTheRule) {
+  using What = perceptron::Wrap::What;
+  struct Told {
+    What what;
+    int weight;
+    std::int64_t exact;
+    std::int16_t reads_as;
+  };
+  const struct {
+    const char* what;
+    std::vector<trainset::PatternValue> x;
+    std::vector<Weight> w;
+    trainset::PatternValue target;
+    std::optional<Told> told;
+  } cases[] = {
+      {.what = "40001 reads as -25535: corrected although it fires",
+       .x = {200, 1},
+       .w = {200, 1},
+       .target = 1,
+       .told = Told{What::net_input, 0, 40001, -25535}},
+      {.what = "-40001 reads as 25535: corrected although it does not fire",
+       .x = {200, 1},
+       .w = {-200, -1},
+       .target = 0,
+       .told = Told{What::net_input, 0, -40001, 25535}},
+      {.what = "90000 reads as 24464: wraps but fires all the same",
+       .x = {300, 1},
+       .w = {300, 0},
+       .target = 1,
+       .told = std::nullopt},
+      {.what = "a wrapped net input with a target of 2 decides nothing",
+       .x = {200, 1},
+       .w = {200, 1},
+       .target = 2,
+       .told = std::nullopt},
+      {.what = "the correction takes w1 to 32768",
+       .x = {1, 1},
+       .w = {32767, -32768},
+       .target = 1,
+       .told = Told{What::weight, 1, 32768, -32768}},
+      {.what = "the correction takes w2 to 32768, not w1",
+       .x = {1, 1},
+       .w = {-32767, 32767},
+       .target = 1,
+       .told = Told{What::weight, 2, 32768, -32768}},
+      {.what = "a subtraction takes w2 to -32769",
+       .x = {2, 1},
+       .w = {16385, -32768},
+       .target = 0,
+       .told = Told{What::weight, 2, -32769, 32767}},
+      {.what = "products of 32761 that cancel, and a correction to 362",
+       .x = {181, -181, 1},
+       .w = {181, 181, -5},
+       .target = 1,
+       .told = std::nullopt},
+      {.what = "partial sums beyond 16 bits that end at 0",
+       .x = {200, 200, 1},
+       .w = {200, -200, 0},
+       .target = 1,
+       .told = std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const TrainingSet set = testing_support::single_pattern(c.x, c.target);
+    std::vector<Weight> plain = c.w;
+    const bool corrected = perceptron::perceptron_step(1, set, plain);
+    const auto check = [&]<typename Sum>(const char* width) {
+      std::vector<Weight> w = c.w;
+      perceptron::Wrap wrap;
+      bool wrapped = false;
+      EXPECT_EQ(perceptron::perceptron_step_checked<Sum>(1, set, w, wrap, wrapped), corrected)
+          << c.what << width;
+      EXPECT_EQ(w, plain) << c.what << width;
+      ASSERT_EQ(wrapped, c.told.has_value()) << c.what << width;
+      if (c.told) {
+        EXPECT_EQ(wrap.what, c.told->what) << c.what << width;
+        EXPECT_EQ(wrap.weight, c.told->weight) << c.what << width;
+        EXPECT_EQ(wrap.exact, c.told->exact) << c.what << width;
+        EXPECT_EQ(wrap.reads_as, c.told->reads_as) << c.what << width;
+      }
+    };
+    check.template operator()<std::int64_t>(", 64-bit sums");
+    check.template operator()<std::int32_t>(", 32-bit sums");
+  }
+}
+
+// The first wrap of a whole run: its epoch and pattern, told once as it
+// happens and kept in the outcome; the run itself is the same as without
+// the watch.
+TEST(TrainPerceptron, TellsTheFirstWrapOnce) {
+  using perceptron::Wrap;
+  const struct {
+    const char* what;
+    std::vector<Pattern> patterns;
+    std::optional<Wrap> wrap;
+  } cases[] = {
+      {.what = "AND never wraps",
+       .patterns = {{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}},
+       .wrap = std::nullopt},
+      {.what = "epoch 2 reads 40001 as -25535",
+       .patterns = {{{200}, 1}},
+       .wrap = Wrap{2, 1, Wrap::What::net_input, 0, 40001, -25535}},
+      {.what = "9728 * 9728 = 1444 * 65536 reads as 0, in epoch 2",
+       .patterns = {{{9728}, 1}, {{0}, 0}},
+       .wrap = Wrap{2, 1, Wrap::What::net_input, 0, 94633984, 0}},
+      // Epoch 1 sets w = x, whose squares add up to 2^32 - 6: no 32-bit sum
+      // can tell that the net input 2^32 - 5 of epoch 2 is positive.
+      {.what = "epoch 2 reads 2^32 - 5 as -5",
+       .patterns = {{{-32768, -32768, -32768, 32767, 255, 22, 4, 2}, 1}},
+       .wrap = Wrap{2, 1, Wrap::What::net_input, 0, 4294967291, -5}},
+      {.what = "pattern 2 takes w2 to 32768 in epoch 1",
+       .patterns = {{{0, 0}, 1}, {{0, -32768}, 0}},
+       .wrap = Wrap{1, 2, Wrap::What::weight, 2, 32768, -32768}},
+  };
+  for (const auto& c : cases) {
+    auto memory = testing_support::memory_set(c.patterns, LimitPolicy::lenient);
+    trainset::MemoryPatterns patterns = memory.patterns();
+    const auto n = static_cast<std::size_t>(memory.set.n);
+    std::vector<Weight> w(n, 0);
+    std::vector<Wrap> told;
+    const perceptron::PerceptronOutcome outcome = perceptron::train_perceptron(
+        patterns, memory.set, w, {}, [&](const Wrap& wrap) { told.push_back(wrap); });
+    EXPECT_EQ(outcome.wrap, c.wrap) << c.what;
+    EXPECT_EQ(told, c.wrap ? std::vector<Wrap>{*c.wrap} : std::vector<Wrap>{}) << c.what;
+
+    std::vector<Weight> unwatched(n, 0);
+    const perceptron::PerceptronOutcome plain =
+        perceptron::train_perceptron(patterns, memory.set, unwatched);
+    EXPECT_EQ(outcome.epochs, plain.epochs) << c.what;
+    EXPECT_EQ(outcome.corrections, plain.corrections) << c.what;
+    EXPECT_EQ(w, unwatched) << c.what;
+  }
+}
+
+// The first parting from the rule in whole numbers, found the slow way: the
+// run in 16 bits beside the exact sums of every step.
+std::optional<perceptron::Wrap> first_wrap_slowly(const std::vector<Pattern>& patterns,
+                                                  std::int64_t epochs) {
+  using perceptron::Wrap;
+  const std::size_t n = patterns[0].inputs.size() + 1;
+  std::vector<std::int64_t> w(n, 0);
+  const auto low16 = [](std::int64_t v) { return static_cast<std::int16_t>(v); };
+  for (std::int64_t epoch = 1; epoch <= epochs; ++epoch) {
+    for (std::size_t k = 0; k < patterns.size(); ++k) {
+      std::vector<std::int64_t> x(patterns[k].inputs.begin(), patterns[k].inputs.end());
+      x.push_back(1);
+      std::int64_t exact = 0;
+      for (std::size_t i = 0; i < n; ++i) {
+        exact += x[i] * w[i];
+      }
+      const int target = patterns[k].target;
+      const int pattern = static_cast<int>(k) + 1;
+      if ((target == 0 || target == 1) && (low16(exact) > 0) != (exact > 0)) {
+        return Wrap{epoch, pattern, Wrap::What::net_input, 0, exact, low16(exact)};
+      }
+      const int sign = low16(exact) <= 0 && target == 1  ? 1
+                       : low16(exact) > 0 && target == 0 ? -1
+                                                         : 0;
+      for (std::size_t i = 0; i < n && sign != 0; ++i) {
+        w[i] += sign * x[i];
+        if (w[i] != low16(w[i])) {
+          return Wrap{epoch, pattern,    Wrap::What::weight, static_cast<int>(i) + 1,
+                      w[i],  low16(w[i])};
+        }
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+// The bound that lets most epochs skip the check never lets a wrap pass:
+// random sets of small and large values, their first wrap as the slow way
+// finds it within the epochs run. Few patterns of middling values wrap only
+// after some epochs, which the bound may have let run unchecked.
+TEST(TrainPerceptron, TheFirstWrapIsFoundWhateverTheBoundSkips) {
+  struct Stop {};
+  constexpr std::int64_t EPOCHS = 200;
+  std::mt19937 random(2020);
+  const int bounds[] = {1, 3, 30, 100, 181, 255, 1000, 32767};
+  int late_wraps = 0;
+  int unwrapped = 0;
+  for (int trial = 0; trial < 400; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 8)(random);
+    const int count = std::uniform_int_distribution(1, trial % 2 == 0 ? 4 : 30)(random);
+    const int bound = bounds[trial % std::size(bounds)];
+    const std::vector<Pattern> set = testing_support::random_patterns(
+        random, inputs, count, bound,
+        trial % 3 == 0 ? testing_support::Targets::random : testing_support::Targets::separable);
+    auto memory = testing_support::memory_set(set, LimitPolicy::lenient);
+    trainset::MemoryPatterns patterns = memory.patterns();
+    std::vector<Weight> w(static_cast<std::size_t>(memory.set.n), 0);
+    std::optional<perceptron::Wrap> told;
+    std::int64_t epochs = 0;
+    try {
+      epochs = perceptron::train_perceptron(
+                   patterns, memory.set, w,
+                   [&](std::int64_t e, std::int64_t, std::span<const Weight>) {
+                     if (e == EPOCHS) {
+                       throw Stop{};
+                     }
+                   },
+                   [&](const perceptron::Wrap& wrap) { told = wrap; })
+                   .epochs;
+    } catch (const Stop&) {
+      epochs = EPOCHS;
+    }
+    late_wraps += told && told->epoch > 2;
+    unwrapped += !told;
+    EXPECT_EQ(told, first_wrap_slowly(set, epochs)) << "trial " << trial << "\n"
+                                                    << testing_support::training_text(set);
+  }
+  // Both kinds of run were met, and wraps after the epochs that check all.
+  EXPECT_GT(late_wraps, 5);
+  EXPECT_GT(unwrapped, 50);
 }
 
 TEST(TrainPerceptron, LearnsAndEpochByEpoch) {

@@ -158,6 +158,35 @@ TEST(TrainForPlot, RecordsEveryEpochAndTellsTheTrace) {
   EXPECT_EQ(record.history.columns()[1].weights, (std::vector<double>{2, 1, 0}));
 }
 
+// The first wrap of the perceptron rule's 16-bit sums is told as it
+// happens, between the epochs' traces, and kept for the picture's line.
+TEST(TrainForPlot, KeepsAndTellsTheFirstWrap) {
+  const PlotSet set = plot_set_of({{{200}, 1}}, Rule::perceptron);
+  std::vector<std::string> told;
+  const TrainingRecord record = plot::train_for_plot(
+      set, Rule::perceptron,
+      [&](std::int64_t epoch, std::int64_t, std::span<const double>) {
+        told.push_back("epoch " + std::to_string(epoch));
+      },
+      {}, [&](const trainset::Departure& departure) { told.push_back(departure.note); });
+  EXPECT_EQ(told, (std::vector<std::string>{"epoch 1", "16-bit sums wrapped since epoch 2",
+                                            "epoch 2", "epoch 3"}));
+  ASSERT_TRUE(record.departure);
+  EXPECT_EQ(record.departure->epoch, 2);
+  EXPECT_EQ(record.departure->pattern, 1);
+  EXPECT_EQ(plot::departure_sentence(set, record),
+            "the 16-bit sums wrapped in epoch 2 at P1 (1): from there on the run no longer "
+            "follows the perceptron rule");
+
+  // The delta rule has no 16-bit sums; AND never wraps.
+  EXPECT_FALSE(plot::train_for_plot(set, Rule::delta).departure);
+  const TrainingRecord and_record = plot::train_for_plot(
+      plot_set_of({{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}}, Rule::perceptron),
+      Rule::perceptron);
+  EXPECT_FALSE(and_record.departure);
+  EXPECT_EQ(plot::departure_sentence(set, and_record), "");
+}
+
 TEST(TrainForPlot, RefusesWhatTheDeltaRuleCanNeverLearnBeforeTheFirstEpoch) {
   const PlotSet set = plot_set_of({{{1}, 0}, {{2}, 2}, {{3}, 5}}, Rule::delta);
   bool traced = false;

@@ -98,6 +98,34 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
   }
 }
 
+// A note, once added, stays in the line after the epoch's counts; the
+// narrowest variants give it up before the counts.
+TEST(ProgressLine, KeepsANoteForTheRestOfTheRun) {
+  const struct {
+    unsigned short columns;
+    const char* line;
+  } cases[] = {
+      {.columns = 110,
+       .line = "perceptron_trainer: epoch 7, 2 corrections in the last epoch, 0:00 elapsed; "
+               "16-bit sums wrapped since epoch 3"},
+      {.columns = 100,
+       .line = "epoch 7, 2 corrections in the last epoch, 0:00 elapsed; 16-bit sums wrapped "
+               "since epoch 3"},
+      {.columns = 60, .line = "epoch 7, 2 corrections, 16-bit sums wrapped since epoch 3"},
+      {.columns = 40, .line = "epoch 7, 2 corrections, 0:00"},
+  };
+  for (const auto& c : cases) {
+    PseudoTerminal tty;
+    tty.set_width(c.columns);
+    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
+                                milliseconds(0));
+    line.add_note("16-bit sums wrapped since epoch 3");
+    line.after_epoch(7, 2);
+    const std::string drawn = std::string("\r\x1b[K") + c.line;
+    EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
+  }
+}
+
 TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
   const struct {
     unsigned short columns;

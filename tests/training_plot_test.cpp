@@ -546,6 +546,35 @@ TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {
   EXPECT_FALSE(testing_support::file_exists(dir.file("and.svg")));
 }
 
+// The first wrap of the 16-bit sums: the warning on standard error as the
+// trainer gives it, a line of its own in the trace before the epoch it
+// happened in, and a line under the picture's title.
+TEST(TrainingPlot, TellsTheFirstWrapInTheTraceAndThePicture) {
+  TempDir dir;
+  testing_support::write_file(dir.file("wrap.txt"), "A 200 1\r\n");
+  const std::string words =
+      "epoch 2, pattern 1 \"A\": the net input 40001 overflows 16 bits and reads as -25535; "
+      "from here on the run no longer follows the perceptron rule and may never end "
+      "(delta_trainer trains the same rule without that limit)";
+  const RunResult trace = run_plot(dir, {"--trace", "wrap.txt"});
+  EXPECT_EQ(trace.status, 0);
+  EXPECT_EQ(trace.out,
+            "epoch,errors,w1,w2\n1,1,200,1\n# warning: " + words + "\n2,1,400,2\n3,0,400,2\n");
+  EXPECT_EQ(trace.err, "training_plot: warning: " + words + "\n");
+
+  const RunResult picture = run_plot(dir, {"wrap.txt"});
+  EXPECT_EQ(picture.status, 0);
+  EXPECT_EQ(picture.err, trace.err);
+  EXPECT_NE(read_file(dir.file("wrap.svg"))
+                .find(">the 16-bit sums wrapped in epoch 2 at A (1): from there on the run no "
+                      "longer follows the perceptron rule</text>"),
+            std::string::npos);
+  // The delta rule has no 16-bit sums to wrap.
+  const RunResult delta = run_plot(dir, {"--rule", "delta", "--trace", "wrap.txt"});
+  EXPECT_EQ(delta.err, "");
+  EXPECT_EQ(delta.out.find('#'), std::string::npos);
+}
+
 // A run of many epochs: its chart in at most a thousand columns, the picture
 // small, the trace still one line per epoch.
 TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
@@ -570,9 +599,15 @@ TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
   EXPECT_LE(columns, 1000u);
   EXPECT_LT(picture.size(), 100'000u);
 
+  // Its 16-bit sums wrap in epoch 6, which the trace tells in a line of
+  // its own.
   const RunResult trace = run_plot(dir, {"--trace", "slow.txt"});
   EXPECT_EQ(trace.status, 0);
-  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), epochs + 1);
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), epochs + 2);
+  const std::size_t note = trace.out.find("\n# warning: epoch 6, pattern 1 \"A\": ");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '#'), 1);
+  EXPECT_EQ(trace.out.find("\n6,"), trace.out.find('\n', note + 1));
 }
 
 TEST(TrainingPlot, WritesThePictureWhereAsked) {
@@ -675,6 +710,7 @@ TEST(TrainingPlot, StopsAndWarnsAsTheTrainersDo) {
       {.what = "a bare line feed on the first line", .text = "A 1 1\nB 0 0\r\n"},
       {.what = "a long label", .text = "LABEL6 1 1\r\n"},
       {.what = "a value beyond 16 bits", .text = "A 40000 1\r\n"},
+      {.what = "16-bit sums that wrap", .text = "A 0 0 1\r\nB 0 -32768 0\r\n"},
       {.what = "no value on the first line", .text = "A\r\n"},
       {.what = "a line with a value too many", .text = "A 1 1\r\nB 0 1 0\r\nC 1 0\r\n"},
       {.what = "values missing at the end", .text = "A 1 1\r\nB 0"},

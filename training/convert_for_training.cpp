@@ -12,7 +12,8 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
                                               std::optional<LaterOutput> later,
-                                              std::string_view odd_target) {
+                                              std::string_view odd_target,
+                                              std::vector<std::string>* labels) {
   std::vector<TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
@@ -22,7 +23,7 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
     if (progress.enabled()) {
       waiting = [&progress, &status] { progress.show_status(status); };
     }
-    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later));
+    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later), labels);
     warnings =
         convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -18,11 +19,13 @@ namespace trainset {
 // `later` is refused as the store is (StoreSink). The warnings, with the
 // rule's `odd_target` consequence of a target neither 0 nor 1
 // (tell_target_not_0_or_1), go to the diagnostics (warning_lines), and are
-// returned.
+// returned. The labels, the first KEPT_LABEL bytes of each, go into
+// `labels` when it is given.
 std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
                                               const FileNames& names, TrainingSet& set,
                                               LimitPolicy policy, PatternStore& store,
                                               std::optional<LaterOutput> later = std::nullopt,
-                                              std::string_view odd_target = {});
+                                              std::string_view odd_target = {},
+                                              std::vector<std::string>* labels = nullptr);
 
 }  // namespace trainset

@@ -111,6 +111,11 @@ void ProgressLine::check_clock(std::int64_t epochs, std::int64_t mistakes) {
   const std::string counts =
       "epoch " + std::to_string(epochs) + ", " + std::to_string(mistakes) + " " + mistakes_;
   const std::string long_form = counts + " in the last epoch, " + elapsed + " elapsed";
+  if (!note_.empty()) {
+    draw({program_ + ": " + long_form + "; " + note_, long_form + "; " + note_,
+          counts + ", " + note_, counts + ", " + elapsed});
+    return;
+  }
   draw({program_ + ": " + long_form, long_form, counts + ", " + elapsed});
 }
 

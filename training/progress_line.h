@@ -72,6 +72,14 @@ class ProgressLine {
   // fitted to the terminal. Reads the clock at every call.
   void show_status(std::string_view status);
 
+  // Tells the line that whole lines were written on its terminal while it
+  // was not shown (a warning): a prompt left open before is ended.
+  void lines_written() { open_line_ = false; }
+
+  // Adds `note` (ASCII words) to the line after the epoch's counts for the
+  // rest of the run.
+  void add_note(std::string note) { note_ = std::move(note); }
+
   // Removes the line if it is shown.
   void erase();
 
@@ -92,6 +100,7 @@ class ProgressLine {
   std::chrono::milliseconds delay_;
   std::string program_;
   std::string mistakes_;
+  std::string note_;
   Clock::time_point start_;
   Clock::time_point last_check_;
   Clock::time_point last_draw_;

@@ -11,6 +11,7 @@
 #include "system/runtime_error.h"
 #include "training/check_before_training.h"
 #include "training/convert_for_training.h"
+#include "training/departure.h"
 #include "training/epoch_watch.h"
 #include "training/progress_line.h"
 #include "training/report_sentences.h"
@@ -36,7 +37,9 @@ namespace trainset {
 //                                   the text's warnings; empty when it refuses such a set
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
-//   train(patterns, set, w, watch)  its epoch loop from zero weights
+//   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
+//                                   arithmetic can part from its rule takes a
+//                                   DepartureWatch as well, told as that happens
 //   report_refusal(console, line)   writes the sentence of a run it refuses
 //   report(console, outcome, w)     writes the report of a run it trained
 
@@ -56,11 +59,14 @@ struct RunEnd {
 // never produce, then `open()`, which gives the pattern source to read; the
 // check whether weights separate the set (`checking` is called now and then
 // while it runs); and, when nothing was refused, the epoch loop from the zero
-// weights in `w`, told to `watch`. `w` holds the final weights.
+// weights in `w`, told to `watch` (and `departed`, for a rule that takes
+// one). `w` holds the final weights.
 template <typename Rule, typename Open>
-RunEnd<typename Rule::Outcome> check_and_train(
-    TrainingSet& set, Open&& open, std::span<typename Rule::Weight> w,
-    const std::function<void()>& checking, const EpochWatch<typename Rule::Weight>& watch = {}) {
+RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
+                                               std::span<typename Rule::Weight> w,
+                                               const std::function<void()>& checking,
+                                               const EpochWatch<typename Rule::Weight>& watch = {},
+                                               const DepartureWatch& departed = {}) {
   RunEnd<typename Rule::Outcome> end;
   end.unreachable = Rule::unreachable_target(set);
   if (end.unreachable) {
@@ -69,7 +75,11 @@ RunEnd<typename Rule::Outcome> check_and_train(
   auto& patterns = open();
   end.conflict = check_before_training(patterns, set, checking).conflict;
   if (end.conflict.empty()) {
-    end.outcome = Rule::train(patterns, set, w, watch);
+    if constexpr (requires { Rule::train(patterns, set, w, watch, departed); }) {
+      end.outcome = Rule::train(patterns, set, w, watch, departed);
+    } else {
+      end.outcome = Rule::train(patterns, set, w, watch);
+    }
   }
   return end;
 }
@@ -84,17 +94,20 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
 // The whole run of a trainer program on `console`: ask for the name (or take
 // `operand` as the line typed at the prompt),
 // convert the text into the locked store (its warnings on the diagnostics), check and train on the
-// pattern store with the status line, erase the line, report. Returns the
-// exit status, or throws RuntimeError.
+// pattern store with the status line, erase the line, report. A departure
+// of the rule's arithmetic is warned of on the diagnostics as it happens,
+// and kept in the status line. Returns the exit status, or throws
+// RuntimeError.
 template <typename Rule>
 int run_trainer(const Console& console, const std::optional<std::string>& operand = std::nullopt) {
   const FileNames names = ask_file_names(console, Rule::BANNER, operand);
   TrainingSet set;
   // Locked from its creation until the run ends or closes it.
   PatternStore store(Rule::LIMITS);
+  std::vector<std::string> labels;
   const std::vector<TextWarning> warnings =
       convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
-                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1);
+                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));
@@ -112,7 +125,15 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
         return store;
       },
       std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
-      progress.watch<typename Rule::Weight>());
+      progress.watch<typename Rule::Weight>(),
+      [&](const Departure& departure) {
+        progress.erase();
+        const auto k = static_cast<std::size_t>(departure.pattern - 1);
+        write_diagnostics(
+            console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
+        progress.lines_written();
+        progress.add_note(departure.note);
+      });
   if (Rule::CLOSES_STORE && opened) {
     store.close_store();
   }

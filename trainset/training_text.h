@@ -80,23 +80,29 @@ class PatternSink {
 };
 
 // The trainers' sink: the patterns go into the pattern store, the labels
-// nowhere.
+// (their first KEPT_LABEL bytes) into `labels` when it is given, else nowhere.
 class StoreSink final : public PatternSink {
  public:
   // The store is created as `store_name` once pass 2 has opened the text;
   // `waiting` is passed on to PatternStore::create_store. `later`, when
   // given, is refused as the store is, before the store is created.
   StoreSink(PatternStore& store, std::string store_name, std::function<void()> waiting = {},
-            std::optional<LaterOutput> later = std::nullopt)
+            std::optional<LaterOutput> later = std::nullopt,
+            std::vector<std::string>* labels = nullptr)
       : store_(store),
         store_name_(std::move(store_name)),
         waiting_(std::move(waiting)),
-        later_(std::move(later)) {}
+        later_(std::move(later)),
+        labels_(labels) {}
 
   // Stops with code 5 when the store's name or the later output leads to
   // the text itself; else creates the store.
   void open_sink(const File& text) override;
-  void add_label(std::string_view) override {}
+  void add_label(std::string_view label) override {
+    if (labels_ != nullptr) {
+      labels_->emplace_back(label);
+    }
+  }
   void append_value(PatternValue v) override { store_.append_value(v); }
   void close_sink() override { store_.close_store(); }
 
@@ -105,6 +111,7 @@ class StoreSink final : public PatternSink {
   std::string store_name_;
   std::function<void()> waiting_;
   std::optional<LaterOutput> later_;
+  std::vector<std::string>* labels_;
 };
 
 // The training text a conversion reads.
