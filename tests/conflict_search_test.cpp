@@ -1,0 +1,100 @@
+// The conflict the check reports is the one a literal deletion filter leaves,
+// and separates() compares exactly.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "tests/test_sets.h"
+#include "training/exact_witness.h"
+#include "training/separability.h"
+
+namespace {
+
+using testing_support::only;
+using testing_support::with_bias;
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+// The conflict by its definition: start from every counted pattern and, for
+// k from the last to the first, leave k out whenever the patterns still kept
+// cannot be separated without it. Empty when the whole set can be separated.
+std::vector<int> literal_deletion_filter(const PatternMatrix& patterns,
+                                         const std::vector<PatternValue>& targets) {
+  std::vector<int> kept;
+  for (int k = 1; k <= patterns.count; ++k) {
+    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    if (target == 0 || target == 1) {
+      kept.push_back(k);
+    }
+  }
+  const auto [all, all_targets] = only(patterns, targets, kept);
+  if (trainset::decide_separability(all, all_targets).separable()) {
+    return {};
+  }
+  for (std::size_t i = kept.size(); i-- > 0;) {
+    std::vector<int> without = kept;
+    without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
+    const auto [part, part_targets] = only(patterns, targets, without);
+    if (!trainset::decide_separability(part, part_targets).separable()) {
+      kept = std::move(without);
+    }
+  }
+  return kept;
+}
+
+TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
+  std::mt19937 random(23);
+  int inseparable = 0;
+  for (int round = 0; round < 300; ++round) {
+    const int count = std::uniform_int_distribution(3, 12)(random);
+    const int inputs = std::uniform_int_distribution(1, 3)(random);
+    std::vector<std::vector<int>> rows;
+    std::vector<PatternValue> targets;
+    for (int k = 0; k < count; ++k) {
+      std::vector<int> row;
+      for (int i = 0; i < inputs; ++i) {
+        row.push_back(std::uniform_int_distribution(-3, 3)(random));
+      }
+      rows.push_back(row);
+      // Now and then a target that does not count.
+      targets.push_back(
+          static_cast<PatternValue>(std::uniform_int_distribution(0, 20)(random) == 0
+                                        ? 2
+                                        : std::uniform_int_distribution(0, 1)(random)));
+    }
+    const PatternMatrix patterns = with_bias(rows, inputs);
+    const std::vector<int> expected = literal_deletion_filter(patterns, targets);
+    inseparable += expected.empty() ? 0 : 1;
+    EXPECT_EQ(trainset::decide_separability(patterns, targets).conflict, expected)
+        << "round " << round;
+  }
+  // The random sets reach both answers often enough to mean something.
+  EXPECT_GT(inseparable, 50);
+  EXPECT_LT(inseparable, 250);
+}
+
+// A target-1 pattern needs w·x > 0 and a target-0 pattern w·x <= 0: a net
+// input of exactly 0 is on the side of target 0.
+TEST(Separates, ANetInputOfZeroBelongsToTarget0) {
+  // Under w = (1, 2, 0) the net inputs are 0 and 3; under (1, 2, -3), -3 and 0.
+  const PatternMatrix patterns = with_bias({{2, -1}, {1, 1}});
+  const struct {
+    const char* what;
+    std::vector<PatternValue> targets;
+    std::vector<std::int64_t> w;
+    bool separated;
+  } cases[] = {
+      {"0 with target 0, 3 with target 1", {0, 1}, {1, 2, 0}, true},
+      {"0 with target 1", {1, 1}, {1, 2, 0}, false},
+      {"-3 with target 0, 0 with target 1", {0, 1}, {1, 2, -3}, false},
+      {"-3 and 0, both with target 0", {0, 0}, {1, 2, -3}, true},
+      {"zero weights, an uncounted target and target 0", {2, 0}, {0, 0, 0}, true},
+      {"zero weights, an uncounted target and target 1", {2, 1}, {0, 0, 0}, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(trainset::separates(patterns, c.targets, c.w), c.separated) << c.what;
+  }
+}
+
+}  // namespace
