@@ -89,6 +89,8 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["conflict"] = static_cast<double>(verdict.conflict.size());
   state.counters["float_solves"] = verdict.work.float_solves;
   state.counters["exact_solves"] = verdict.work.exact_solves;
+  state.counters["certificates"] = verdict.work.certificates;
+  state.counters["certificate_misses"] = verdict.work.certificate_misses;
 }
 
 BENCHMARK_CAPTURE(BM_Check, and_4x3, and_set)->Unit(benchmark::kMicrosecond)->UseRealTime();

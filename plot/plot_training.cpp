@@ -96,6 +96,7 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   if (!end.conflict.empty()) {
     record.ending = Ending::not_separable;
     record.conflict = end.conflict;
+    record.multipliers = end.multipliers;
     return;
   }
   record.epochs = end.outcome.epochs;

@@ -50,12 +50,13 @@ struct TrainingRecord {
   Rule rule = Rule::perceptron;
   Ending ending = Ending::stable;
   std::int64_t epochs = 0;
-  std::int64_t corrections = 0;      // the perceptron rule: corrections over the whole run
-  std::int64_t period = 0;           // Ending::repeating: the period of the weights
-  std::vector<int> conflict = {};    // Ending::not_separable: the patterns of one conflict
-  int unreachable = 0;               // Ending::unreachable_target: the pattern
-  std::vector<double> weights = {};  // at the end of the run (zero when refused)
-  EpochColumns history = {};         // every epoch, summarised
+  std::int64_t corrections = 0;               // the perceptron rule: corrections over the whole run
+  std::int64_t period = 0;                    // Ending::repeating: the period of the weights
+  std::vector<int> conflict = {};             // Ending::not_separable: the patterns of one conflict
+  std::vector<std::string> multipliers = {};  // Ending::not_separable: the conflict's proof
+  int unreachable = 0;                        // Ending::unreachable_target: the pattern
+  std::vector<double> weights = {};           // at the end of the run (zero when refused)
+  EpochColumns history = {};                  // every epoch, summarised
   std::optional<trainset::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
 
   // True when training could never end.

@@ -15,6 +15,7 @@
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "training/check_before_training.h"
+#include "training/conflict_certificate.h"
 #include "training/departure.h"
 #include "training/progress_line.h"
 #include "trainset/training_text.h"
@@ -164,6 +165,14 @@ int run_training_plot(std::span<const std::string_view> arguments,
     progress.lines_written();
     progress.add_note(departure.note);
   };
+  // A refusal for a conflict is explained by its proof, as the trainers do.
+  const auto tell_proof = [&](const TrainingRecord& record) {
+    if (record.ending == Ending::not_separable && !record.multipliers.empty()) {
+      trainset::write_diagnostics(
+          console, trainset::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
+                                        record.multipliers, plot_set.labels));
+    }
+  };
   TrainingRecord record;
   if (options.request == Request::trace) {
     TraceWriter trace(console, plot_set.set.n);
@@ -180,6 +189,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
                         trainset::departure_text(departure, departure_label(plot_set, departure)));
         });
     progress.erase();
+    tell_proof(record);
     trace.flush();
   } else {
     EpochTrace watch;
@@ -190,6 +200,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
     }
     record = train_for_plot(plot_set, options.rule, watch, checking, warn);
     progress.erase();
+    tell_proof(record);
     write_picture(picture_name, training_picture(text, plot_set, record));
   }
   return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;

@@ -424,7 +424,23 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                        "neskoncilo.\r\n\r\n"}},
              .err = "perceptron_trainer: w.txt:1:1: warning: every label is a whole number, so "
                     "the first number of each line is read as its label, not as a value, and "
-                    "every pattern has 2 values (a line begins with its label)\n"}},
+                    "every pattern has 2 values (a line begins with its label)\n"
+                    "perceptron_trainer: proof: 1 (3) = 0 (1): both sides add up to the same "
+                    "inputs and bias, so no weights can part the targets\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "a proof with multipliers, its label escaped",
+             .files = {{"w.txt", "A 5 0\r\nB 0 1\r\nC\xe9 1 0\r\nD 2 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 1,
+             .left = {{"w1.dat",
+                       testing_support::bytes({5, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 2, 0, 1, 0})},
+                      {"vystup.txt",
+                       "Vzory 1, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
+                       "neskoncilo.\r\n\r\n"}},
+             .err = "perceptron_trainer: proof: 4*D (4) = A (1) + 3*C\\xe9 (3): both sides add "
+                    "up to the same inputs and bias, so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a target of 2: never corrected",
@@ -460,7 +476,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .status = 1,
              .left = {{"w1.dat", AND_STORE}},
              .err = "delta_trainer: w.txt:4:6: warning: the text ends inside pattern 4; its "
-                    "missing values (1 of 3) read as 0\n"}},
+                    "missing values (1 of 3) read as 0\n"
+                    "delta_trainer: proof: b (2) + c (3) = a (1) + d (4): both sides add up to "
+                    "the same inputs and bias, so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "an LF-only first pattern line after an empty line, numeric labels",

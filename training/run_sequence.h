@@ -5,11 +5,13 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "system/console.h"
 #include "system/runtime_error.h"
 #include "training/check_before_training.h"
+#include "training/conflict_certificate.h"
 #include "training/convert_for_training.h"
 #include "training/departure.h"
 #include "training/epoch_watch.h"
@@ -46,9 +48,10 @@ namespace trainset {
 // How a run came to its end once its set was converted.
 template <typename Outcome>
 struct RunEnd {
-  std::optional<int> unreachable;  // refused: this pattern's target cannot be produced
-  std::vector<int> conflict;       // refused: no weights separate these patterns
-  Outcome outcome{};               // trained, when neither of the above
+  std::optional<int> unreachable;        // refused: this pattern's target cannot be produced
+  std::vector<int> conflict;             // refused: no weights separate these patterns
+  std::vector<std::string> multipliers;  // the conflict's proof (SeparabilityVerdict)
+  Outcome outcome{};                     // trained, when neither of the above
 
   bool refused() const { return unreachable.has_value() || !conflict.empty(); }
   // True when training could never end, or was refused for that reason.
@@ -73,7 +76,9 @@ RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
     return end;
   }
   auto& patterns = open();
-  end.conflict = check_before_training(patterns, set, checking).conflict;
+  SeparabilityVerdict verdict = check_before_training(patterns, set, checking);
+  end.conflict = std::move(verdict.conflict);
+  end.multipliers = std::move(verdict.multipliers);
   if (end.conflict.empty()) {
     if constexpr (requires { Rule::train(patterns, set, w, watch, departed); }) {
       end.outcome = Rule::train(patterns, set, w, watch, departed);
@@ -140,6 +145,10 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   progress.erase();
   if (end.refused()) {
     Rule::report_refusal(console, refusal_line(end, set));
+    if (!end.conflict.empty() && !end.multipliers.empty()) {
+      write_diagnostics(
+          console, proof_line(Rule::PROGRAM, end.conflict, set.targets, end.multipliers, labels));
+    }
   } else {
     Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
   }

@@ -25,12 +25,19 @@ struct SeparabilityVerdict {
   // chained over a few inputs, say); the verdict then stands on the
   // rational simplex, or its last resort, alone.
   std::vector<std::int64_t> weights;
+  // When not separable: the proof, one positive decimal multiplier for each
+  // pattern of the conflict, in its order, with no common factor: the
+  // multiples of the target-1 patterns add up to those of the target-0 ones
+  // (certify_conflict). Empty in the rare case that it could not be had.
+  std::vector<std::string> multipliers;
   // How the answer was reached, for tests and measurements.
   struct Work {
-    int float_solves = 0;  // floating-point simplex runs
-    int float_limits = 0;  // of which cut off by their iteration or time limit
-    int exact_solves = 0;  // rational simplex runs
-    int last_resorts = 0;  // subsets decided by the exact simplex that always ends
+    int float_solves = 0;        // floating-point simplex runs
+    int float_limits = 0;        // of which cut off by their iteration or time limit
+    int exact_solves = 0;        // rational simplex runs
+    int last_resorts = 0;        // subsets decided by the exact simplex that always ends
+    int certificates = 0;        // conflicts confirmed by their null space alone
+    int certificate_misses = 0;  // conflicts whose null space did not confirm them
   } work;
 
   bool separable() const { return conflict.empty(); }

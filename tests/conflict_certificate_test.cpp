@@ -1,0 +1,179 @@
+#include "training/conflict_certificate.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "tests/test_support.h"
+#include "training/separability.h"
+
+namespace {
+
+using testing_support::only;
+using testing_support::with_bias;
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+// The identity that the multipliers claim, checked in 64-bit arithmetic:
+// the multiples of the target-1 patterns add up to those of the target-0
+// ones, component by component, the bias included.
+void expect_identity_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
+                           const std::vector<int>& conflict,
+                           const std::vector<std::string>& multipliers, const char* what) {
+  ASSERT_EQ(multipliers.size(), conflict.size()) << what;
+  std::vector<std::int64_t> difference(static_cast<std::size_t>(patterns.n), 0);
+  for (std::size_t k = 0; k < conflict.size(); ++k) {
+    const std::int64_t multiplier = std::stoll(multipliers[k]);
+    EXPECT_GT(multiplier, 0) << what;
+    const int sign = targets[static_cast<std::size_t>(conflict[k] - 1)] == 1 ? 1 : -1;
+    const auto x = patterns.pattern(conflict[k]);
+    for (std::size_t i = 0; i < difference.size(); ++i) {
+      difference[i] += sign * multiplier * x[i];
+    }
+  }
+  EXPECT_EQ(difference, std::vector<std::int64_t>(difference.size(), 0)) << what;
+}
+
+TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
+  const std::vector<std::vector<int>> cube = {{0, 0, 0}, {0, 0, 1}, {0, 1, 0}, {0, 1, 1},
+                                              {1, 0, 0}, {1, 0, 1}, {1, 1, 0}, {1, 1, 1}};
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    std::vector<int> conflict;
+    std::string identity;  // labelled A, B, C, ...
+  } cases[] = {
+      {.what = "XOR",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .conflict = {1, 2, 3, 4},
+       .identity = "B (2) + C (3) = A (1) + D (4)"},
+      {.what = "the same inputs with different targets",
+       .inputs = {{0, 0}, {1, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .conflict = {2, 4},
+       .identity = "B (2) = D (4)"},
+      {.what = "single inputs 5, 0, 1, 2 with targets 0, 1, 0, 1",
+       .inputs = {{5}, {0}, {1}, {2}},
+       .targets = {0, 1, 0, 1},
+       .conflict = {1, 3, 4},
+       .identity = "4*D (4) = A (1) + 3*C (3)"},
+      {.what = "3-input parity",
+       .inputs = cube,
+       .targets = {0, 1, 1, 0, 1, 0, 0, 1},
+       .conflict = {1, 2, 3, 4},
+       .identity = "B (2) + C (3) = A (1) + D (4)"},
+      {.what = "n = 1: the bias alone",
+       .inputs = {{}, {}, {}},
+       .targets = {0, 0, 1},
+       .conflict = {1, 3},
+       .identity = "C (3) = A (1)"},
+  };
+  const std::vector<std::string> labels = {"A", "B", "C", "D", "E", "F", "G", "H"};
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs, static_cast<int>(c.inputs[0].size()));
+    const trainset::SeparabilityVerdict verdict =
+        trainset::decide_separability(patterns, c.targets);
+    EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
+    EXPECT_EQ(verdict.work.certificates, 1) << c.what;
+    EXPECT_EQ(verdict.work.certificate_misses, 0) << c.what;
+    EXPECT_EQ(verdict.work.exact_solves, 0) << c.what;
+    expect_identity_holds(patterns, c.targets, verdict.conflict, verdict.multipliers, c.what);
+    EXPECT_EQ(trainset::proof_line("p", verdict.conflict, c.targets, verdict.multipliers, labels),
+              "p: proof: " + c.identity +
+                  ": both sides add up to the same inputs and bias, so no weights can part the "
+                  "targets\n")
+        << c.what;
+  }
+}
+
+TEST(ConflictCertificate, RefusesWhatIsNotAnIrreducibleConflict) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+  } cases[] = {
+      {.what = "separable (AND): the null vector has both signs",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 0, 0, 1}},
+      {.what = "XOR and a copy of pattern 1: the null space is a plane",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}},
+       .targets = {0, 1, 1, 0, 0}},
+      {.what = "a conflict and a pattern outside it: the null vector has a 0",
+       .inputs = {{0}, {0}, {5}},
+       .targets = {0, 1, 1}},
+      {.what = "one pattern: nothing to combine", .inputs = {{3}}, .targets = {1}},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs, static_cast<int>(c.inputs[0].size()));
+    std::vector<int> all;
+    for (int k = 1; k <= patterns.count; ++k) {
+      all.push_back(k);
+    }
+    EXPECT_FALSE(trainset::certify_conflict(patterns, c.targets, all).has_value()) << c.what;
+  }
+}
+
+// On every subset of small random sets, the certificate holds exactly when
+// the subset cannot be separated and can without any one of its patterns:
+// the equivalence between the trainers' condition (> 0 for target 1, <= 0
+// for target 0) and the strict one that the null space decides.
+TEST(ConflictCertificate, HoldsExactlyOnIrreducibleConflicts) {
+  std::mt19937 random(23);
+  std::uniform_int_distribution<int> value(-2, 2);
+  std::uniform_int_distribution<int> target(0, 1);
+  constexpr int PATTERNS = 5;
+  for (int round = 0; round < 30; ++round) {
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    for (int k = 0; k < PATTERNS; ++k) {
+      inputs.push_back({value(random), value(random)});
+      targets.push_back(static_cast<PatternValue>(target(random)));
+    }
+    const PatternMatrix patterns = with_bias(inputs, 2);
+    const auto separable = [&](const std::vector<int>& subset) {
+      const auto [part, part_targets] = only(patterns, targets, subset);
+      return trainset::decide_separability(part, part_targets).separable();
+    };
+    for (unsigned mask = 1; mask < (1u << PATTERNS); ++mask) {
+      std::vector<int> subset;
+      for (int k = 0; k < PATTERNS; ++k) {
+        if ((mask & (1u << k)) != 0) {
+          subset.push_back(k + 1);
+        }
+      }
+      bool irreducible = !separable(subset);
+      for (std::size_t left_out = 0; irreducible && left_out < subset.size(); ++left_out) {
+        std::vector<int> rest = subset;
+        rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
+        irreducible = rest.empty() || separable(rest);
+      }
+      const auto multipliers = trainset::certify_conflict(patterns, targets, subset);
+      ASSERT_EQ(multipliers.has_value(), irreducible) << "round " << round << ", mask " << mask;
+      if (multipliers) {
+        expect_identity_holds(patterns, targets, subset, *multipliers, "random subset");
+      }
+    }
+  }
+}
+
+TEST(ConflictCertificate, ProofLineTellsWhatItCannotShow) {
+  const std::vector<PatternValue> targets = {1, 0, 1, 0, 1, 0, 1, 0, 1};
+  const std::vector<std::string> labels = {"", "a\tb"};
+  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2}, targets,
+                                 std::vector<std::string>{"999999", "2"}, labels),
+            "p: proof: 999999*(1) = 2*a\\tb (2): both sides add up to the same inputs and bias, "
+            "so no weights can part the targets\n");
+  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2}, targets,
+                                 std::vector<std::string>{"1000000", "1"}, labels),
+            "p: proof: the multipliers of the conflict's identity are too large to show\n");
+  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, targets,
+                                 std::vector<std::string>(9, "1"), labels),
+            "p: proof: the 9 patterns of the conflict are too many to show as an identity\n");
+}
+
+}  // namespace

@@ -1,0 +1,150 @@
+#include "training/conflict_certificate.h"
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+#include <flint/fmpz_vec.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "system/shown_text.h"
+
+namespace trainset {
+namespace {
+
+// A FLINT integer matrix of `rows` by `columns`, all 0 at first.
+class IntegerMatrix {
+ public:
+  IntegerMatrix(slong rows, slong columns) { fmpz_mat_init(matrix_, rows, columns); }
+  ~IntegerMatrix() { fmpz_mat_clear(matrix_); }
+  IntegerMatrix(const IntegerMatrix&) = delete;
+  IntegerMatrix& operator=(const IntegerMatrix&) = delete;
+
+  fmpz* at(slong i, slong k) { return fmpz_mat_entry(matrix_, i, k); }
+  fmpz_mat_struct* get() { return matrix_; }
+
+ private:
+  fmpz_mat_t matrix_;
+};
+
+// One FLINT integer, 0 at first.
+class Integer {
+ public:
+  Integer() { fmpz_init(value_); }
+  ~Integer() { fmpz_clear(value_); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+
+  fmpz* get() { return value_; }
+
+ private:
+  fmpz_t value_;
+};
+
+// Frees the FLINT caches of the calling thread when it goes, after every
+// FLINT number declared after it has gone.
+class FlintCaches {
+ public:
+  FlintCaches() = default;
+  ~FlintCaches() { flint_cleanup(); }
+  FlintCaches(const FlintCaches&) = delete;
+  FlintCaches& operator=(const FlintCaches&) = delete;
+};
+
+std::string decimal(const fmpz* value) {
+  const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),
+                                                          &flint_free);
+  return std::string(text.get());
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& patterns,
+                                                         std::span<const PatternValue> targets,
+                                                         std::span<const int> conflict) {
+  const FlintCaches caches;
+  const auto rows = static_cast<slong>(patterns.n);
+  const auto columns = static_cast<slong>(conflict.size());
+  if (columns == 0) {
+    return std::nullopt;
+  }
+  IntegerMatrix signed_columns(rows, columns);
+  for (slong k = 0; k < columns; ++k) {
+    const int pattern = conflict[static_cast<std::size_t>(k)];
+    const PatternValue target = targets[static_cast<std::size_t>(pattern - 1)];
+    if (target != 0 && target != 1) {
+      return std::nullopt;
+    }
+    const std::span<const PatternValue> x = patterns.pattern(pattern);
+    for (slong i = 0; i < rows; ++i) {
+      const slong value = x[static_cast<std::size_t>(i)];
+      fmpz_set_si(signed_columns.at(i, k), target == 1 ? value : -value);
+    }
+  }
+  IntegerMatrix basis(columns, columns);
+  if (fmpz_mat_nullspace(basis.get(), signed_columns.get()) != 1) {
+    return std::nullopt;
+  }
+  // The null line's vector is column 0 of the basis.
+  Integer common;
+  const int sign = fmpz_sgn(basis.at(0, 0));
+  if (sign == 0) {
+    return std::nullopt;
+  }
+  for (slong k = 0; k < columns; ++k) {
+    if (fmpz_sgn(basis.at(k, 0)) != sign) {
+      return std::nullopt;
+    }
+    fmpz_gcd(common.get(), common.get(), basis.at(k, 0));
+  }
+  std::vector<std::string> multipliers;
+  multipliers.reserve(static_cast<std::size_t>(columns));
+  Integer multiplier;
+  for (slong k = 0; k < columns; ++k) {
+    fmpz_divexact(multiplier.get(), basis.at(k, 0), common.get());
+    fmpz_abs(multiplier.get(), multiplier.get());
+    multipliers.push_back(decimal(multiplier.get()));
+  }
+  return multipliers;
+}
+
+std::string proof_line(std::string_view program, std::span<const int> conflict,
+                       std::span<const PatternValue> targets,
+                       std::span<const std::string> multipliers,
+                       std::span<const std::string> labels) {
+  std::string line(program);
+  line += ": proof: ";
+  if (conflict.size() > SHOWN_PROOF_PATTERNS) {
+    line += "the ";
+    line += std::to_string(conflict.size());
+    line += " patterns of the conflict are too many to show as an identity\n";
+    return line;
+  }
+  for (const std::string& multiplier : multipliers) {
+    if (multiplier.size() > SHOWN_MULTIPLIER_DIGITS) {
+      line += "the multipliers of the conflict's identity are too large to show\n";
+      return line;
+    }
+  }
+  std::string sides[2];
+  for (std::size_t k = 0; k < conflict.size() && k < multipliers.size(); ++k) {
+    const auto pattern = static_cast<std::size_t>(conflict[k]);
+    std::string& side = sides[targets[pattern - 1] == 1 ? 0 : 1];
+    if (!side.empty()) {
+      side.append(" + ");
+    }
+    if (multipliers[k] != "1") {
+      side.append(multipliers[k]).append("*");
+    }
+    if (pattern - 1 < labels.size() && !labels[pattern - 1].empty()) {
+      side.append(shown_text(labels[pattern - 1])).append(" ");
+    }
+    side.append("(").append(std::to_string(pattern)).append(")");
+  }
+  line.append(sides[0]).append(" = ").append(sides[1]);
+  line += ": both sides add up to the same inputs and bias, so no weights can part the targets\n";
+  return line;
+}
+
+}  // namespace trainset
