@@ -900,7 +900,7 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
   GTEST_SKIP() << "the sanitizers need more address space than the limits here";
 #endif
   RunOptions limited;
-  limited.address_space_limit = rlim_t{22} << 20;
+  limited.address_space_limit = rlim_t{20} << 20;
   std::mt19937 random(120);
   const std::string hard = testing_support::training_text(
       testing_support::random_patterns(random, 120, 255, 32767, testing_support::Targets::random));
@@ -913,13 +913,13 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
       "it checks a large set that no weights separate)\n";
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
-                  {.what = "XOR within 22 MiB",
+                  {.what = "XOR within 20 MiB",
                    .files = {{"xor.txt", XOR_TEXT}},
                    .typed = "xor\n",
                    .out = refused,
                    .status = 1,
                    .options = limited},
-                  {.what = "255 x 120 of 16 bits, not separable, beyond 22 MiB",
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 20 MiB",
                    .files = {{"hard.txt", hard}},
                    .typed = "hard\n",
                    .out = out_of_memory,
@@ -929,14 +929,14 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
               });
   check_cases(PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
               {
-                  {.what = "XOR within 22 MiB",
+                  {.what = "XOR within 20 MiB",
                    .files = {{"xor.txt", XOR_TEXT}},
                    .typed = "xor\n",
                    .out = "",
                    .status = 1,
                    .left = {{"vystup.txt", refused}},
                    .options = limited},
-                  {.what = "255 x 120 of 16 bits, not separable, beyond 22 MiB",
+                  {.what = "255 x 120 of 16 bits, not separable, beyond 20 MiB",
                    .files = {{"hard.txt", hard}},
                    .typed = "hard\n",
                    .out = out_of_memory,
