@@ -14,7 +14,8 @@
 // - the separability check stops only with 215, under the strict policy; a
 //   "separable" verdict's weights separate the set in exact arithmetic; a
 //   conflict holds counted patterns in ascending order, cannot be separated,
-//   and leaving out any one of its patterns makes the rest separable.
+//   and leaving out any one of its patterns makes the rest separable; its
+//   certificate (the null space of its signed patterns) holds.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <span>
 #include <string>
@@ -33,6 +35,7 @@
 #include "perceptron/perceptron_training.h"
 #include "tests/test_sets.h"
 #include "training/check_before_training.h"
+#include "training/conflict_certificate.h"
 #include "training/exact_witness.h"
 #include "trainset/dialogue.h"
 #include "trainset/file_names.h"
@@ -195,6 +198,13 @@ void check_separability(const trainset::FileNames& names, trainset::TrainingSet&
   const auto [part, part_targets] = only(patterns, targets, conflict);
   const trainset::SeparabilityVerdict alone = trainset::decide_separability(part, part_targets);
   check(alone.conflict.size() == conflict.size(), "the conflict alone is not its own conflict");
+  // Its certificate: the one line of the signed patterns' null space, with
+  // every multiplier positive, is what the verdict carries.
+  const std::optional<std::vector<std::string>> certificate =
+      trainset::certify_conflict(patterns, targets, conflict);
+  check(certificate.has_value(), "a conflict without a certificate");
+  check(verdict.multipliers.empty() || verdict.multipliers == *certificate,
+        "the verdict's multipliers are not the conflict's certificate");
   for (std::size_t left_out = 0; left_out < conflict.size(); ++left_out) {
     std::vector<int> rest = conflict;
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
