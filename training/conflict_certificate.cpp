@@ -9,48 +9,10 @@
 #include <memory>
 
 #include "system/shown_text.h"
+#include "training/flint_numbers.h"
 
 namespace trainset {
 namespace {
-
-// A FLINT integer matrix of `rows` by `columns`, all 0 at first.
-class IntegerMatrix {
- public:
-  IntegerMatrix(slong rows, slong columns) { fmpz_mat_init(matrix_, rows, columns); }
-  ~IntegerMatrix() { fmpz_mat_clear(matrix_); }
-  IntegerMatrix(const IntegerMatrix&) = delete;
-  IntegerMatrix& operator=(const IntegerMatrix&) = delete;
-
-  fmpz* at(slong i, slong k) { return fmpz_mat_entry(matrix_, i, k); }
-  fmpz_mat_struct* get() { return matrix_; }
-
- private:
-  fmpz_mat_t matrix_;
-};
-
-// One FLINT integer, 0 at first.
-class Integer {
- public:
-  Integer() { fmpz_init(value_); }
-  ~Integer() { fmpz_clear(value_); }
-  Integer(const Integer&) = delete;
-  Integer& operator=(const Integer&) = delete;
-
-  fmpz* get() { return value_; }
-
- private:
-  fmpz_t value_;
-};
-
-// Frees the FLINT caches of the calling thread when it goes, after every
-// FLINT number declared after it has gone.
-class FlintCaches {
- public:
-  FlintCaches() = default;
-  ~FlintCaches() { flint_cleanup(); }
-  FlintCaches(const FlintCaches&) = delete;
-  FlintCaches& operator=(const FlintCaches&) = delete;
-};
 
 std::string decimal(const fmpz* value) {
   const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),

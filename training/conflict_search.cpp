@@ -13,8 +13,7 @@ bool contains(const std::vector<int>& sorted, int j) {
 }  // namespace
 
 std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
-                                 FarkasProgram::Inseparable inseparable,
-                                 SeparabilityVerdict::Work& work) {
+                                 FarkasProgram::Inseparable inseparable, SolveWork& work) {
   // The shortest leading run of columns that cannot be separated ends at
   // `end`: columns 1 ... known_separable can be, columns 1 ... end cannot,
   // and `proof` lies within 1 ... end and holds end.

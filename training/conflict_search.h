@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "training/farkas_program.h"
-#include "training/separability.h"
+#include "training/solve_work.h"
 
 namespace trainset {
 
@@ -14,7 +14,6 @@ namespace trainset {
 // columns together cannot be separated. Answers that a subset cannot be
 // separated rest on what `inseparable` allows.
 std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
-                                 FarkasProgram::Inseparable inseparable,
-                                 SeparabilityVerdict::Work& work);
+                                 FarkasProgram::Inseparable inseparable, SolveWork& work);
 
 }  // namespace trainset

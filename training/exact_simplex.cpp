@@ -10,24 +10,10 @@
 #include <string>
 
 #include "training/exact_witness.h"
+#include "training/flint_numbers.h"
 
 namespace trainset {
 namespace {
-
-// One FLINT integer, 0 at first.
-class Integer {
- public:
-  Integer() { fmpz_init(value_); }
-  ~Integer() { fmpz_clear(value_); }
-  Integer(const Integer&) = delete;
-  Integer& operator=(const Integer&) = delete;
-
-  fmpz* get() { return value_; }
-  const fmpz* get() const { return value_; }
-
- private:
-  fmpz_t value_;
-};
 
 // A vector of `length` FLINT integers, all 0 at first.
 class IntegerVector {
@@ -45,35 +31,6 @@ class IntegerVector {
  private:
   slong length_;
   fmpz* values_;
-};
-
-// A square FLINT integer matrix of `size` rows, the identity at first.
-class IntegerMatrix {
- public:
-  explicit IntegerMatrix(slong size) {
-    fmpz_mat_init(matrix_, size, size);
-    fmpz_mat_one(matrix_);
-  }
-  ~IntegerMatrix() { fmpz_mat_clear(matrix_); }
-  IntegerMatrix(const IntegerMatrix&) = delete;
-  IntegerMatrix& operator=(const IntegerMatrix&) = delete;
-
-  // Entry (i, k), both 0-based.
-  fmpz* at(slong i, slong k) { return fmpz_mat_entry(matrix_, i, k); }
-  const fmpz* at(slong i, slong k) const { return fmpz_mat_entry(matrix_, i, k); }
-
- private:
-  fmpz_mat_t matrix_;
-};
-
-// Frees the FLINT caches of the calling thread when it goes, after every
-// FLINT number declared after it has gone.
-class FlintCaches {
- public:
-  FlintCaches() = default;
-  ~FlintCaches() { flint_cleanup(); }
-  FlintCaches(const FlintCaches&) = delete;
-  FlintCaches& operator=(const FlintCaches&) = delete;
 };
 
 // f += g * a for a pattern's coefficient a. FLINT 2.9's fmpz_addmul_si gets
@@ -143,9 +100,10 @@ class FarkasPhaseOne {
         coefficients_(static_cast<std::size_t>(m_) * pattern_of_column_.size()),
         basic_(static_cast<std::size_t>(m_)),
         is_basic_(pattern_of_column_.size(), false),
-        adj_(m_),
+        adj_(m_, m_),
         multipliers_(m_),
         alpha_(m_) {
+    fmpz_mat_one(adj_.get());
     fmpz_one(det_.get());
     for (int i = 0; i < m_; ++i) {
       basic_[static_cast<std::size_t>(i)] = i;

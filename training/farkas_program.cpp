@@ -90,7 +90,7 @@ void FarkasProgram::set_active(int j, bool on) {
 }
 
 FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights weights,
-                                            SeparabilityVerdict::Work& work) {
+                                            SolveWork& work) {
   Answer answer;
   bool any_one = false;
   for (int j = 1; j <= columns(); ++j) {
@@ -182,7 +182,7 @@ void FarkasProgram::set_margin_objective(bool margin) {
   }
 }
 
-bool FarkasProgram::solve_float(SeparabilityVerdict::Work& work) {
+bool FarkasProgram::solve_float(SolveWork& work) {
   for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
     ++work.float_solves;
     int ret = 0;
@@ -198,7 +198,7 @@ bool FarkasProgram::solve_float(SeparabilityVerdict::Work& work) {
   return false;
 }
 
-bool FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
+bool FarkasProgram::solve_exact(SolveWork& work) {
   ++work.exact_solves;
   int ret = 0;
   guarded_solver_call([&] { ret = glp_exact(lp_, &exact_parm_); });
@@ -215,7 +215,7 @@ bool FarkasProgram::solve_exact(SeparabilityVerdict::Work& work) {
   return ret == 0 && (status == GLP_OPT || status == GLP_UNBND);
 }
 
-FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SeparabilityVerdict::Work& work) {
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   ++work.last_resorts;
   std::vector<int> subset;
   for (int j = 1; j <= columns(); ++j) {

@@ -7,7 +7,7 @@
 #include <span>
 #include <vector>
 
-#include "training/separability.h"
+#include "training/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
@@ -75,7 +75,7 @@ class FarkasProgram {
   // Inseparable::floating may rest on the floating-point solver alone (its
   // proof then too), to be confirmed later. Weights are looked for only
   // under Weights::wanted.
-  Answer decide(Inseparable inseparable, Weights weights, SeparabilityVerdict::Work& work);
+  Answer decide(Inseparable inseparable, Weights weights, SolveWork& work);
 
  private:
   // The problem keeps the LU factors of its last basis for the floating
@@ -107,7 +107,7 @@ class FarkasProgram {
   // standard basis with the other pricing and ratio test. True when either
   // found an optimum; otherwise the caller decides by the rational simplex,
   // which starts from the standard basis.
-  bool solve_float(SeparabilityVerdict::Work& work);
+  bool solve_float(SolveWork& work);
 
   // Runs the rational simplex from the current basis, and from the standard
   // basis if that one is exactly singular. The program always has the
@@ -115,11 +115,11 @@ class FarkasProgram {
   // with an optimum or, for the margin objective on patterns without the
   // bias, an unbounded ray: true then. False when it was cut off by its
   // iteration bound, or failed.
-  bool solve_exact(SeparabilityVerdict::Work& work);
+  bool solve_exact(SolveWork& work);
 
   // Decides the current subset by decide_exactly, which always ends, for
   // when the rational simplex did not.
-  Answer decide_by_last_resort(SeparabilityVerdict::Work& work);
+  Answer decide_by_last_resort(SolveWork& work);
 
   // The row duals of the margin program, scaled by a power of two and
   // rounded to integers, if that separates the current subset; smaller

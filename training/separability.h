@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "training/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
@@ -31,14 +32,8 @@ struct SeparabilityVerdict {
   // (certify_conflict). Empty in the rare case that it could not be had.
   std::vector<std::string> multipliers;
   // How the answer was reached, for tests and measurements.
-  struct Work {
-    int float_solves = 0;        // floating-point simplex runs
-    int float_limits = 0;        // of which cut off by their iteration or time limit
-    int exact_solves = 0;        // rational simplex runs
-    int last_resorts = 0;        // subsets decided by the exact simplex that always ends
-    int certificates = 0;        // conflicts confirmed by their null space alone
-    int certificate_misses = 0;  // conflicts whose null space did not confirm them
-  } work;
+  using Work = SolveWork;
+  Work work;
 
   bool separable() const { return conflict.empty(); }
 };

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+
+namespace trainset {
+
+// FLINT's numbers as objects that free themselves, for the check's exact
+// integer arithmetic.
+
+// One FLINT integer, 0 at first.
+class Integer {
+ public:
+  Integer() { fmpz_init(value_); }
+  ~Integer() { fmpz_clear(value_); }
+  Integer(const Integer&) = delete;
+  Integer& operator=(const Integer&) = delete;
+
+  fmpz* get() { return value_; }
+  const fmpz* get() const { return value_; }
+
+ private:
+  fmpz_t value_;
+};
+
+// A matrix of FLINT integers, all 0 at first.
+class IntegerMatrix {
+ public:
+  IntegerMatrix(slong rows, slong columns) { fmpz_mat_init(matrix_, rows, columns); }
+  ~IntegerMatrix() { fmpz_mat_clear(matrix_); }
+  IntegerMatrix(const IntegerMatrix&) = delete;
+  IntegerMatrix& operator=(const IntegerMatrix&) = delete;
+
+  // Entry (i, k), both 0-based.
+  fmpz* at(slong i, slong k) { return fmpz_mat_entry(matrix_, i, k); }
+  const fmpz* at(slong i, slong k) const { return fmpz_mat_entry(matrix_, i, k); }
+  fmpz_mat_struct* get() { return matrix_; }
+
+ private:
+  fmpz_mat_t matrix_;
+};
+
+// Frees the FLINT caches of the calling thread when it goes, after every
+// FLINT number declared after it has gone.
+class FlintCaches {
+ public:
+  FlintCaches() = default;
+  ~FlintCaches() { flint_cleanup(); }
+  FlintCaches(const FlintCaches&) = delete;
+  FlintCaches& operator=(const FlintCaches&) = delete;
+};
+
+}  // namespace trainset

@@ -1,0 +1,15 @@
+#pragma once
+
+namespace trainset {
+
+// How a separability answer was reached, counted for tests and measurements.
+struct SolveWork {
+  int float_solves = 0;        // floating-point simplex runs
+  int float_limits = 0;        // of which cut off by their iteration or time limit
+  int exact_solves = 0;        // rational simplex runs
+  int last_resorts = 0;        // subsets decided by the exact simplex that always ends
+  int certificates = 0;        // conflicts confirmed by their null space alone
+  int certificate_misses = 0;  // conflicts whose null space did not confirm them
+};
+
+}  // namespace trainset
