@@ -97,12 +97,12 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
 }
 
 // The whole run of a trainer program on `console`: ask for the name (or take
-// `operand` as the line typed at the prompt),
-// convert the text into the locked store (its warnings on the diagnostics), check and train on the
-// pattern store with the status line, erase the line, report. A departure
-// of the rule's arithmetic is warned of on the diagnostics as it happens,
-// and kept in the status line. Returns the exit status, or throws
-// RuntimeError.
+// `operand` as the line typed at the prompt), convert the text into the
+// locked store (its warnings on the diagnostics), check and train on the
+// pattern store with the status line, erase the line, report; a refused
+// conflict's proof goes to the diagnostics. A departure of the rule's
+// arithmetic is warned of on the diagnostics as it happens, and kept in the
+// status line. Returns the exit status, or throws RuntimeError.
 template <typename Rule>
 int run_trainer(const Console& console, const std::optional<std::string>& operand = std::nullopt) {
   const FileNames names = ask_file_names(console, Rule::BANNER, operand);
