@@ -29,4 +29,22 @@ void EpochColumns::add(std::int64_t epoch, std::int64_t mistakes, std::span<cons
   columns_.push_back({epoch, epoch, mistakes, mistakes, std::vector<double>(w.begin(), w.end())});
 }
 
+std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns,
+                                        std::size_t group) {
+  std::vector<EpochColumn> merged;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    const EpochColumn& column = columns[i];
+    if (i % group == 0) {
+      merged.push_back(column);
+      continue;
+    }
+    EpochColumn& into = merged.back();
+    into.last = column.last;
+    into.fewest = std::min(into.fewest, column.fewest);
+    into.most = std::max(into.most, column.most);
+    into.weights = column.weights;
+  }
+  return merged;
+}
+
 }  // namespace plot

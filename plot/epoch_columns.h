@@ -38,4 +38,9 @@ class EpochColumns {
   std::int64_t width_ = 1;
 };
 
+// `columns` merged `group` at a time, in order (the last merged column may
+// take fewer): each spans their epochs, keeps the fewest and the most of
+// them and the weights of the last.
+std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns, std::size_t group);
+
 }  // namespace plot

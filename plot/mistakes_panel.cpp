@@ -1,6 +1,7 @@
 #include "plot/mistakes_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -148,9 +149,18 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
   if (record.ending == Ending::repeating) {
     draw_period_band(svg, frame, sx, record);
   }
-  const auto& columns = record.history.columns();
-  const bool single = record.history.width() == 1;
+  // Columns narrower than about 2 pixels would blur into grey: they are
+  // merged until each is at least that wide, a column then summarising its
+  // epochs by the fewest and the most mistakes of one of them.
+  constexpr double NARROWEST = 2;
   const double slot = frame.width / static_cast<double>(record.epochs);
+  const double column_pixels = slot * static_cast<double>(record.history.width());
+  const auto group = static_cast<std::size_t>(std::ceil(NARROWEST / column_pixels - 1e-9));
+  const std::vector<EpochColumn> columns =
+      group > 1 ? merged_columns(record.history.columns(), group) : record.history.columns();
+  const std::int64_t width =
+      record.history.width() * static_cast<std::int64_t>(std::max<std::size_t>(group, 1));
+  const bool single = width == 1;
   const std::vector<Bar> bars = merged_bars(columns, single);
   if (!single) {
     draw_fewest(svg, frame, bars, sx, sy);
@@ -160,7 +170,7 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
   if (single && slot >= 16) {
     draw_values(svg, columns, sx, sy);
   }
-  return mistakes_legend(record);
+  return mistakes_legend(record, width);
 }
 
 }  // namespace plot

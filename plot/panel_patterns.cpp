@@ -50,13 +50,20 @@ bool any_named(const std::vector<int>& ks, const std::vector<int>& ringed) {
   });
 }
 
+std::vector<Marker> markers_at(const PlotSet& plot_set, const std::vector<int>& ks);
+
 // Keeps labels off the markers and rings.
-void take_marker_room(LabelPlacer& placer, PlacedPatterns& placed, const std::vector<int>& ringed,
-                      double scale) {
+void take_marker_room(LabelPlacer& placer, const PlotSet& plot_set, const TrainingRecord& record,
+                      PlacedPatterns& placed, const std::vector<int>& ringed, double scale) {
   for (const Key& key : placed.order) {
     const auto [x, y] = key;
-    placer.take({x - 8 * scale, y - 8 * scale, x + 8 * scale, y + 8 * scale});
+    // Markers side by side take more room, and so does the mark on the line.
+    const double half = markers_at(plot_set, placed.at_place[key]).size() > 1 ? 14 : 8;
+    placer.take({x - half * scale, y - 8 * scale, x + half * scale, y + 8 * scale});
     for (const int k : placed.at_place[key]) {
+      if (on_final_line(plot_set, record, k)) {
+        placer.take({x - 10 * scale, y - 10 * scale, x + 10 * scale, y + 10 * scale});
+      }
       if (std::find(ringed.begin(), ringed.end(), k) != ringed.end()) {
         placer.take({x - 13 * scale, y - 13 * scale, x + 13 * scale, y + 13 * scale});
       }
@@ -64,31 +71,50 @@ void take_marker_room(LabelPlacer& placer, PlacedPatterns& placed, const std::ve
   }
 }
 
-// One marker of each target present at a place, then the rings.
-void draw_markers(SvgFragment& svg, const PlotSet& plot_set, PlacedPatterns& placed,
-                  const std::vector<int>& ringed, double scale) {
+// The markers of the targets among the patterns `ks` at one place, in the
+// order target 1, target 0, other.
+std::vector<Marker> markers_at(const PlotSet& plot_set, const std::vector<int>& ks) {
+  std::vector<Marker> markers;
+  for (const Marker marker : {Marker::target_1, Marker::target_0, Marker::other}) {
+    if (std::any_of(ks.begin(), ks.end(),
+                    [&](int k) { return marker_of(plot_set.set.target(k)) == marker; })) {
+      markers.push_back(marker);
+    }
+  }
+  return markers;
+}
+
+// One marker of each target present at a place, side by side where there
+// are several so that none hides another, then the rings and the marks on
+// the final line.
+void draw_markers(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                  PlacedPatterns& placed, const std::vector<int>& ringed, double scale) {
   svg.open_group("g", {{"id", "patterns"}});
-  // Hollow squares first, so a filled circle at the same place shows inside.
-  for (const Marker marker : {Marker::target_0, Marker::other, Marker::target_1}) {
-    for (const Key& key : placed.order) {
-      for (const int k : placed.at_place[key]) {
-        if (marker_of(plot_set.set.target(k)) == marker) {
-          draw_marker(svg, marker, key.first, key.second, scale);
-          break;
-        }
-      }
+  for (const Key& key : placed.order) {
+    const std::vector<Marker> markers = markers_at(plot_set, placed.at_place[key]);
+    const double step = 11 * scale;
+    double x = key.first - step * static_cast<double>(markers.size() - 1) / 2;
+    for (const Marker marker : markers) {
+      draw_marker(svg, marker, x, key.second, scale);
+      x += step;
     }
   }
   for (const Key& key : placed.order) {
-    if (any_named(placed.at_place[key], ringed)) {
+    const std::vector<int>& ks = placed.at_place[key];
+    if (std::any_of(ks.begin(), ks.end(),
+                    [&](int k) { return on_final_line(plot_set, record, k); })) {
+      draw_on_line_mark(svg, key.first, key.second, scale);
+    }
+    if (any_named(ks, ringed)) {
       draw_ring(svg, key.first, key.second, scale);
     }
   }
   svg.close_group();
 }
 
-// One label a place where it finds room; returns how many patterns went
-// without.
+// One label a place where it finds room: beside its marker, else farther
+// off with a leader line to it, crossing no line where it can; returns how
+// many patterns went without.
 int draw_labels(SvgFragment& svg, const PlotSet& plot_set, LabelPlacer& placer,
                 PlacedPatterns& placed) {
   // Labels only while they can be read: beyond this, they would cover the plane.
@@ -101,11 +127,33 @@ int draw_labels(SvgFragment& svg, const PlotSet& plot_set, LabelPlacer& placer,
       left_out += static_cast<int>(ks.size());
       continue;
     }
-    const std::string text = place_label(plot_set, ks);
-    const auto spot = placer.place(text, SMALL_SIZE, spots_around(key.first, key.second));
+    const std::string text =
+        ks.size() > 1 ? join({place_count_label(ks.size()), ": ", place_label(plot_set, ks)})
+                      : place_label(plot_set, ks);
+    const auto [x, y] = key;
+    bool leader = false;
+    auto spot = placer.place(text, SMALL_SIZE, spots_around(x, y), false);
+    if (!spot) {
+      spot = placer.place(text, SMALL_SIZE, spots_farther(x, y), false);
+      leader = spot.has_value();
+    }
+    if (!spot) {
+      spot = placer.place(text, SMALL_SIZE, spots_around(x, y));
+    }
     if (!spot) {
       left_out += static_cast<int>(ks.size());
       continue;
+    }
+    if (leader) {
+      const Box box = text_box(text, spot->x, spot->y, spot->anchor, SMALL_SIZE);
+      const double to_x = std::clamp(x, box.x0, box.x1);
+      const double to_y = std::clamp(y, box.y0, box.y1);
+      svg.element("line", {{"x1", x},
+                           {"y1", y},
+                           {"x2", to_x},
+                           {"y2", to_y},
+                           {"stroke", MUTED},
+                           {"stroke-width", 0.8}});
     }
     svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}}, text);
   }
@@ -126,15 +174,33 @@ std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord
   return chosen;
 }
 
-int draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
-                  LabelPlacer& placer, std::span<const Point> places) {
+bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k) {
+  if (record.epochs == 0) {
+    return false;
+  }
+  const auto x = plot_set.patterns.pattern(k);
+  double sum = 0;
+  for (std::size_t i = 0; i < x.size(); ++i) {
+    sum += record.weights[i] * static_cast<double>(x[i]);
+  }
+  return sum == 0;
+}
+
+PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                            LabelPlacer& placer, std::span<const Point> places) {
   PlacedPatterns placed = group_by_place(places);
   const std::vector<int> ringed = named_patterns(record);
   // Markers shrink where many patterns crowd the plane.
   const double scale = plot_set.set.pattern_count > 60 ? 0.7 : 1.0;
-  take_marker_room(placer, placed, ringed, scale);
-  draw_markers(svg, plot_set, placed, ringed, scale);
-  return draw_labels(svg, plot_set, placer, placed);
+  take_marker_room(placer, plot_set, record, placed, ringed, scale);
+  draw_markers(svg, plot_set, record, placed, ringed, scale);
+  PatternsDrawn drawn;
+  for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
+    drawn.on_line += on_final_line(plot_set, record, k) ? 1 : 0;
+  }
+  drawn.shared = placed.order.size() < places.size();
+  drawn.left_out = draw_labels(svg, plot_set, placer, placed);
+  return drawn;
 }
 
 }  // namespace plot

@@ -17,9 +17,21 @@ namespace plot {
 std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord& record,
                                    trainset::PatternValue target, std::span<const Point> places);
 
-// Draws the patterns, grouped by place, with rings and labels. Returns how
-// many labels found no room.
-int draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
-                  LabelPlacer& placer, std::span<const Point> places);
+// What draw_patterns drew, for the legend.
+struct PatternsDrawn {
+  int left_out = 0;     // patterns whose label found no room
+  int on_line = 0;      // patterns exactly on the final line or threshold
+  bool shared = false;  // a place holds more than one pattern
+};
+
+// True when pattern k lies exactly on the boundary of the final weights of
+// a run that trained: w·x = 0, where the unit gives 0.
+bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k);
+
+// Draws the patterns, grouped by place, with rings, marks on the final line
+// and labels: at one place, each target among the patterns has its marker,
+// side by side, and the label starts with their count ("×2: ...").
+PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
+                            LabelPlacer& placer, std::span<const Point> places);
 
 }  // namespace plot

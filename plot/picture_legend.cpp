@@ -36,6 +36,35 @@ void draw_patch_symbol(SvgFragment& svg, Symbol symbol, double x, double mid) {
       svg.element("rect",
                   {{"x", x}, {"y", mid - 6}, {"width", 18}, {"height", 12}, {"fill", REPEAT_BAND}});
       break;
+    case Symbol::grid_positive:
+    case Symbol::grid_negative:
+      svg.element("rect", {{"x", x + 3},
+                           {"y", mid - 6},
+                           {"width", 12},
+                           {"height", 12},
+                           {"fill", symbol == Symbol::grid_positive ? TARGET_1 : TARGET_0},
+                           {"stroke", GRID}});
+      break;
+    case Symbol::hull_areas:
+      svg.element("polygon", {{"points", join({number_text(x), ",", number_text(mid + 6), " ",
+                                               number_text(x + 12), ",", number_text(mid + 6), " ",
+                                               number_text(x + 6), ",", number_text(mid - 6)})},
+                              {"fill", TARGET_1},
+                              {"fill-opacity", 0.12},
+                              {"stroke", TARGET_1},
+                              {"stroke-opacity", 0.7},
+                              {"stroke-width", 2},
+                              {"stroke-dasharray", "6 3"}});
+      svg.element("polygon", {{"points", join({number_text(x + 6), ",", number_text(mid - 6), " ",
+                                               number_text(x + 18), ",", number_text(mid - 6), " ",
+                                               number_text(x + 12), ",", number_text(mid + 6)})},
+                              {"fill", TARGET_0},
+                              {"fill-opacity", 0.12},
+                              {"stroke", TARGET_0},
+                              {"stroke-opacity", 0.7},
+                              {"stroke-width", 2},
+                              {"stroke-dasharray", "6 3"}});
+      break;
     default:
       break;
   }
@@ -82,6 +111,31 @@ void draw_stroke_symbol(SvgFragment& svg, Symbol symbol, double x, double mid) {
                              {"stroke-dasharray", "6 3"}});
       }
       break;
+    case Symbol::spans:
+      for (const auto& [from, colour] : {std::pair{-4.0, TARGET_1}, std::pair{4.0, TARGET_0}}) {
+        svg.element("line", {{"x1", x},
+                             {"y1", mid + from},
+                             {"x2", x + 18},
+                             {"y2", mid + from},
+                             {"stroke", colour},
+                             {"stroke-opacity", 0.7},
+                             {"stroke-width", 3}});
+      }
+      break;
+    case Symbol::boundary:
+      svg.element("line", {{"x1", x},
+                           {"y1", mid - 1},
+                           {"x2", x + 18},
+                           {"y2", mid - 1},
+                           {"stroke", INK},
+                           {"stroke-width", 2.2}});
+      svg.element("line", {{"x1", x},
+                           {"y1", mid + 2},
+                           {"x2", x + 18},
+                           {"y2", mid + 2},
+                           {"stroke", TARGET_0},
+                           {"stroke-width", 2}});
+      break;
     default:
       break;
   }
@@ -121,6 +175,15 @@ void draw_symbol(SvgFragment& svg, const LegendLine& line, double x, double mid)
     case Symbol::other_target:
       draw_marker(svg, Marker::other, sx, mid);
       break;
+    case Symbol::on_line:
+      draw_marker(svg, Marker::target_0, sx, mid);
+      draw_on_line_mark(svg, sx, mid, 1);
+      break;
+    case Symbol::grid_positive:
+    case Symbol::grid_negative:
+    case Symbol::hull_areas:
+      draw_patch_symbol(svg, line.symbol, x, mid);
+      break;
     case Symbol::ring:
       svg.element("circle", {{"cx", sx},
                              {"cy", mid},
@@ -140,6 +203,8 @@ void draw_symbol(SvgFragment& svg, const LegendLine& line, double x, double mid)
     case Symbol::earlier_lines:
     case Symbol::path:
     case Symbol::hulls:
+    case Symbol::spans:
+    case Symbol::boundary:
       draw_stroke_symbol(svg, line.symbol, x, mid);
       break;
     case Symbol::weight:

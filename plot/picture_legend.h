@@ -20,7 +20,13 @@ struct LegendLine {
     earlier_lines,
     path,
     ring,
-    hulls,
+    hulls,       // the conflict's hulls that are segments
+    hull_areas,  // the conflict's hulls that are areas
+    spans,       // the conflict's spans on the axis of one input
+    boundary,    // the final line or threshold with its edge on the side of output 0
+    on_line,     // a pattern exactly on it
+    grid_positive,
+    grid_negative,
     bars,
     fewest_bars,
     repeat_band,

@@ -57,6 +57,15 @@ void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double sca
   }
 }
 
+void draw_on_line_mark(SvgFragment& svg, double x, double y, double scale) {
+  svg.element("circle", {{"cx", x},
+                         {"cy", y},
+                         {"r", 9 * scale},
+                         {"fill", "none"},
+                         {"stroke", TARGET_0},
+                         {"stroke-width", 1.5}});
+}
+
 void draw_ring(SvgFragment& svg, double x, double y, double scale) {
   svg.element("circle", {{"cx", x},
                          {"cy", y},
@@ -94,6 +103,21 @@ std::vector<LabelPlacer::Spot> spots_around(double x, double y) {
           {x, y + 21, "middle"},    {x + 9, y - 9, "start"}, {x + 9, y + 18, "start"},
           {x - 9, y - 9, "end"},    {x - 9, y + 18, "end"},  {x + 16, y + 4, "start"},
           {x - 16, y + 4, "end"},   {x, y - 18, "middle"},   {x, y + 27, "middle"}};
+}
+
+std::vector<LabelPlacer::Spot> spots_farther(double x, double y) {
+  std::vector<LabelPlacer::Spot> spots;
+  for (const double d : {30.0, 44.0, 60.0}) {
+    spots.push_back({x + d, y + 4, "start"});
+    spots.push_back({x - d, y + 4, "end"});
+    spots.push_back({x, y - d, "middle"});
+    spots.push_back({x, y + d + 8, "middle"});
+    spots.push_back({x + d * 0.7, y - d * 0.7, "start"});
+    spots.push_back({x - d * 0.7, y - d * 0.7, "end"});
+    spots.push_back({x + d * 0.7, y + d * 0.7 + 8, "start"});
+    spots.push_back({x - d * 0.7, y + d * 0.7 + 8, "end"});
+  }
+  return spots;
 }
 
 std::optional<LabelPlacer::Spot> LabelPlacer::place(std::string_view text, double size,

@@ -68,6 +68,10 @@ Marker marker_of(trainset::PatternValue target);
 // where many patterns crowd).
 void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double scale = 1);
 
+// The mark of a pattern exactly on the final line or threshold, which
+// gives output 0 there: a solid ring in the colour of target 0.
+void draw_on_line_mark(SvgFragment& svg, double x, double y, double scale);
+
 // A ring around a pattern that the outcome names.
 void draw_ring(SvgFragment& svg, double x, double y, double scale);
 
@@ -115,9 +119,12 @@ class LabelPlacer {
   bool collides(const Box& box) const {
     return std::any_of(taken_.begin(), taken_.end(), [&](const Box& b) { return b.overlaps(box); });
   }
+  // A label that only touches a line reads as crossed too: the box is
+  // taken a little larger.
   bool crosses_segment(const Box& box) const {
+    const Box near{box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2};
     return std::any_of(segments_.begin(), segments_.end(),
-                       [&](const auto& s) { return segment_crosses(s.first, s.second, box); });
+                       [&](const auto& s) { return segment_crosses(s.first, s.second, near); });
   }
 
   Box frame_;
@@ -127,5 +134,9 @@ class LabelPlacer {
 
 // Spots around a marker at (x, y), the nearest first.
 std::vector<LabelPlacer::Spot> spots_around(double x, double y);
+
+// Spots farther from a marker at (x, y), for a label that found no room
+// nearer; such a label is joined to its marker by a leader line.
+std::vector<LabelPlacer::Spot> spots_farther(double x, double y);
 
 }  // namespace plot

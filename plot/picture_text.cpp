@@ -4,6 +4,7 @@
 
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
+#include "training/conflict_certificate.h"
 #include "training/report_sentences.h"
 
 namespace plot {
@@ -100,16 +101,31 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
   const std::vector<double>& w = record.weights;
   legend.push_back(fires_line(drawn.fires_share));
   if (drawn.final_line) {
-    legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "line")});
+    // The unit fires where w·x > 0: the line itself, drawn with an edge on
+    // the side of output 0, belongs to that side.
+    legend.push_back({LegendLine::Symbol::boundary,
+                      join({final_line_text(record, "line"), "; on it w\u00B7x = 0: output 0"})});
   } else {
     legend.push_back({LegendLine::Symbol::none,
                       w[0] == 0 && w[1] == 0 ? "w1 = w2 = 0: no line, the bias weight decides alone"
                                              : "the final line lies outside the view"});
   }
+  if (drawn.on_line > 0) {
+    legend.push_back(
+        {LegendLine::Symbol::on_line,
+         join({plural(drawn.on_line, "pattern", "patterns"), " exactly on the line: output 0"})});
+  }
   if (drawn.earlier_lines > 0) {
-    legend.push_back({LegendLine::Symbol::earlier_lines,
-                      drawn.numbered ? "the lines after earlier epochs (numbered)"
-                                     : "the lines after earlier epochs, older ones fainter"});
+    const std::string which =
+        drawn.earlier_lines == drawn.earlier_candidates
+            ? std::string(drawn.numbered ? "the lines after earlier epochs (numbered)"
+                                         : "the lines after earlier epochs, older ones fainter")
+            : join({"the lines after ", std::to_string(drawn.earlier_lines), " of the ",
+                    std::to_string(drawn.earlier_candidates),
+                    " earlier epochs with a line of their own, spread evenly from epoch ",
+                    std::to_string(drawn.earlier_first), " to ", std::to_string(drawn.earlier_last),
+                    ", older ones fainter"});
+    legend.push_back({LegendLine::Symbol::earlier_lines, which});
   }
   if (drawn.unseen.empty()) {
     return;
@@ -138,7 +154,16 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
         return join({"ended after ", plural(record.epochs, "epoch", "epochs"), ", ",
                      plural(record.corrections, "correction", "corrections")});
       }
-      return join({"ended after ", plural(record.epochs, "epoch", "epochs")});
+      return join({"ended after ", plural(record.epochs, "epoch", "epochs"), ", ",
+                   plural(record.mistakes, "error", "errors")});
+    case Ending::stopped:
+      return join(
+          {"stopped after ", plural(record.epochs, "epoch", "epochs"),
+           record.stop == Stop::max_epochs ? " as --max-epochs asked" : " by an interrupt (Ctrl-C)",
+           ", before training ended: ",
+           record.rule == Rule::perceptron ? plural(record.mistakes, "correction", "corrections")
+                                           : plural(record.mistakes, "error", "errors"),
+           " so far"});
     case Ending::repeating:
       return join({"weights repeat after ", plural(record.epochs, "epoch", "epochs"),
                    " with period ", std::to_string(record.period)});
@@ -154,12 +179,17 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
 }
 
 std::string heading_text(std::string_view text_name, Rule rule) {
-  return join({shown_bytes(text_name, 60), " \u00B7 ", rule_name(rule), " rule"});
+  // The file's own name: a long path as typed says little.
+  const std::size_t slash = text_name.find_last_of('/');
+  const std::string_view name =
+      slash == std::string_view::npos ? text_name : text_name.substr(slash + 1);
+  return join({shown_bytes(name, 60), " \u00B7 ", rule_name(rule), " rule"});
 }
 
 std::string consequence_text(const TrainingRecord& record) {
   switch (record.ending) {
     case Ending::stable:
+    case Ending::stopped:
       break;
     case Ending::repeating:
       return "so training would never end: it was stopped";
@@ -209,14 +239,41 @@ std::vector<std::string> weight_lines(const TrainingRecord& record, double width
   return lines;
 }
 
-std::string_view left_panel_title(int n) {
+std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid) {
+  // A run refused before training has no line, threshold or weights to show.
+  const bool trained = record.epochs > 0;
   if (n == 3) {
-    return "Patterns and the line w1\u00B7x1 + w2\u00B7x2 + w3 = 0";
+    return trained ? "Patterns and the line w1\u00B7x1 + w2\u00B7x2 + w3 = 0"
+                   : "Patterns in the plane of x1 and x2";
   }
   if (n == 2) {
-    return "Patterns and the threshold of w1\u00B7x1 + w2";
+    return trained ? "Patterns and the threshold of w1\u00B7x1 + w2" : "Patterns on the axis of x1";
+  }
+  if (record.ending == Ending::not_separable) {
+    return "The patterns no weights separate";
+  }
+  if (grid && trained) {
+    return "Input weights after the last epoch";
   }
   return "Weights after each epoch";
+}
+
+std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record) {
+  if (record.ending != Ending::not_separable || record.multipliers.empty()) {
+    return {};
+  }
+  // The trainers' line for standard error without its program's name and
+  // its line end.
+  constexpr std::string_view PREFIX = "training_plot: ";
+  std::string line = trainset::proof_line("training_plot", record.conflict, plot_set.set.targets,
+                                          record.multipliers, plot_set.labels);
+  if (line.starts_with(PREFIX)) {
+    line.erase(0, PREFIX.size());
+  }
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) {
+    line.pop_back();
+  }
+  return line;
 }
 
 std::string_view right_panel_title(Rule rule) {
@@ -285,8 +342,12 @@ Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record,
     add_plane_lines(legend, record, drawn);
   }
   add_ring_line(legend, record);
+  if (drawn.shared) {
+    legend.push_back({LegendLine::Symbol::none,
+                      "\u00D7N: N patterns at the same inputs, every target among them drawn"});
+  }
   if (drawn.hulls) {
-    legend.push_back({LegendLine::Symbol::hulls,
+    legend.push_back({drawn.hull_areas ? LegendLine::Symbol::hull_areas : LegendLine::Symbol::hulls,
                       "the hulls of their target-1 and target-0 patterns meet: no line can "
                       "part them"});
   }
@@ -301,7 +362,8 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
   if (record.epochs > 0) {
     legend.push_back(fires_line(drawn.fires_share));
     if (drawn.threshold_shown) {
-      legend.push_back({LegendLine::Symbol::final_line, final_line_text(record, "threshold")});
+      legend.push_back({LegendLine::Symbol::boundary, join({final_line_text(record, "threshold"),
+                                                            "; at it w\u00B7x = 0: output 0"})});
     } else {
       legend.push_back(
           {LegendLine::Symbol::none,
@@ -309,6 +371,11 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
                ? join({"the threshold x1 = ", with_minus_sign(number_text(*drawn.threshold, 2)),
                        " lies far outside"})
                : "w1 = 0: no threshold, the bias weight decides alone"});
+    }
+    if (drawn.on_line > 0) {
+      legend.push_back(
+          {LegendLine::Symbol::on_line, join({plural(drawn.on_line, "pattern", "patterns"),
+                                              " exactly at the threshold: output 0"})});
     }
     if (drawn.path) {
       legend.push_back(
@@ -320,8 +387,12 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
     }
   }
   add_ring_line(legend, record);
+  if (drawn.shared) {
+    legend.push_back(
+        {LegendLine::Symbol::none, "patterns at the same input stand one above the other"});
+  }
   if (drawn.spans) {
-    legend.push_back({LegendLine::Symbol::hulls,
+    legend.push_back({LegendLine::Symbol::spans,
                       "the spans of their target-1 and target-0 inputs meet: no threshold "
                       "can part them"});
   }
@@ -329,7 +400,7 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
   return legend;
 }
 
-Legend weights_legend(std::span<const WeightStyle> styles, bool distinct) {
+Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted) {
   Legend legend;
   const std::size_t n = styles.size();
   if (distinct) {
@@ -346,21 +417,23 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct) {
                       styles[0].colour, ""});
     legend.push_back({LegendLine::Symbol::weight, join({weight_name(n - 1), ", the bias weight"}),
                       styles[n - 1].colour, ""});
-    legend.push_back(
-        {LegendLine::Symbol::none, "\u00D7N at the right: how many input weights end there"});
+    if (counted) {
+      legend.push_back(
+          {LegendLine::Symbol::none, "\u00D7N at the right: how many input weights end there"});
+    }
   }
   legend.push_back({LegendLine::Symbol::none, inputs_note(n)});
   return legend;
 }
 
-Legend mistakes_legend(const TrainingRecord& record) {
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
   Legend legend;
   const std::string_view word = mistakes_word(record.rule);
-  if (record.history.width() == 1) {
+  if (width == 1) {
     legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
   } else {
     legend.push_back(
-        {LegendLine::Symbol::bars, join({"a column: ", std::to_string(record.history.width()),
+        {LegendLine::Symbol::bars, join({"a column: ", std::to_string(width),
                                          " epochs, up to the most ", word, " of one of them"})});
     legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
   }
@@ -372,6 +445,48 @@ Legend mistakes_legend(const TrainingRecord& record) {
                                   " epochs end with the weights they started with"})});
   }
   return legend;
+}
+
+}  // namespace plot
+
+namespace plot {
+
+Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof) {
+  Legend legend;
+  legend.push_back({LegendLine::Symbol::target_1, "target 1"});
+  legend.push_back({LegendLine::Symbol::target_0, "target 0"});
+  legend.push_back(
+      {LegendLine::Symbol::none,
+       join({"no weights give output 1 to the target-1 patterns of these ",
+             std::to_string(record.conflict.size()), " and output 0 to the target-0 ones"})});
+  if (proof) {
+    legend.push_back({LegendLine::Symbol::none,
+                      "times: the sum of times \u00D7 (inputs, 1) over the target-1 patterns "
+                      "equals that over the target-0 ones, the identity above"});
+  }
+  legend.push_back(
+      {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});
+  return legend;
+}
+
+Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int width, int height) {
+  Legend legend;
+  legend.push_back({LegendLine::Symbol::none,
+                    join({"a cell per input, w1 at the top left, row by row: ",
+                          std::to_string(width), " \u00D7 ", std::to_string(height)})});
+  legend.push_back({LegendLine::Symbol::grid_positive, "a weight above 0: the input pushes to 1"});
+  legend.push_back({LegendLine::Symbol::grid_negative, "a weight below 0: the input pushes to 0"});
+  legend.push_back({LegendLine::Symbol::none, "white: weight 0, the input does not count"});
+  legend.push_back({LegendLine::Symbol::none,
+                    join({weight_name(record.weights.size() - 1), ", the bias weight: ",
+                          with_minus_sign(weight_text(record.weights.back()))})});
+  legend.push_back(
+      {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});
+  return legend;
+}
+
+std::string place_count_label(std::size_t count) {
+  return join({"\u00D7", std::to_string(count)});
 }
 
 }  // namespace plot

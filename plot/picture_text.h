@@ -32,13 +32,20 @@ std::string consequence_text(const TrainingRecord& record);
 // where that first happened and what it means; empty without a wrap.
 std::string departure_sentence(const PlotSet& plot_set, const TrainingRecord& record);
 
+// The identity that proves a refused conflict, as the trainers write it on
+// standard error without the program's name ("proof: B (2) + C (3) = A (1)
+// + D (4): ..."), or the sentence telling that it is too large to show;
+// empty for other runs.
+std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record);
+
 // The lines of text under the title, at most `most` of `width` pixels: the
 // weights, the bias weight last.
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width, std::size_t most);
 
-// The titles of the left panel (by the number of values `n` of a pattern)
-// and of the right one.
-std::string_view left_panel_title(int n);
+// The titles of the left panel (by the number of values `n` of a pattern,
+// the run, and whether the input weights are drawn as an image) and of the
+// right one.
+std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid);
 std::string_view right_panel_title(Rule rule);
 
 // What the rule counts in each epoch: "errors" or "corrections".
@@ -71,14 +78,20 @@ std::string inputs_note(std::size_t n);
 
 // What the panel of two inputs drew, for its legend.
 struct PlaneDrawn {
-  double fires_share = 0;            // of the view, where the unit fires
-  bool final_line = false;           // the final line crosses the view
-  std::size_t earlier_lines = 0;     // lines of earlier epochs drawn,
-  bool numbered = false;             // each labelled with its epoch
-  std::vector<std::int64_t> unseen;  // epochs whose line misses the view,
-  bool unseen_listed = false;        // few enough to be listed
-  bool hulls = false;                // the conflict's hulls
-  int left_out = 0;                  // labels without room
+  double fires_share = 0;              // of the view, where the unit fires
+  bool final_line = false;             // the final line crosses the view
+  std::size_t earlier_lines = 0;       // lines of earlier epochs drawn,
+  bool numbered = false;               // each labelled with its epoch
+  std::vector<std::int64_t> unseen;    // epochs whose line misses the view,
+  bool unseen_listed = false;          // few enough to be listed
+  std::size_t earlier_candidates = 0;  // earlier epochs with a line of their own,
+  std::int64_t earlier_first = 0;      // the first and the last of them drawn
+  std::int64_t earlier_last = 0;
+  bool hulls = false;       // the conflict's hulls,
+  bool hull_areas = false;  // either of them an area
+  int on_line = 0;          // patterns exactly on the final line
+  bool shared = false;      // a place holds more than one pattern
+  int left_out = 0;         // labels without room
 };
 
 // The legend of the panel of two inputs.
@@ -91,6 +104,8 @@ struct ThresholdDrawn {
   bool threshold_shown = false;     // inside the view
   bool path = false;                // the threshold after each epoch
   bool spans = false;               // the conflict's spans
+  int on_line = 0;                  // patterns exactly at the final threshold
+  bool shared = false;              // a place holds more than one pattern
   int left_out = 0;                 // labels without room
 };
 
@@ -107,10 +122,20 @@ struct WeightStyle {
 // The legend of the weights after each epoch, `styles` holding those of
 // all the weights: one line per weight when they are `distinct`, else one
 // for the input weights and one for the bias weight; then why the weights
-// are drawn.
-Legend weights_legend(std::span<const WeightStyle> styles, bool distinct);
+// are drawn, and, when `counted`, what a count at the right end means.
+Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted);
 
-// The legend of the chart of the mistakes per epoch.
-Legend mistakes_legend(const TrainingRecord& record);
+// The legend of the chart of the mistakes per epoch, drawn in columns of
+// `width` epochs each.
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width);
+
+// The legend of the table of a conflict, with the `proof` column or not.
+Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof);
+
+// The legend of the input weights drawn as an image of `width` × `height`.
+Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int width, int height);
+
+// The label beside patterns at one place that are more than one: "×2".
+std::string place_count_label(std::size_t count);
 
 }  // namespace plot

@@ -30,7 +30,8 @@ using EpochSegments = std::vector<std::pair<std::int64_t, std::pair<Point, Point
 
 // End-of-epoch weights to draw faded: at most `most` of the columns before
 // the last epoch, spread evenly, oldest first, each with its epoch.
-EpochWeights earlier_weights(const TrainingRecord& record, std::size_t most) {
+EpochWeights earlier_weights(const TrainingRecord& record, std::size_t most,
+                             std::size_t& candidate_count) {
   // A line that is the final one (its weights a positive multiple of the
   // final weights) would only hide under it.
   auto same_line = [&](const std::vector<double>& v) {
@@ -53,6 +54,7 @@ EpochWeights earlier_weights(const TrainingRecord& record, std::size_t most) {
     }
   }
   EpochWeights chosen;
+  candidate_count = candidates.size();
   const std::size_t count = std::min(most, candidates.size());
   for (std::size_t i = 0; i < count; ++i) {
     // Evenly spread, always ending with the newest.
@@ -182,6 +184,23 @@ bool draw_final_line(SvgFragment& svg, const PlaneView& view, const std::vector<
   }
   const Point p = view.pixel(segment->first);
   const Point q = view.pixel(segment->second);
+  // The edge on the side of output 0: the line belongs to that side. The
+  // unit fires along the gradient of w·x, which in pixels is (w1 / kx,
+  // w2 / ky) for the scales' pixels per unit kx and ky.
+  const double kx = (view.sx.end - view.sx.start) / (view.x.hi - view.x.lo);
+  const double ky = (view.sy.end - view.sy.start) / (view.y.hi - view.y.lo);
+  const double gx = w[0] / kx;
+  const double gy = w[1] / ky;
+  const double length = std::hypot(gx, gy);
+  const double ox = -gx / length * 2.2;
+  const double oy = -gy / length * 2.2;
+  svg.element("line", {{"id", "zero-side"},
+                       {"x1", p.x + ox},
+                       {"y1", p.y + oy},
+                       {"x2", q.x + ox},
+                       {"y2", q.y + oy},
+                       {"stroke", TARGET_0},
+                       {"stroke-width", 2}});
   svg.element("line", {{"id", "final-line"},
                        {"x1", p.x},
                        {"y1", p.y},
@@ -195,9 +214,10 @@ bool draw_final_line(SvgFragment& svg, const PlaneView& view, const std::vector<
 
 // A set that no weights separate: the hull of its conflict's target-1
 // patterns and that of its target-0 patterns, which always meet. True when
-// either is more than a point (a point is its ring).
+// either is more than a point (a point is its ring); `areas` tells whether
+// either is an area rather than a segment.
 bool draw_conflict_hulls(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
-                         std::span<const Point> places) {
+                         std::span<const Point> places, bool& areas) {
   if (record.ending != Ending::not_separable) {
     return false;
   }
@@ -211,6 +231,7 @@ bool draw_conflict_hulls(SvgFragment& svg, const PlotSet& plot_set, const Traini
       points += join({points.empty() ? "" : " ", number_text(p.x), ",", number_text(p.y)});
     }
     if (hull.size() >= 3) {
+      areas = true;
       svg.element("polygon", {{"points", points},
                               {"fill", colour},
                               {"fill-opacity", 0.12},
@@ -282,7 +303,8 @@ EpochSegments draw_lines(SvgFragment& svg, const Frame& frame, const PlaneView& 
 
 Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                         const TrainingRecord& record) {
-  const EpochWeights earlier = earlier_weights(record, MOST_FADED);
+  std::size_t candidates = 0;
+  const EpochWeights earlier = earlier_weights(record, MOST_FADED, candidates);
   const PlaneView view = plane_view(frame, plot_set, record, earlier);
   draw_axes(svg, frame, view.sx, nice_ticks(view.x, 6, 1), "x1 (first input)", view.sy,
             nice_ticks(view.y, 6, 1), "x2 (second input)");
@@ -296,13 +318,21 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
     const auto x = plot_set.patterns.pattern(k);
     places.push_back(view.pixel({static_cast<double>(x[0]), static_cast<double>(x[1])}));
   }
-  drawn.hulls = draw_conflict_hulls(svg, plot_set, record, places);
-  drawn.left_out = draw_patterns(svg, plot_set, record, placer, places);
+  drawn.hulls = draw_conflict_hulls(svg, plot_set, record, places, drawn.hull_areas);
+  const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
+  drawn.left_out = patterns.left_out;
+  drawn.on_line = patterns.on_line;
+  drawn.shared = patterns.shared;
   if (!faded.empty() && faded.size() <= MOST_EPOCH_LABELS) {
     label_earlier_lines(svg, faded, placer);
   }
 
   drawn.earlier_lines = faded.size();
+  drawn.earlier_candidates = candidates;
+  if (!faded.empty()) {
+    drawn.earlier_first = faded.front().first;
+    drawn.earlier_last = faded.back().first;
+  }
   drawn.numbered = faded.size() <= MOST_EPOCH_LABELS;
   drawn.unseen_listed = earlier.size() <= MOST_EPOCH_LABELS;
   return plane_legend(plot_set, record, drawn);

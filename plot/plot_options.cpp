@@ -7,6 +7,24 @@
 #include "system/shown_text.h"
 
 namespace plot {
+namespace {
+
+// A whole number from 1 to `most` written in decimal digits alone.
+std::optional<std::int64_t> count_of(std::string_view text, std::int64_t most) {
+  if (text.empty() || text.size() > 18) {
+    return std::nullopt;
+  }
+  std::int64_t value = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') {
+      return std::nullopt;
+    }
+    value = value * 10 + (c - '0');
+  }
+  return value >= 1 && value <= most ? std::optional(value) : std::nullopt;
+}
+
+}  // namespace
 
 PlotOptions parse_options(std::span<const std::string_view> arguments) {
   PlotOptions options;
@@ -21,6 +39,8 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   };
   int rules = 0;
   int outputs = 0;
+  int max_epochs = 0;
+  int grids = 0;
   int texts = 0;
   bool options_end = false;
   for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -75,12 +95,44 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       } else {
         options.output = std::string(*file);
       }
+    } else if (name == "--max-epochs") {
+      if (++max_epochs == 2) {
+        wrong("--max-epochs given more than once");
+      }
+      const auto text = value();
+      const auto count = text ? count_of(*text, MOST_EPOCHS_ASKED) : std::nullopt;
+      if (!count) {
+        wrong(text ? "--max-epochs takes a whole number from 1, not " + trainset::quoted_text(*text)
+                   : std::string("--max-epochs needs a number of epochs"));
+      } else {
+        options.max_epochs = *count;
+      }
+    } else if (name == "--grid") {
+      if (++grids == 2) {
+        wrong("--grid given more than once");
+      }
+      const auto text = value();
+      const std::size_t by = text ? text->find('x') : std::string_view::npos;
+      const auto width =
+          by != std::string_view::npos ? count_of(text->substr(0, by), 255) : std::nullopt;
+      const auto height =
+          by != std::string_view::npos ? count_of(text->substr(by + 1), 255) : std::nullopt;
+      if (!width || !height) {
+        wrong(text ? "--grid takes WxH, two whole numbers from 1 such as 5x7, not " +
+                         trainset::quoted_text(*text)
+                   : std::string("--grid needs WxH, such as 5x7"));
+      } else {
+        options.grid = PlotOptions::Grid{static_cast<int>(*width), static_cast<int>(*height)};
+      }
     } else {
       wrong("unknown option " + trainset::quoted_text(argument));
     }
   }
   if (trace && options.output) {
     wrong("--trace writes no picture, so it takes no --output");
+  }
+  if (trace && options.grid) {
+    wrong("--trace writes no picture, so it takes no --grid");
   }
   if (help) {
     options.request = PlotOptions::Request::help;

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <type_traits>
 
 #include "delta/delta_rule.h"
 #include "perceptron/perceptron_rule.h"
@@ -61,33 +62,61 @@ PlotSet read_plot_set(const std::string& text_name, Rule rule) {
 
 namespace {
 
+// Thrown out of the epoch loop, through the rule's code, when a run is to
+// stop before its end.
+struct StopTraining {};
+
 // Trains by `Rule` on the patterns in memory through the run sequence's
 // checks and epoch loop, and keeps in `record` how the run ended and every
 // epoch, the weights as the picture's doubles.
 template <typename Rule>
 void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace& trace,
-              const std::function<void()>& checking, const trainset::DepartureWatch& departed) {
+              const std::function<void()>& checking, const trainset::DepartureWatch& departed,
+              const TrainingStops& stops) {
   using Weight = typename Rule::Weight;
   trainset::TrainingSet set = plot_set.set;
   const auto n = static_cast<std::size_t>(set.n);
   trainset::MemoryPatterns patterns(plot_set.patterns, Rule::LIMITS);
   std::vector<Weight> w(n, 0);
   std::vector<double> seen(n, 0.0);
-  const trainset::RunEnd<typename Rule::Outcome> end = trainset::check_and_train<Rule>(
-      set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking,
-      [&](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> weights) {
-        seen.assign(weights.begin(), weights.end());
-        record.history.add(epochs, mistakes, seen);
-        if (trace) {
-          trace(epochs, mistakes, seen);
-        }
-      },
-      [&](const trainset::Departure& departure) {
-        record.departure = departure;
-        if (departed) {
-          departed(departure);
-        }
-      });
+  trainset::RunEnd<typename Rule::Outcome> end;
+  try {
+    end = trainset::check_and_train<Rule>(
+        set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking,
+        [&](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> weights) {
+          seen.assign(weights.begin(), weights.end());
+          record.history.add(epochs, mistakes, seen);
+          record.epochs = epochs;
+          record.mistakes += mistakes;
+          if (trace) {
+            trace(epochs, mistakes, seen);
+          }
+          // An epoch without a mistake ends the run by itself.
+          if (mistakes != 0) {
+            if (stops.max_epochs && epochs >= *stops.max_epochs) {
+              record.stop = Stop::max_epochs;
+              throw StopTraining{};
+            }
+            if (stops.interrupted && stops.interrupted()) {
+              record.stop = Stop::interrupt;
+              throw StopTraining{};
+            }
+          }
+        },
+        [&](const trainset::Departure& departure) {
+          record.departure = departure;
+          if (departed) {
+            departed(departure);
+          }
+        });
+  } catch (const StopTraining&) {
+    record.ending = Ending::stopped;
+    record.weights = seen;
+    if constexpr (std::is_same_v<Rule, perceptron::PerceptronRule>) {
+      record.corrections = record.mistakes;
+    }
+    return;
+  }
   if (end.unreachable) {
     record.ending = Ending::unreachable_target;
     record.unreachable = *end.unreachable;
@@ -114,14 +143,15 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
 
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
                               const std::function<void()>& checking,
-                              const trainset::DepartureWatch& departed) {
+                              const trainset::DepartureWatch& departed,
+                              const TrainingStops& stops) {
   TrainingRecord record;
   record.rule = rule;
   record.weights.assign(static_cast<std::size_t>(plot_set.set.n), 0.0);
   if (rule == Rule::delta) {
-    train_by<delta::DeltaRule>(plot_set, record, trace, checking, departed);
+    train_by<delta::DeltaRule>(plot_set, record, trace, checking, departed, stops);
   } else {
-    train_by<perceptron::PerceptronRule>(plot_set, record, trace, checking, departed);
+    train_by<perceptron::PerceptronRule>(plot_set, record, trace, checking, departed, stops);
   }
   return record;
 }

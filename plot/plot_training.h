@@ -43,7 +43,11 @@ enum class Ending {
   repeating,           // the end-of-epoch weights repeat: training never ends
   not_separable,       // no weight vector separates the set: refused before training
   unreachable_target,  // the delta rule: a target other than 0 or 1, refused before training
+  stopped,             // stopped before its end: at the epochs asked for, or by an interrupt
 };
+
+// Why a run was stopped before its end.
+enum class Stop { max_epochs, interrupt };
 
 // Everything the picture shows of a run.
 struct TrainingRecord {
@@ -51,6 +55,8 @@ struct TrainingRecord {
   Ending ending = Ending::stable;
   std::int64_t epochs = 0;
   std::int64_t corrections = 0;               // the perceptron rule: corrections over the whole run
+  std::int64_t mistakes = 0;                  // errors or corrections over all the epochs run
+  Stop stop = Stop::max_epochs;               // Ending::stopped: why
   std::int64_t period = 0;                    // Ending::repeating: the period of the weights
   std::vector<int> conflict = {};             // Ending::not_separable: the patterns of one conflict
   std::vector<std::string> multipliers = {};  // Ending::not_separable: the conflict's proof
@@ -60,7 +66,7 @@ struct TrainingRecord {
   std::optional<trainset::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
 
   // True when training could never end.
-  bool never_ends() const { return ending != Ending::stable; }
+  bool never_ends() const { return ending != Ending::stable && ending != Ending::stopped; }
 };
 
 // Told of every epoch as it ends: its number, its mistakes (errors of the
@@ -72,14 +78,24 @@ using EpochTrace =
 // ("-20"), any other value in the shortest form that reads back the same.
 std::string weight_text(double w);
 
+// What may stop a run before its end: a number of epochs, after which it
+// stops unless its last epoch ended it; `interrupted`, asked after every
+// epoch, when it says so.
+struct TrainingStops {
+  std::optional<std::int64_t> max_epochs = std::nullopt;
+  std::function<bool()> interrupted = {};
+};
+
 // Trains by `rule` on `plot_set` with the rule code of its program, with the
 // same checks before the first epoch. `trace`, when given, is told of every
 // epoch; `checking`, now and then while the check whether weights can
 // separate the set is running; `departed`, of the first wrap of the
 // perceptron rule's 16-bit sums as it happens. Throws RuntimeError as the
-// program would.
+// program would. A run that `stops` ends is Ending::stopped with the
+// epochs run so far and the weights after the last of them.
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {},
                               const std::function<void()>& checking = {},
-                              const trainset::DepartureWatch& departed = {});
+                              const trainset::DepartureWatch& departed = {},
+                              const TrainingStops& stops = {});
 
 }  // namespace plot

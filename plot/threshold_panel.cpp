@@ -146,7 +146,18 @@ void draw_path(SvgFragment& svg, const PathRuns& runs, std::size_t columns, Labe
   svg.close_group();
 }
 
-void draw_threshold_line(SvgFragment& svg, const Frame& frame, double x, LabelPlacer& placer) {
+// The threshold, with its edge on the side of output 0 (where w1 > 0, the
+// left): the threshold itself gives 0.
+void draw_threshold_line(SvgFragment& svg, const Frame& frame, double x, double w1,
+                         LabelPlacer& placer) {
+  const double edge = w1 > 0 ? x - 2.2 : x + 2.2;
+  svg.element("line", {{"id", "zero-side"},
+                       {"x1", edge},
+                       {"y1", frame.y},
+                       {"x2", edge},
+                       {"y2", frame.bottom()},
+                       {"stroke", TARGET_0},
+                       {"stroke-width", 2}});
   svg.element("line", {{"id", "threshold"},
                        {"x1", x},
                        {"y1", frame.y},
@@ -254,12 +265,19 @@ void label_path_ends(SvgFragment& svg, const PathRuns& runs, std::int64_t first_
 Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                             const TrainingRecord& record) {
   const AxisView view = axis_view(frame, plot_set, record);
-  draw_axes(svg, frame, view.sx, nice_ticks(view.x, 7, 1), "x1 (the input)", Scale{{0, 1}, 0, 1},
-            {}, "");
+  const double row_y = frame.bottom() - 34;  // the axis the patterns stand on
+  // The epochs of the threshold's path, from the top down.
+  std::vector<double> epoch_ticks;
+  Scale epoch_scale{{0, 1}, 0, 1};
+  if (record.epochs > 1) {
+    epoch_scale = Scale{{1, static_cast<double>(record.epochs)}, frame.y + 30, row_y - 28};
+    epoch_ticks = nice_ticks({1, static_cast<double>(record.epochs)}, 4, 1);
+  }
+  draw_axes(svg, frame, view.sx, nice_ticks(view.x, 7, 1), "x1 (the input)", epoch_scale,
+            epoch_ticks, record.epochs > 1 ? "epoch (path, down)" : "");
 
   LabelPlacer placer(frame);
   ThresholdDrawn drawn{.threshold = view.threshold, .threshold_shown = view.threshold_shown};
-  const double row_y = frame.bottom() - 34;  // the axis the patterns stand on
   if (record.epochs > 0) {
     drawn.fires_share = draw_fires(svg, frame, view, record.weights);
   }
@@ -275,12 +293,17 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
   }
   const double threshold_x = view.threshold_shown ? view.sx.at(*view.threshold) : 0;
   if (view.threshold_shown) {
-    draw_threshold_line(svg, frame, threshold_x, placer);
+    draw_threshold_line(svg, frame, threshold_x, record.weights[0], placer);
   }
 
   const std::vector<Point> places = stacked_places(plot_set, view, row_y);
   drawn.spans = draw_conflict_spans(svg, plot_set, record, places, row_y);
-  drawn.left_out = draw_patterns(svg, plot_set, record, placer, places);
+  const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
+  drawn.left_out = patterns.left_out;
+  drawn.on_line = patterns.on_line;
+  for (std::size_t i = 1; i < places.size(); ++i) {
+    drawn.shared = drawn.shared || places[i].y != row_y;
+  }
   if (view.threshold_shown) {
     label_threshold(svg, frame, *view.threshold, threshold_x, placer);
   }

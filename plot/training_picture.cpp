@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "plot/conflict_table.h"
+#include "plot/grid_panel.h"
 #include "plot/mistakes_panel.h"
 #include "plot/picture_legend.h"
 #include "plot/picture_parts.h"
@@ -28,6 +30,7 @@ struct TitleBlock {
   std::vector<std::string> outcome_lines;
   std::string consequence;
   std::string departure;
+  std::vector<std::string> proof;
   std::vector<std::string> weights;
 
   // The room the outcome's lines after the first take.
@@ -35,7 +38,7 @@ struct TitleBlock {
     return OUTCOME_STEP * static_cast<double>(outcome_lines.size() - 1);
   }
   double height() const {
-    return 58 + outcome_extra() + LINE_STEP * static_cast<double>(weights.size()) +
+    return 58 + outcome_extra() + LINE_STEP * static_cast<double>(weights.size() + proof.size()) +
            (consequence.empty() ? 0 : LINE_STEP) + (departure.empty() ? 0 : LINE_STEP);
   }
 };
@@ -48,6 +51,9 @@ TitleBlock title_block(std::string_view text_name, const PlotSet& plot_set,
   title.outcome_lines = wrapped_text(title.outcome, WIDTH - 40, OUTCOME_SIZE, 4);
   title.consequence = consequence_text(record);
   title.departure = departure_sentence(plot_set, record);
+  if (const std::string proof = proof_text(plot_set, record); !proof.empty()) {
+    title.proof = wrapped_text(proof, WIDTH - 40, FONT_SIZE, 3);
+  }
   title.weights = weight_lines(record, WIDTH - 40, 3);
   return title;
 }
@@ -74,6 +80,10 @@ void draw_title_block(SvgFragment& body, const TitleBlock& title) {
                       title.departure);
     y += LINE_STEP;
   }
+  for (const std::string& line : title.proof) {
+    body.text_element("text", {{"class", "proof"}, {"x", 20}, {"y", y}, {"fill", INK}}, line);
+    y += LINE_STEP;
+  }
   for (const std::string& line : title.weights) {
     body.text_element("text", {{"x", 20}, {"y", y}, {"fill", MUTED}}, line);
     y += LINE_STEP;
@@ -88,8 +98,14 @@ struct Panels {
   Frame right;
 };
 
-Panels panels_under(double title_height, int n) {
+Panels panels_under(double title_height, int n, bool grid) {
   const double plot_height = n == 2 ? 190 : 330;
+  if (grid) {
+    const double top = title_height + 10;
+    return {top,
+            {74, top + 26, PANEL_WIDTH - 74 - 22, plot_height},
+            {PANEL_WIDTH + 74, top + 26, PANEL_WIDTH - 74 - 22, plot_height}};
+  }
   const double top = title_height + 10;
   const double margin_left = 74;
   const double margin_right = n == 3 || n == 2 ? 22 : 74;
@@ -101,12 +117,13 @@ Panels panels_under(double title_height, int n) {
 // Draws both panels with their titles; returns their legends, left and
 // right.
 std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
-                                      const PlotSet& plot_set, const TrainingRecord& record) {
+                                      const PlotSet& plot_set, const TrainingRecord& record,
+                                      const PictureChoices& choices) {
   const int n = plot_set.set.n;
   body.text_element(
       "text",
       {{"x", panels.left.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
-      left_panel_title(n));
+      left_panel_title(n, record, choices.grid.has_value()));
   body.text_element(
       "text",
       {{"x", panels.right.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
@@ -117,6 +134,11 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
     left = draw_plane_panel(body, panels.left, plot_set, record);
   } else if (n == 2) {
     left = draw_threshold_panel(body, panels.left, plot_set, record);
+  } else if (record.ending == Ending::not_separable) {
+    left = draw_conflict_table(body, panels.left, plot_set, record);
+  } else if (choices.grid && record.epochs > 0) {
+    left = draw_grid_panel(body, panels.left, plot_set, record, choices.grid->width,
+                           choices.grid->height);
   } else {
     left = draw_weights_panel(body, panels.left, plot_set, record);
   }
@@ -130,14 +152,15 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
 }  // namespace
 
 std::string training_picture(std::string_view text_name, const PlotSet& plot_set,
-                             const TrainingRecord& record) {
+                             const TrainingRecord& record, const PictureChoices& choices) {
   const TitleBlock title = title_block(text_name, plot_set, record);
-  const Panels panels = panels_under(title.height(), plot_set.set.n);
+  const Panels panels =
+      panels_under(title.height(), plot_set.set.n, choices.grid && record.epochs > 0);
 
   SvgFragment body;
   body.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#FFFFFF"}});
   draw_title_block(body, title);
-  const auto [left_parts, right_parts] = draw_panels(body, panels, plot_set, record);
+  const auto [left_parts, right_parts] = draw_panels(body, panels, plot_set, record, choices);
 
   // The legends under the panels, each broken to the width of its half.
   const double legend_top = panels.left.bottom() + 62;

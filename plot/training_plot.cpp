@@ -14,6 +14,7 @@
 #include "system/command_line.h"
 #include "system/os_file.h"
 #include "system/runtime_error.h"
+#include "system/signals.h"
 #include "training/check_before_training.h"
 #include "training/conflict_certificate.h"
 #include "training/departure.h"
@@ -31,18 +32,25 @@ constexpr std::string_view HELP =
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
     "                 the working directory)\n"
+    "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
+    "                 stopped there and drawn, its title saying so\n"
+    "  --grid WxH     the input weights drawn as an image of W x H cells beside\n"
+    "                 the chart (W times H must be the number of inputs), for\n"
+    "                 sets of images such as letters.txt, 5x7\n"
     "  --trace        no picture: one CSV line per epoch on standard output,\n"
     "                 epoch,errors,w1,...,wn (errors: the corrections of the\n"
     "                 perceptron rule); the first wrap of the perceptron rule's\n"
     "                 16-bit sums adds a line \"# warning: ...\" before its epoch;\n"
-    "                 it takes no --output\n"
+    "                 it takes no --output nor --grid\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "\n"
-    "--rule and --output may each be given once.\n"
+    "Each option may be given once. Ctrl-C during training stops it and draws\n"
+    "the epochs so far.\n"
     "\n"
-    "Exit status: 0 after the picture, 1 when training could never end (the\n"
-    "picture shows why), 2 for a usage error, else the run-time error code.\n";
+    "Exit status: 0 after the picture (also of a run stopped by --max-epochs),\n"
+    "1 when training could never end (the picture shows why), 2 for a usage\n"
+    "error, 255 after Ctrl-C, else the run-time error code.\n";
 
 // Writes the trace, one CSV line per epoch, to the console output in blocks.
 class TraceWriter {
@@ -150,6 +158,15 @@ int run_training_plot(std::span<const std::string_view> arguments,
                                       trainset::where::picture_is_text, "writing the picture");
   }
   const PlotSet plot_set = read_plot_set(text, options.rule);
+  if (options.grid && options.grid->width * options.grid->height != plot_set.set.n - 1) {
+    trainset::write_diagnostics(
+        console, join({PROGRAM, ": --grid ", std::to_string(options.grid->width), "x",
+                       std::to_string(options.grid->height), " has ",
+                       std::to_string(options.grid->width * options.grid->height),
+                       " cells, but the patterns have ", std::to_string(plot_set.set.n - 1),
+                       plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
+    return trainset::EXIT_USAGE;
+  }
   trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
@@ -173,6 +190,13 @@ int run_training_plot(std::span<const std::string_view> arguments,
                                         record.multipliers, plot_set.labels));
     }
   };
+  // From the first epoch on, Ctrl-C stops training after the epoch it falls
+  // in, and the epochs so far are drawn (or traced); before, during the
+  // check, it ends the run at once as in the trainers.
+  const TrainingStops stops{options.max_epochs, [] {
+                              trainset::hold_interrupts();
+                              return trainset::interrupt_noted();
+                            }};
   TrainingRecord record;
   if (options.request == Request::trace) {
     TraceWriter trace(console, plot_set.set.n);
@@ -187,7 +211,8 @@ int run_training_plot(std::span<const std::string_view> arguments,
           warn(departure);
           trace.comment("warning: " +
                         trainset::departure_text(departure, departure_label(plot_set, departure)));
-        });
+        },
+        stops);
     progress.erase();
     tell_proof(record);
     trace.flush();
@@ -198,10 +223,16 @@ int run_training_plot(std::span<const std::string_view> arguments,
         progress.after_epoch(epochs, mistakes);
       };
     }
-    record = train_for_plot(plot_set, options.rule, watch, checking, warn);
+    record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
     tell_proof(record);
-    write_picture(picture_name, training_picture(text, plot_set, record));
+    const PictureChoices choices{
+        options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
+                     : std::nullopt};
+    write_picture(picture_name, training_picture(text, plot_set, record, choices));
+  }
+  if (trainset::interrupt_noted()) {
+    return trainset::EXIT_INTERRUPTED;
   }
   return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
 }

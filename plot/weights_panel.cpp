@@ -92,12 +92,14 @@ void draw_weight_lines(SvgFragment& svg, const TrainingRecord& record, const Sca
 }
 
 // Names at the right end, one per final value, moved apart where values
-// are close; many input weights are counted instead of named.
-void name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<double>& last,
+// are close; many input weights are counted instead of named. True when
+// a count was written.
+bool name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<double>& last,
                       const Scale& sy, bool distinct) {
   const std::size_t n = last.size();
   std::vector<std::pair<double, std::string>> ends;
   std::map<double, std::vector<std::size_t>> by_value;
+  bool counted = false;
   for (std::size_t i = 0; i + 1 < n; ++i) {
     by_value[last[i]].push_back(i);
   }
@@ -112,6 +114,7 @@ void name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<do
       }
     } else {
       text = weight_count_label(ids.size());
+      counted = true;
     }
     ends.emplace_back(sy.at(value) + 4, text);
   }
@@ -127,6 +130,7 @@ void name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<do
     svg.text_element("text", {{"x", frame.right() + 6}, {"y", y - std::max(overflow, 0.0)}}, text);
   }
   svg.close_group();
+  return counted;
 }
 
 }  // namespace
@@ -142,8 +146,9 @@ Legend draw_weights_panel(SvgFragment& svg, const Frame& frame, const PlotSet& p
   const bool distinct = n <= std::size(WEIGHT_COLOURS) + 1;
   const std::vector<WeightStyle> styles = weight_styles(n, distinct);
   draw_weight_lines(svg, record, sx, sy, styles, distinct);
-  name_weight_ends(svg, frame, record.history.columns().back().weights, sy, distinct);
-  return weights_legend(styles, distinct);
+  const bool counted =
+      name_weight_ends(svg, frame, record.history.columns().back().weights, sy, distinct);
+  return weights_legend(styles, distinct, counted);
 }
 
 }  // namespace plot

@@ -25,6 +25,10 @@ volatile std::sig_atomic_t line_end_with_return = 0;
 // the terminal calls with the continuation blocked.
 volatile std::sig_atomic_t continued = 0;
 
+// Whether an interrupt is only noted (hold_interrupts), and whether one was.
+volatile std::sig_atomic_t interrupts_held = 0;
+volatile std::sig_atomic_t interrupted = 0;
+
 // Only async-signal-safe calls from here to the end of the handlers.
 void erase_status_line() {
   const int fd = interrupt_erases_on;
@@ -63,6 +67,10 @@ void raise_by_default(int signal) {
 }
 
 extern "C" void end_on_interrupt(int) {
+  if (interrupts_held != 0) {
+    interrupted = 1;
+    return;
+  }
   erase_status_line();
   end_open_line();
   ::_exit(EXIT_INTERRUPTED);
@@ -130,6 +138,14 @@ bool take_continued() {
   }
   continued = 0;
   return true;
+}
+
+void hold_interrupts() {
+  interrupts_held = 1;
+}
+
+bool interrupt_noted() {
+  return interrupted != 0;
 }
 
 void install_signal_handling() {
