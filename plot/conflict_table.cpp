@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "plot/chart_geometry.h"
+#include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
 namespace plot {
@@ -32,6 +36,142 @@ std::string inputs_text(const PlotSet& plot_set, int k) {
   for (int i = 0; i + 1 < plot_set.set.n; ++i) {
     text +=
         join({i > 0 ? " " : "", with_minus_sign(std::to_string(x[static_cast<std::size_t>(i)]))});
+  }
+  return text;
+}
+
+// The inputs (0-based) whose values differ among the conflict's patterns.
+std::vector<std::size_t> varying_inputs(const PlotSet& plot_set, const TrainingRecord& record) {
+  std::vector<std::size_t> varying;
+  const auto first = plot_set.patterns.pattern(record.conflict.front());
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(plot_set.set.n); ++i) {
+    for (const int k : record.conflict) {
+      if (plot_set.patterns.pattern(k)[i] != first[i]) {
+        varying.push_back(i);
+        break;
+      }
+    }
+  }
+  return varying;
+}
+
+// The conflict in the plane of the two inputs `a` and `b` that alone vary
+// among its patterns, in `frame`: its patterns and the hulls of its target-1
+// and target-0 ones, which meet. Returns whether either hull is an area.
+bool draw_conflict_plane(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
+                         const TrainingRecord& record, std::size_t a, std::size_t b) {
+  double lo[2] = {0, 0};
+  double hi[2] = {1, 1};
+  bool first = true;
+  for (const int k : record.conflict) {
+    const auto x = plot_set.patterns.pattern(k);
+    const double v[2] = {static_cast<double>(x[a]), static_cast<double>(x[b])};
+    for (int i = 0; i < 2; ++i) {
+      lo[i] = first ? v[i] : std::min(lo[i], v[i]);
+      hi[i] = first ? v[i] : std::max(hi[i], v[i]);
+    }
+    first = false;
+  }
+  const Range xr = padded(lo[0], hi[0], 0.15, 0.5);
+  const Range yr = padded(lo[1], hi[1], 0.15, 0.5);
+  const Scale sx{xr, frame.x, frame.right()};
+  const Scale sy{yr, frame.bottom(), frame.y};
+  draw_axes(svg, frame, sx, nice_ticks(xr, 5, 1), weight_input_name(a), sy, nice_ticks(yr, 5, 1),
+            weight_input_name(b));
+  std::vector<Point> places[2];  // target 0, target 1
+  svg.open_group("g", {{"id", "conflict-plane"}});
+  for (const int k : record.conflict) {
+    const auto x = plot_set.patterns.pattern(k);
+    const Point p{sx.at(static_cast<double>(x[a])), sy.at(static_cast<double>(x[b]))};
+    places[plot_set.set.target(k) == 1 ? 1 : 0].push_back(p);
+  }
+  bool areas = false;
+  LabelPlacer placer(frame);
+  for (const auto& [target, colour] : {std::pair{1, TARGET_1}, std::pair{0, TARGET_0}}) {
+    const std::vector<Point> hull = convex_hull(places[target]);
+    for (std::size_t i = 0; i + 1 < hull.size() + (hull.size() >= 3 ? 1 : 0); ++i) {
+      placer.avoid(hull[i], hull[(i + 1) % hull.size()]);
+    }
+    std::string points;
+    for (const Point& p : hull) {
+      points += join({points.empty() ? "" : " ", number_text(p.x), ",", number_text(p.y)});
+    }
+    if (hull.size() >= 2) {
+      areas = areas || hull.size() >= 3;
+      svg.element(hull.size() >= 3 ? "polygon" : "polyline",
+                  {{"points", points},
+                   {"fill", hull.size() >= 3 ? colour : "none"},
+                   {"fill-opacity", 0.12},
+                   {"stroke", colour},
+                   {"stroke-opacity", 0.7},
+                   {"stroke-width", 2},
+                   {"stroke-dasharray", "6 3"}});
+    }
+  }
+  // Each place once, every target at it side by side, its labels beside.
+  std::vector<std::pair<Point, std::vector<int>>> at_place;
+  for (const int k : record.conflict) {
+    const auto x = plot_set.patterns.pattern(k);
+    const Point p{sx.at(static_cast<double>(x[a])), sy.at(static_cast<double>(x[b]))};
+    auto it = std::find_if(at_place.begin(), at_place.end(),
+                           [&](const auto& e) { return e.first.x == p.x && e.first.y == p.y; });
+    if (it == at_place.end()) {
+      at_place.push_back({p, {k}});
+    } else {
+      it->second.push_back(k);
+    }
+  }
+  for (const auto& [p, ks] : at_place) {
+    placer.take({p.x - 14, p.y - 8, p.x + 14, p.y + 8});
+  }
+  for (const auto& [p, ks] : at_place) {
+    std::vector<Marker> markers;
+    for (const Marker m : {Marker::target_1, Marker::target_0}) {
+      if (std::any_of(ks.begin(), ks.end(),
+                      [&](int k) { return marker_of(plot_set.set.target(k)) == m; })) {
+        markers.push_back(m);
+      }
+    }
+    double x = p.x - 5.5 * static_cast<double>(markers.size() - 1);
+    for (const Marker m : markers) {
+      draw_marker(svg, m, x, p.y);
+      x += 11;
+    }
+    const std::string text =
+        ks.size() > 1 ? join({place_count_label(ks.size()), ": ", place_label(plot_set, ks)})
+                      : place_label(plot_set, ks);
+    if (const auto spot = placer.place(text, SMALL_SIZE, spots_around(p.x, p.y))) {
+      svg.text_element("text",
+                       {{"x", spot->x},
+                        {"y", spot->y},
+                        {"text-anchor", spot->anchor},
+                        {"fill", INK},
+                        {"font-size", SMALL_SIZE}},
+                       text);
+    }
+  }
+  svg.close_group();
+  return areas;
+}
+
+// The inputs that stay the same over the conflict, when few: "x1 = 0".
+std::string fixed_inputs_text(const PlotSet& plot_set, const TrainingRecord& record,
+                              const std::vector<std::size_t>& varying) {
+  const std::size_t inputs = static_cast<std::size_t>(plot_set.set.n - 1);
+  const std::size_t fixed = inputs - varying.size();
+  if (fixed == 0) {
+    return {};
+  }
+  if (fixed > 3) {
+    return join({"the other ", std::to_string(fixed), " inputs the same in every pattern"});
+  }
+  std::string text;
+  const auto x = plot_set.patterns.pattern(record.conflict.front());
+  for (std::size_t i = 0; i < inputs; ++i) {
+    if (std::find(varying.begin(), varying.end(), i) == varying.end()) {
+      text += join({text.empty() ? "" : ", ", weight_input_name(i), " = ",
+                    with_minus_sign(std::to_string(x[i]))});
+    }
   }
   return text;
 }
@@ -90,9 +230,25 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
     svg.text_element(
         "text", {{"x", pattern_x}, {"y", y}, {"fill", MUTED}},
         join({"... and ", std::to_string(record.conflict.size() - rows), " more patterns"}));
+    y += ROW_STEP;
   }
   svg.close_group();
-  return conflict_table_legend(plot_set, record, proof);
+
+  // Where only two inputs vary over the conflict, it lies in their plane.
+  std::optional<PlaneOfConflict> plane;
+  const std::vector<std::size_t> varying = varying_inputs(plot_set, record);
+  const double plane_top = y + 30;
+  const double side = std::min(frame.bottom() - plane_top - 8, frame.width);
+  if (varying.size() == 2 && side >= 120) {
+    const std::string fixed = fixed_inputs_text(plot_set, record, varying);
+    svg.text_element("text", {{"x", left}, {"y", y + 12}, {"font-weight", "bold"}, {"fill", INK}},
+                     fixed.empty() ? std::string("The conflict in its plane")
+                                   : join({"The conflict in its plane, ", fixed}));
+    const Frame plane_frame{frame.x + (frame.width - side) / 2, plane_top, side, side};
+    plane = PlaneOfConflict{
+        draw_conflict_plane(svg, plane_frame, plot_set, record, varying[0], varying[1])};
+  }
+  return conflict_table_legend(plot_set, record, proof, plane);
 }
 
 }  // namespace plot

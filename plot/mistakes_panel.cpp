@@ -137,6 +137,28 @@ void draw_values(SvgFragment& svg, const std::vector<EpochColumn>& columns, cons
   svg.close_group();
 }
 
+// The epoch in which the perceptron rule's 16-bit sums first wrapped: from
+// its start on, the run no longer follows the rule.
+void draw_departure(SvgFragment& svg, const Frame& frame, const Scale& sx, std::int64_t epoch) {
+  const double x = sx.at(static_cast<double>(epoch) - 0.5);
+  svg.element("line", {{"id", "wrap-epoch"},
+                       {"x1", x},
+                       {"y1", frame.y},
+                       {"x2", x},
+                       {"y2", frame.bottom()},
+                       {"stroke", TARGET_0},
+                       {"stroke-width", 2},
+                       {"stroke-dasharray", "4 3"}});
+  const bool room_right = x + 70 < frame.right();
+  svg.text_element("text",
+                   {{"x", room_right ? x + 4 : x - 4},
+                    {"y", frame.y + 14},
+                    {"text-anchor", room_right ? "start" : "end"},
+                    {"fill", TARGET_0},
+                    {"font-size", SMALL_SIZE}},
+                   "16-bit wrap");
+}
+
 }  // namespace
 
 Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
@@ -169,6 +191,9 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
   // Values only on bars wide enough for them.
   if (single && slot >= 16) {
     draw_values(svg, columns, sx, sy);
+  }
+  if (record.departure) {
+    draw_departure(svg, frame, sx, record.departure->epoch);
   }
   return mistakes_legend(record, width);
 }

@@ -122,6 +122,15 @@ void draw_stroke_symbol(SvgFragment& svg, Symbol symbol, double x, double mid) {
                              {"stroke-width", 3}});
       }
       break;
+    case Symbol::wrap:
+      svg.element("line", {{"x1", x + 9},
+                           {"y1", mid - 7},
+                           {"x2", x + 9},
+                           {"y2", mid + 7},
+                           {"stroke", TARGET_0},
+                           {"stroke-width", 2},
+                           {"stroke-dasharray", "4 3"}});
+      break;
     case Symbol::boundary:
       svg.element("line", {{"x1", x},
                            {"y1", mid - 1},
@@ -205,6 +214,7 @@ void draw_symbol(SvgFragment& svg, const LegendLine& line, double x, double mid)
     case Symbol::hulls:
     case Symbol::spans:
     case Symbol::boundary:
+    case Symbol::wrap:
       draw_stroke_symbol(svg, line.symbol, x, mid);
       break;
     case Symbol::weight:

@@ -25,6 +25,7 @@ struct LegendLine {
     spans,       // the conflict's spans on the axis of one input
     boundary,    // the final line or threshold with its edge on the side of output 0
     on_line,     // a pattern exactly on it
+    wrap,        // the epoch where the 16-bit sums first wrapped
     grid_positive,
     grid_negative,
     bars,

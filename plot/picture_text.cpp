@@ -289,7 +289,7 @@ std::vector<std::string> not_started_note(const PlotSet& plot_set, const Trainin
     // The patterns are ringed where they are drawn: with one or two inputs.
     const int n = plot_set.set.n;
     return {"no epoch was run:", n == 2 || n == 3 ? "no weights separate the ringed patterns"
-                                                  : "no weights separate the patterns named above"};
+                                                  : "no weights separate the patterns at the left"};
   }
   if (record.ending == Ending::unreachable_target) {
     return {"no epoch was run:", join({"the unit can never give the target ",
@@ -437,6 +437,12 @@ Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
                                          " epochs, up to the most ", word, " of one of them"})});
     legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
   }
+  if (record.departure) {
+    legend.push_back(
+        {LegendLine::Symbol::wrap,
+         join({"the 16-bit sums first wrapped in epoch ", std::to_string(record.departure->epoch),
+               ": from there on, not the perceptron rule's own run"})});
+  }
   if (record.ending == Ending::repeating) {
     legend.push_back({LegendLine::Symbol::repeat_band,
                       record.period == 1
@@ -451,7 +457,12 @@ Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
 
 namespace plot {
 
-Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof) {
+std::string weight_input_name(std::size_t i) {
+  return join({"x", std::to_string(i + 1)});
+}
+
+Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof,
+                             const std::optional<PlaneOfConflict>& plane) {
   Legend legend;
   legend.push_back({LegendLine::Symbol::target_1, "target 1"});
   legend.push_back({LegendLine::Symbol::target_0, "target 0"});
@@ -463,6 +474,12 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
     legend.push_back({LegendLine::Symbol::none,
                       "times: the sum of times \u00D7 (inputs, 1) over the target-1 patterns "
                       "equals that over the target-0 ones, the identity above"});
+  }
+  if (plane) {
+    legend.push_back(
+        {plane->hull_areas ? LegendLine::Symbol::hull_areas : LegendLine::Symbol::hulls,
+         "in their plane, the hulls of their target-1 and target-0 patterns meet: "
+         "no line can part them"});
   }
   legend.push_back(
       {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});

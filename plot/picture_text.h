@@ -129,8 +129,18 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
 // `width` epochs each.
 Legend mistakes_legend(const TrainingRecord& record, std::int64_t width);
 
-// The legend of the table of a conflict, with the `proof` column or not.
-Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof);
+// The conflict drawn in the plane of the two inputs that alone vary over it.
+struct PlaneOfConflict {
+  bool hull_areas = false;  // either hull an area rather than a segment
+};
+
+// The legend of the table of a conflict, with the `proof` column or not,
+// and its `plane` when drawn.
+Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& record, bool proof,
+                             const std::optional<PlaneOfConflict>& plane);
+
+// The name of input i (0-based): "x1".
+std::string weight_input_name(std::size_t i);
 
 // The legend of the input weights drawn as an image of `width` × `height`.
 Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int width, int height);
