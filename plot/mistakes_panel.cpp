@@ -113,12 +113,12 @@ void draw_most(SvgFragment& svg, const std::vector<Bar>& bars, const Scale& sx, 
     const double low = sy.at(static_cast<double>(single ? 0 : bar.fewest));
     const double high = sy.at(static_cast<double>(bar.most));
     const double height = std::max(low - high, single ? 0.0 : 1.0);
-    // A summarised column stays at least a pixel wide, a peak in it visible.
-    const double width = single ? right - left - gap : std::max(right - left, 1.0);
+    // A summarised column stays at least 2 pixels wide, a peak in it
+    // visible; the last one, which may hold fewer epochs, grows leftwards.
+    const double width = single ? right - left - gap : std::max(right - left, 2.0);
+    const double x = single ? left + gap / 2 : std::min(left, right - width);
     if (height > 0) {
-      svg.element(
-          "rect",
-          {{"x", left + gap / 2}, {"y", low - height}, {"width", width}, {"height", height}});
+      svg.element("rect", {{"x", x}, {"y", low - height}, {"width", width}, {"height", height}});
     }
   }
   svg.close_group();

@@ -6,6 +6,7 @@
 
 #include "delta/delta_rule.h"
 #include "perceptron/perceptron_rule.h"
+#include "system/signals.h"
 #include "training/run_sequence.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
@@ -140,6 +141,13 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
 }
 
 }  // namespace
+
+TrainingStops program_stops(std::optional<std::int64_t> max_epochs) {
+  return {max_epochs, [] {
+            trainset::hold_interrupts();
+            return trainset::interrupt_noted();
+          }};
+}
 
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
                               const std::function<void()>& checking,

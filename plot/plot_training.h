@@ -86,6 +86,12 @@ struct TrainingStops {
   std::function<bool()> interrupted = {};
 };
 
+// The stops of training_plot: after `max_epochs` when given, and after the
+// epoch in which a keyboard interrupt comes. Interrupts are held from the
+// first epoch on (trainset::hold_interrupts): before, while the check runs,
+// one still ends the process at once.
+TrainingStops program_stops(std::optional<std::int64_t> max_epochs);
+
 // Trains by `rule` on `plot_set` with the rule code of its program, with the
 // same checks before the first epoch. `trace`, when given, is told of every
 // epoch; `checking`, now and then while the check whether weights can

@@ -193,10 +193,7 @@ int run_training_plot(std::span<const std::string_view> arguments,
   // From the first epoch on, Ctrl-C stops training after the epoch it falls
   // in, and the epochs so far are drawn (or traced); before, during the
   // check, it ends the run at once as in the trainers.
-  const TrainingStops stops{options.max_epochs, [] {
-                              trainset::hold_interrupts();
-                              return trainset::interrupt_noted();
-                            }};
+  const TrainingStops stops = program_stops(options.max_epochs);
   TrainingRecord record;
   if (options.request == Request::trace) {
     TraceWriter trace(console, plot_set.set.n);

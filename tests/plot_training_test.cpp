@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "delta/delta_training.h"
 #include "plot/picture_text.h"
+#include "system/signals.h"
 #include "tests/test_support.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"
@@ -217,6 +219,75 @@ TEST(TrainForPlot, StopsAtTheDeltaRulesRecordBound) {
             1);
 }
 
+// A run that takes many epochs, one correction of A and one of B in each.
+const std::vector<testing_support::Pattern> SLOW = {{{21, 1}, 1}, {{22, 1}, 0}, {{0, 0}, 0}};
+
+// A run stopped at --max-epochs or by an interrupt holds the epochs so far
+// and the weights after the last of them, as the trace told them; a limit
+// beyond the run's end changes nothing.
+TEST(TrainForPlot, StopsWhereAskedWithTheEpochsSoFar) {
+  const PlotSet set = plot_set_of(SLOW, Rule::perceptron);
+  const TrainingRecord whole = plot::train_for_plot(set, Rule::perceptron);
+  ASSERT_EQ(whole.ending, Ending::stable);
+  ASSERT_GT(whole.epochs, 100);
+  struct Row {
+    plot::TrainingStops stops;
+    Ending ending;
+    std::int64_t epochs;
+    plot::Stop stop;
+  };
+  int asked = 0;
+  const Row rows[] = {
+      {{.max_epochs = 10}, Ending::stopped, 10, plot::Stop::max_epochs},
+      {{.max_epochs = 1}, Ending::stopped, 1, plot::Stop::max_epochs},
+      {{.max_epochs = whole.epochs}, Ending::stable, whole.epochs, plot::Stop::max_epochs},
+      {{.max_epochs = whole.epochs + 1}, Ending::stable, whole.epochs, plot::Stop::max_epochs},
+      {{.interrupted = [&asked] { return ++asked == 7; }},
+       Ending::stopped,
+       7,
+       plot::Stop::interrupt},
+  };
+  for (const Row& row : rows) {
+    std::vector<double> traced;
+    std::int64_t mistakes = 0;
+    const TrainingRecord record = plot::train_for_plot(
+        set, Rule::perceptron,
+        [&](std::int64_t, std::int64_t count, std::span<const double> w) {
+          traced.assign(w.begin(), w.end());
+          mistakes += count;
+        },
+        {}, {}, row.stops);
+    EXPECT_EQ(record.ending, row.ending) << row.epochs;
+    EXPECT_EQ(record.epochs, row.epochs);
+    EXPECT_EQ(record.weights, traced) << row.epochs;
+    EXPECT_EQ(record.mistakes, mistakes) << row.epochs;
+    EXPECT_EQ(record.corrections, mistakes) << row.epochs;
+    EXPECT_EQ(record.never_ends(), false);
+    if (row.ending == Ending::stopped) {
+      EXPECT_EQ(record.stop, row.stop);
+    }
+  }
+}
+
+// training_plot's own stops: a keyboard interrupt during training, held by
+// the signal handler, stops the run after the epoch it came in.
+TEST(TrainForPlot, AnInterruptStopsTrainingAfterItsEpoch) {
+  trainset::install_signal_handling();
+  const PlotSet set = plot_set_of(SLOW, Rule::perceptron);
+  const TrainingRecord record = plot::train_for_plot(
+      set, Rule::delta,
+      [](std::int64_t epoch, std::int64_t, std::span<const double>) {
+        if (epoch == 5) {
+          ASSERT_EQ(::raise(SIGINT), 0);
+        }
+      },
+      {}, {}, plot::program_stops(1000));
+  EXPECT_TRUE(trainset::interrupt_noted());
+  EXPECT_EQ(record.ending, Ending::stopped);
+  EXPECT_EQ(record.stop, plot::Stop::interrupt);
+  EXPECT_EQ(record.epochs, 5);
+}
+
 TEST(OutcomeSentence, SaysHowTheRunEnded) {
   const PlotSet set = plot_set_of({{{0, 0}, 0}, {{1, 1}, 1}}, Rule::perceptron);
   struct Row {
@@ -228,7 +299,22 @@ TEST(OutcomeSentence, SaysHowTheRunEnded) {
        .sentence = "ended after 6 epochs, 10 corrections"},
       {.record = {.rule = Rule::perceptron, .epochs = 1, .corrections = 1},
        .sentence = "ended after 1 epoch, 1 correction"},
-      {.record = {.rule = Rule::delta, .epochs = 6}, .sentence = "ended after 6 epochs"},
+      {.record = {.rule = Rule::delta, .epochs = 6, .mistakes = 12},
+       .sentence = "ended after 6 epochs, 12 errors"},
+      {.record = {.rule = Rule::perceptron,
+                  .ending = Ending::stopped,
+                  .epochs = 100,
+                  .corrections = 150,
+                  .mistakes = 150},
+       .sentence = "stopped after 100 epochs as --max-epochs asked, before training ended: 150 "
+                   "corrections so far"},
+      {.record = {.rule = Rule::delta,
+                  .ending = Ending::stopped,
+                  .epochs = 1,
+                  .mistakes = 1,
+                  .stop = plot::Stop::interrupt},
+       .sentence = "stopped after 1 epoch by an interrupt (Ctrl-C), before training ended: 1 error "
+                   "so far"},
       {.record = {.rule = Rule::delta, .ending = Ending::repeating, .epochs = 4, .period = 1},
        .sentence = "weights repeat after 4 epochs with period 1"},
       {.record = {.ending = Ending::not_separable, .conflict = {1, 2, 3, 4}},
