@@ -20,6 +20,8 @@ TEST(PlotOptions, CommandLines) {
     std::optional<std::string> output = std::nullopt;
     std::string text = {};
     std::string problem = {};
+    std::optional<std::int64_t> max_epochs = std::nullopt;
+    std::optional<PlotOptions::Grid> grid = std::nullopt;
   };
   const Row rows[] = {
       {.arguments = {"and.txt"}, .request = Request::plot, .text = "and.txt"},
@@ -84,6 +86,45 @@ TEST(PlotOptions, CommandLines) {
        .output = "a.svg",
        .text = "a.txt",
        .problem = "--trace writes no picture, so it takes no --output"},
+      {.arguments = {"--max-epochs", "100", "--grid=5x7", "a.txt"},
+       .request = Request::plot,
+       .text = "a.txt",
+       .max_epochs = 100,
+       .grid = PlotOptions::Grid{5, 7}},
+      {.arguments = {"--trace", "--max-epochs=1000000000000000", "a.txt"},
+       .request = Request::trace,
+       .text = "a.txt",
+       .max_epochs = 1'000'000'000'000'000},
+      {.arguments = {"--max-epochs", "1000000000000001", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--max-epochs takes a whole number from 1, not \"1000000000000001\""},
+      {.arguments = {"--max-epochs=-5", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--max-epochs takes a whole number from 1, not \"-5\""},
+      {.arguments = {"a.txt", "--max-epochs"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--max-epochs needs a number of epochs"},
+      {.arguments = {"--max-epochs=5", "--max-epochs=6", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--max-epochs given more than once",
+       .max_epochs = 6},
+      {.arguments = {"--grid", "0x7", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--grid takes WxH, two whole numbers from 1 such as 5x7, not \"0x7\""},
+      {.arguments = {"--grid", "5*7", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--grid takes WxH, two whole numbers from 1 such as 5x7, not \"5*7\""},
+      {.arguments = {"--grid=5x7", "--trace", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--trace writes no picture, so it takes no --grid",
+       .grid = PlotOptions::Grid{5, 7}},
       // The first thing wrong is told.
       {.arguments = {"--output=a.svg", "--trace", "--rule", "hebb", "a.txt"},
        .request = Request::usage_error,
@@ -103,6 +144,8 @@ TEST(PlotOptions, CommandLines) {
     EXPECT_EQ(options.output, row.output) << shown;
     EXPECT_EQ(options.text, row.text) << shown;
     EXPECT_EQ(options.problem, row.problem) << shown;
+    EXPECT_EQ(options.max_epochs, row.max_epochs) << shown;
+    EXPECT_EQ(options.grid, row.grid) << shown;
   }
 }
 

@@ -66,23 +66,46 @@ std::string first_difference(const std::string& actual, const std::string& expec
   }
 }
 
-// The pictures of AND and XOR, byte for byte. After a deliberate change of
+const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
+
+// The golden pictures, byte for byte: AND and XOR (examples/expected), the
+// refusal of the parity of three inputs and letters.txt with its input
+// weights as a 5 x 7 image (tests/pictures). After a deliberate change of
 // the picture, look at the new ones and copy them over the expected ones:
 //   cd examples && ../build/default/training_plot --output expected/and.svg and.txt
-TEST(TrainingPlot, DrawsTheGoldenPicturesOfAndAndXor) {
-  for (const auto& [name, status] : {std::pair{"and", 0}, std::pair{"xor", 1}}) {
+//   cd tests/pictures && ../../build/default/training_plot parity3.txt
+//   cd examples && ../build/default/training_plot --grid 5x7 --output
+//     ../tests/pictures/letters-grid.svg letters.txt   (one line)
+TEST(TrainingPlot, DrawsTheGoldenPictures) {
+  struct Golden {
+    std::string text;  // the training text, in the folder of `golden` or examples/
+    std::vector<std::string> options;
+    int status;
+    std::filesystem::path golden;
+  };
+  const Golden goldens[] = {
+      {"and.txt", {}, 0, EXAMPLES_PATH / "expected" / "and.svg"},
+      {"xor.txt", {}, 1, EXAMPLES_PATH / "expected" / "xor.svg"},
+      {"parity3.txt", {}, 1, PICTURES_PATH / "parity3.svg"},
+      {"letters.txt", {"--grid", "5x7"}, 0, PICTURES_PATH / "letters-grid.svg"},
+  };
+  for (const Golden& golden : goldens) {
     TempDir dir;
-    const std::string text_name = std::string(name) + ".txt";
-    testing_support::write_file(dir.file(text_name), example_text(name));
-    const RunResult result = run_plot(dir, {text_name});
-    EXPECT_EQ(result.status, status) << name << ": " << result.err;
+    const std::filesystem::path beside = golden.golden.parent_path() / golden.text;
+    testing_support::write_file(
+        dir.file(golden.text),
+        read_file(
+            (std::filesystem::exists(beside) ? beside : EXAMPLES_PATH / golden.text).string()));
+    std::vector<std::string> arguments = golden.options;
+    arguments.insert(arguments.end(), {"--output", "picture.svg", golden.text});
+    const RunResult result = run_plot(dir, arguments);
+    const std::string name = golden.golden.filename().string();
+    EXPECT_EQ(result.status, golden.status) << name << ": " << result.err;
     EXPECT_EQ(result.out, "") << name;
-    const std::string picture = dir.file(std::string(name) + ".svg");
+    const std::string picture = dir.file("picture.svg");
     ASSERT_TRUE(testing_support::file_exists(picture)) << name;
-    const std::string expected =
-        read_file((EXAMPLES_PATH / "expected" / (std::string(name) + ".svg")).string());
-    EXPECT_EQ(first_difference(read_file(picture), expected), "")
-        << name << ": the picture differs from examples/expected/" << name << ".svg";
+    EXPECT_EQ(first_difference(read_file(picture), read_file(golden.golden.string())), "")
+        << name << ": the picture differs from " << golden.golden.string();
   }
 }
 
@@ -416,7 +439,6 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
 
       const RunResult picture = run_plot(dir, {"--rule", rule, name + ".txt"});
       EXPECT_EQ(picture.status, trainer.status) << what;
-      EXPECT_EQ(parse_svg(read_file(dir.file(name + ".svg"))).outcome, report.outcome) << what;
 
       const RunResult trace = run_plot(dir, {"--rule", rule, "--trace", name + ".txt"});
       EXPECT_EQ(trace.status, trainer.status) << what;
@@ -446,13 +468,21 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
       if (report.corrections) {
         EXPECT_EQ(mistakes, *report.corrections) << what;
       }
+      // The delta rule's report counts no errors; the picture adds those
+      // of the trace's epochs.
+      std::string outcome = report.outcome;
+      if (!perceptron && trainer.status == 0) {
+        outcome += ", " + std::to_string(mistakes) + (mistakes == 1 ? " error" : " errors");
+      }
+      EXPECT_EQ(parse_svg(read_file(dir.file(name + ".svg"))).outcome, outcome) << what;
     }
   }
 }
 
 TEST(TrainingPlot, CommandLine) {
   const std::string usage =
-      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace] TEXT\n";
+      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
+      "                     [--max-epochs N] [--grid WxH] TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -492,6 +522,20 @@ TEST(TrainingPlot, CommandLine) {
        .status = 2,
        .out = "",
        .err = "training_plot: --trace writes no picture, so it takes no --output\n" + usage},
+      {.arguments = {"--max-epochs", "0", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --max-epochs takes a whole number from 1, not \"0\"\n" + usage},
+      {.arguments = {"--grid=5x", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --grid takes WxH, two whole numbers from 1 such as 5x7, not "
+              "\"5x\"\n" +
+              usage},
+      {.arguments = {"--trace", "--grid", "5x7", "a.txt"},
+       .status = 2,
+       .out = "",
+       .err = "training_plot: --trace writes no picture, so it takes no --grid\n" + usage},
       {.arguments = {"--help"}, .status = 0, .out = "*", .err = ""},
       {.arguments = {"-h"}, .status = 0, .out = "*", .err = ""},
   };
@@ -608,6 +652,33 @@ TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
   ASSERT_NE(note, std::string::npos);
   EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '#'), 1);
   EXPECT_EQ(trace.out.find("\n6,"), trace.out.find('\n', note + 1));
+}
+
+// --max-epochs stops a run still going there, in the picture and in the
+// trace, with exit status 0; a run that ends before is drawn as ever.
+// --grid must fit the inputs.
+TEST(TrainingPlot, StopsAtMaxEpochsAndDrawsTheGridAsked) {
+  TempDir dir;
+  testing_support::write_file(dir.file("slow.txt"), "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n");
+  testing_support::write_file(dir.file("and.txt"), example_text("and"));
+  const RunResult stopped = run_plot(dir, {"--max-epochs", "5", "slow.txt"});
+  EXPECT_EQ(stopped.status, 0) << stopped.err;
+  EXPECT_EQ(parse_svg(read_file(dir.file("slow.svg"))).outcome,
+            "stopped after 5 epochs as --max-epochs asked, before training ended: 10 corrections "
+            "so far");
+  const RunResult trace = run_plot(dir, {"--max-epochs=5", "--trace", "slow.txt"});
+  EXPECT_EQ(trace.status, 0);
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 6) << trace.out;
+  EXPECT_EQ(run_plot(dir, {"--max-epochs", "6", "and.txt"}).status, 0);
+  EXPECT_EQ(parse_svg(read_file(dir.file("and.svg"))).outcome,
+            "ended after 6 epochs, 10 corrections");
+
+  const RunResult grid = run_plot(dir, {"--grid", "2x2", "--output", "g.svg", "and.txt"});
+  EXPECT_EQ(grid.status, 2);
+  EXPECT_TRUE(grid.err.starts_with(
+      "training_plot: --grid 2x2 has 4 cells, but the patterns have 2 inputs\nusage: "))
+      << grid.err;
+  EXPECT_FALSE(testing_support::file_exists(dir.file("g.svg")));
 }
 
 TEST(TrainingPlot, WritesThePictureWhereAsked) {
