@@ -174,6 +174,23 @@ std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord
   return chosen;
 }
 
+std::optional<std::pair<int, int>> same_inputs_clash(const PlotSet& plot_set) {
+  const int count = plot_set.set.pattern_count;
+  for (int later = 2; later <= count; ++later) {
+    const trainset::PatternValue t = plot_set.set.target(later);
+    if (t != 0 && t != 1) {
+      continue;
+    }
+    const auto x = plot_set.patterns.pattern(later);
+    for (int k = 1; k < later; ++k) {
+      if (plot_set.set.target(k) == 1 - t && std::ranges::equal(plot_set.patterns.pattern(k), x)) {
+        return std::pair{k, later};
+      }
+    }
+  }
+  return std::nullopt;
+}
+
 bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k) {
   if (record.epochs == 0) {
     return false;
@@ -199,6 +216,7 @@ PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const Tra
     drawn.on_line += on_final_line(plot_set, record, k) ? 1 : 0;
   }
   drawn.shared = placed.order.size() < places.size();
+  drawn.clash = same_inputs_clash(plot_set);
   drawn.left_out = draw_labels(svg, plot_set, placer, placed);
   return drawn;
 }

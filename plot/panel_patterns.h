@@ -1,6 +1,8 @@
 #pragma once
 
+#include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 #include "plot/chart_geometry.h"
@@ -22,7 +24,15 @@ struct PatternsDrawn {
   int left_out = 0;     // patterns whose label found no room
   int on_line = 0;      // patterns exactly on the final line or threshold
   bool shared = false;  // a place holds more than one pattern
+  // The first two patterns of the same inputs with targets 0 and 1, which
+  // no weights can part, in text order.
+  std::optional<std::pair<int, int>> clash = std::nullopt;
 };
+
+// The first two patterns of the set with the same inputs, one of target 0
+// and one of target 1 (the first such later pattern, with the first
+// earlier one), in text order.
+std::optional<std::pair<int, int>> same_inputs_clash(const PlotSet& plot_set);
 
 // True when pattern k lies exactly on the boundary of the final weights of
 // a run that trained: w·x = 0, where the unit gives 0.

@@ -89,6 +89,18 @@ void add_ring_line(Legend& legend, const TrainingRecord& record) {
   }
 }
 
+// Two patterns at the same inputs with targets 0 and 1: a clash that no
+// weights can part, told in words whatever conflict the outcome names.
+void add_clash_line(Legend& legend, const PlotSet& plot_set,
+                    const std::optional<std::pair<int, int>>& clash) {
+  if (clash) {
+    legend.push_back(
+        {LegendLine::Symbol::none,
+         join({pattern_name(plot_set, clash->first), " and ", pattern_name(plot_set, clash->second),
+               ": the same inputs, targets 0 and 1, which no weights can part"})});
+  }
+}
+
 void add_left_out_line(Legend& legend, int left_out) {
   if (left_out > 0) {
     legend.push_back({LegendLine::Symbol::none,
@@ -346,6 +358,7 @@ Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record,
     legend.push_back({LegendLine::Symbol::none,
                       "\u00D7N: N patterns at the same inputs, every target among them drawn"});
   }
+  add_clash_line(legend, plot_set, drawn.clash);
   if (drawn.hulls) {
     legend.push_back({drawn.hull_areas ? LegendLine::Symbol::hull_areas : LegendLine::Symbol::hulls,
                       "the hulls of their target-1 and target-0 patterns meet: no line can "
@@ -391,6 +404,7 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
     legend.push_back(
         {LegendLine::Symbol::none, "patterns at the same input stand one above the other"});
   }
+  add_clash_line(legend, plot_set, drawn.clash);
   if (drawn.spans) {
     legend.push_back({LegendLine::Symbol::spans,
                       "the spans of their target-1 and target-0 inputs meet: no threshold "
@@ -400,7 +414,8 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
   return legend;
 }
 
-Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted) {
+Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted,
+                      std::span<const double> last) {
   Legend legend;
   const std::size_t n = styles.size();
   if (distinct) {
@@ -412,9 +427,24 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
                         styles[i].colour, styles[i].dash});
     }
   } else {
-    legend.push_back({LegendLine::Symbol::weight,
-                      join({"w1 ... w", std::to_string(n - 1), ", the weights of the inputs"}),
-                      styles[0].colour, ""});
+    // The input weights by where they end, each kind that is drawn.
+    struct Kind {
+      std::string_view colour;
+      std::string_view where;
+      std::int64_t count = 0;
+    };
+    Kind kinds[] = {{TARGET_1, "above 0"}, {TARGET_0, "below 0"}, {OTHER_TARGET, "at 0"}};
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      ++kinds[last[i] > 0 ? 0 : last[i] < 0 ? 1 : 2].count;
+    }
+    for (const Kind& kind : kinds) {
+      if (kind.count > 0) {
+        legend.push_back(
+            {LegendLine::Symbol::weight,
+             join({plural(kind.count, "input weight", "input weights"), " ending ", kind.where}),
+             std::string(kind.colour), ""});
+      }
+    }
     legend.push_back({LegendLine::Symbol::weight, join({weight_name(n - 1), ", the bias weight"}),
                       styles[n - 1].colour, ""});
     if (counted) {

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "plot/picture_legend.h"
@@ -87,11 +88,12 @@ struct PlaneDrawn {
   std::size_t earlier_candidates = 0;  // earlier epochs with a line of their own,
   std::int64_t earlier_first = 0;      // the first and the last of them drawn
   std::int64_t earlier_last = 0;
-  bool hulls = false;       // the conflict's hulls,
-  bool hull_areas = false;  // either of them an area
-  int on_line = 0;          // patterns exactly on the final line
-  bool shared = false;      // a place holds more than one pattern
-  int left_out = 0;         // labels without room
+  bool hulls = false;                                       // the conflict's hulls,
+  bool hull_areas = false;                                  // either of them an area
+  int on_line = 0;                                          // patterns exactly on the final line
+  bool shared = false;                                      // a place holds more than one pattern
+  std::optional<std::pair<int, int>> clash = std::nullopt;  // same inputs, targets 0 and 1
+  int left_out = 0;                                         // labels without room
 };
 
 // The legend of the panel of two inputs.
@@ -106,7 +108,8 @@ struct ThresholdDrawn {
   bool spans = false;               // the conflict's spans
   int on_line = 0;                  // patterns exactly at the final threshold
   bool shared = false;              // a place holds more than one pattern
-  int left_out = 0;                 // labels without room
+  std::optional<std::pair<int, int>> clash = std::nullopt;  // same input, targets 0 and 1
+  int left_out = 0;                                         // labels without room
 };
 
 // The legend of the panel of one input.
@@ -123,7 +126,10 @@ struct WeightStyle {
 // all the weights: one line per weight when they are `distinct`, else one
 // for the input weights and one for the bias weight; then why the weights
 // are drawn, and, when `counted`, what a count at the right end means.
-Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted);
+// Many input weights are told by where they end, `last` holding the final
+// values of all the weights.
+Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool counted,
+                      std::span<const double> last);
 
 // The legend of the chart of the mistakes per epoch, drawn in columns of
 // `width` epochs each.

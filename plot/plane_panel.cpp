@@ -323,6 +323,7 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
   drawn.left_out = patterns.left_out;
   drawn.on_line = patterns.on_line;
   drawn.shared = patterns.shared;
+  drawn.clash = patterns.clash;
   if (!faded.empty() && faded.size() <= MOST_EPOCH_LABELS) {
     label_earlier_lines(svg, faded, placer);
   }

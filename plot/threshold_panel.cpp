@@ -301,6 +301,7 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
   const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
   drawn.left_out = patterns.left_out;
   drawn.on_line = patterns.on_line;
+  drawn.clash = patterns.clash;
   for (std::size_t i = 1; i < places.size(); ++i) {
     drawn.shared = drawn.shared || places[i].y != row_y;
   }

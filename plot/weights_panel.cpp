@@ -35,14 +35,18 @@ std::pair<Scale, Scale> draw_weight_axes(SvgFragment& svg, const Frame& frame,
   return {sx, sy};
 }
 
-// The colour and dash of each of `n` weights. Many weights: input weights
-// alike, only the bias weight stands out.
-std::vector<WeightStyle> weight_styles(std::size_t n, bool distinct) {
+// The colour and dash of each of the weights, `last` being their final
+// values. Many weights: an input weight is coloured by where it ends (blue
+// above 0, orange below, grey at 0), so that the crowd can be followed; the
+// bias weight stands out.
+std::vector<WeightStyle> weight_styles(const std::vector<double>& last, bool distinct) {
+  const std::size_t n = last.size();
   std::vector<WeightStyle> styles;
   for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view by_end = last[i] > 0 ? TARGET_1 : last[i] < 0 ? TARGET_0 : OTHER_TARGET;
     styles.push_back({std::string(i + 1 == n ? INK
                                   : distinct ? WEIGHT_COLOURS[i]
-                                             : TARGET_1),
+                                             : by_end),
                       std::string(i + 1 == n || !distinct ? "" : WEIGHT_DASHES[i])});
   }
   return styles;
@@ -144,11 +148,11 @@ Legend draw_weights_panel(SvgFragment& svg, const Frame& frame, const PlotSet& p
   }
   const auto [sx, sy] = draw_weight_axes(svg, frame, record);
   const bool distinct = n <= std::size(WEIGHT_COLOURS) + 1;
-  const std::vector<WeightStyle> styles = weight_styles(n, distinct);
+  const std::vector<double>& last = record.history.columns().back().weights;
+  const std::vector<WeightStyle> styles = weight_styles(last, distinct);
   draw_weight_lines(svg, record, sx, sy, styles, distinct);
-  const bool counted =
-      name_weight_ends(svg, frame, record.history.columns().back().weights, sy, distinct);
-  return weights_legend(styles, distinct, counted);
+  const bool counted = name_weight_ends(svg, frame, last, sy, distinct);
+  return weights_legend(styles, distinct, counted, last);
 }
 
 }  // namespace plot

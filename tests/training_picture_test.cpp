@@ -133,7 +133,17 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
       {.name = "clash",
        .text = CLASH,
        .texts = {"\u00D73: P2 (2), d (4), e (5)",
+                 "P2 (2) and d (4): the same inputs, targets 0 and 1, which no weights can part",
                  "\u00D7N: N patterns at the same inputs, every target among them drawn"}},
+      {.name = "clash on one input",
+       .text = "A 3 1\r\nB 1 0\r\nC 3 0\r\n",
+       .texts = {"A (1) and C (3): the same inputs, targets 0 and 1",
+                 "patterns at the same input stand one above the other"}},
+      // Many input weights: each coloured by where it ends.
+      {.name = "letters",
+       .text = "T 1 1 1 0 1 0 0 1 0 1\r\nL 1 0 0 1 0 0 1 1 1 0\r\nI 0 1 0 0 1 0 0 1 0 0\r\n",
+       .texts = {"input weights ending above 0", "input weights ending below 0",
+                 "input weights ending at 0"}},
       // Bars of under 2 px become summarised columns.
       {.name = "slow",
        .text = SLOW,
@@ -248,7 +258,8 @@ TEST(WeightsLegend, ExplainsTheCountOnlyWhenDrawn) {
   const std::vector<plot::WeightStyle> styles(12, plot::WeightStyle{"#000000", ""});
   for (const bool counted : {false, true}) {
     bool told = false;
-    for (const plot::LegendLine& line : plot::weights_legend(styles, false, counted)) {
+    const std::vector<double> last(12, 1.0);
+    for (const plot::LegendLine& line : plot::weights_legend(styles, false, counted, last)) {
       told = told || line.text.starts_with("\u00D7N");
     }
     EXPECT_EQ(told, counted);
