@@ -67,7 +67,10 @@ void raise_by_default(int signal) {
 }
 
 extern "C" void end_on_interrupt(int) {
-  if (interrupts_held != 0) {
+  // Held, the first interrupt is only noted; a second one ends the process
+  // as ever, so that a run stuck after training (a picture's name that is a
+  // FIFO without a reader) can still be ended.
+  if (interrupts_held != 0 && interrupted == 0) {
     interrupted = 1;
     return;
   }

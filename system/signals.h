@@ -42,8 +42,8 @@ bool take_continued();
 
 // From this call on, a keyboard interrupt no longer ends the process: it
 // is only noted, so that a run can stop where it stands and finish its work
-// (training_plot draws the epochs so far). A program that never calls this
-// ends at once on an interrupt.
+// (training_plot draws the epochs so far); a second one ends the process as
+// ever. A program that never calls this ends at once on an interrupt.
 void hold_interrupts();
 
 // True once an interrupt has been noted since hold_interrupts().
