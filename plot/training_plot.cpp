@@ -40,7 +40,8 @@ constexpr std::string_view HELP =
     "  --trace        no picture: one CSV line per epoch on standard output,\n"
     "                 epoch,errors,w1,...,wn (errors: the corrections of the\n"
     "                 perceptron rule); the first wrap of the perceptron rule's\n"
-    "                 16-bit sums adds a line \"# warning: ...\" before its epoch;\n"
+    "                 16-bit sums adds a line \"# warning: ...\" before its epoch,\n"
+    "                 and a stopped run ends in \"# stopped after epoch N ...\";\n"
     "                 it takes no --output nor --grid\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
@@ -212,6 +213,11 @@ int run_training_plot(std::span<const std::string_view> arguments,
         stops);
     progress.erase();
     tell_proof(record);
+    if (record.ending == Ending::stopped) {
+      trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
+                          record.stop == Stop::max_epochs ? " as --max-epochs asked"
+                                                          : " by an interrupt (Ctrl-C)"}));
+    }
     trace.flush();
   } else {
     EpochTrace watch;

@@ -668,7 +668,9 @@ TEST(TrainingPlot, StopsAtMaxEpochsAndDrawsTheGridAsked) {
             "so far");
   const RunResult trace = run_plot(dir, {"--max-epochs=5", "--trace", "slow.txt"});
   EXPECT_EQ(trace.status, 0);
-  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 6) << trace.out;
+  EXPECT_EQ(std::count(trace.out.begin(), trace.out.end(), '\n'), 7) << trace.out;
+  EXPECT_TRUE(trace.out.ends_with("\n5,2,-5,0,0\n# stopped after epoch 5 as --max-epochs asked\n"))
+      << trace.out;
   EXPECT_EQ(run_plot(dir, {"--max-epochs", "6", "and.txt"}).status, 0);
   EXPECT_EQ(parse_svg(read_file(dir.file("and.svg"))).outcome,
             "ended after 6 epochs, 10 corrections");
@@ -679,6 +681,34 @@ TEST(TrainingPlot, StopsAtMaxEpochsAndDrawsTheGridAsked) {
       "training_plot: --grid 2x2 has 4 cells, but the patterns have 2 inputs\nusage: "))
       << grid.err;
   EXPECT_FALSE(testing_support::file_exists(dir.file("g.svg")));
+}
+
+// Ctrl-C during training stops it after its epoch: the trace (or the
+// picture) of the epochs so far is written whole, and the status is 255.
+TEST(TrainingPlot, AnInterruptStopsTrainingAndKeepsTheEpochsSoFar) {
+  TempDir dir;
+  // Tens of millions of epochs by the delta rule.
+  testing_support::write_file(dir.file("huge.txt"),
+                              "A 32000 0 0\r\nB 32001 0 1\r\nC 0 1 0\r\nD 5 -3 0\r\n");
+  RunOptions options;
+  options.arguments = {"--rule", "delta", "--trace", "huge.txt"};
+  options.wait_for = "\n20000,";
+  options.at_text = RunOptions::Action::interrupt;
+  const RunResult result = testing_support::run_program(TRAINING_PLOT, dir.path(), options);
+  EXPECT_EQ(result.status, 255) << result.err;
+  EXPECT_EQ(result.err, "");
+  ASSERT_TRUE(result.out.ends_with("\n"));
+  // Every epoch up to the last one written, one after the other.
+  std::istringstream lines(result.out);
+  std::string line;
+  std::getline(lines, line);
+  std::int64_t epochs = 0;
+  while (std::getline(lines, line) && !line.starts_with('#')) {
+    ASSERT_EQ(line.substr(0, line.find(',')), std::to_string(++epochs));
+  }
+  EXPECT_GT(epochs, 20000);
+  EXPECT_EQ(line, "# stopped after epoch " + std::to_string(epochs) + " by an interrupt (Ctrl-C)");
+  EXPECT_FALSE(std::getline(lines, line)) << line;
 }
 
 TEST(TrainingPlot, WritesThePictureWhereAsked) {
