@@ -54,13 +54,7 @@ const std::string AND_TEXT = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n";
 
 // What the label of an epoch through the store says about its reads.
 std::string store_label(const BenchSet& b) {
-  const std::size_t store = b.store_size();
-  if (store <= PatternStore::READ_WINDOW) {
-    return "store of " + std::to_string(store) +
-           " bytes inside the window: read once, then memory against memory";
-  }
-  return "store of " + std::to_string(store) + " bytes read through the " +
-         std::to_string(PatternStore::READ_WINDOW) + "-byte window";
+  return "store of " + std::to_string(b.store_size()) + " bytes, read in place through its mapping";
 }
 
 void count_patterns(benchmark::State& state, const BenchSet& b) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "system/console.h"
 #include "training/epoch_watch.h"
@@ -24,21 +26,51 @@ inline constexpr double LEARNING_RATE = 10.0;
 // number, so any limit in (0, 1] ends the same epochs.
 inline constexpr double ERROR_LIMIT = 0.010000000000005116;
 
-// The delta rule for pattern k, whose vector is in set.x:
+// The net input of `x` under the weights `w`, summed in component order.
+inline double net_input_in_order(int n, const trainset::PatternValue* x, const double* w) {
+  double s = 0.0;
+  for (int i = 0; i < n; ++i) {
+    s = x[i] * w[i] + s;
+  }
+  return s;
+}
+
+// The same sum in eight partial sums, which vectorise. Rounding could make
+// it differ from net_input_in_order; it never does where every product and
+// the sum of their magnitudes are whole numbers below 2^53, for then every
+// partial sum in any order is exact (SumGuard proves it for an epoch).
+inline double net_input_any_order(int n, const trainset::PatternValue* x, const double* w) {
+  constexpr int LANES = 8;
+  double lane[LANES] = {};
+  int i = 0;
+  for (; i + LANES <= n; i += LANES) {
+    for (int j = 0; j < LANES; ++j) {
+      lane[j] = x[i + j] * w[i + j] + lane[j];
+    }
+  }
+  double s =
+      ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
+  for (; i < n; ++i) {
+    s = x[i] * w[i] + s;
+  }
+  return s;
+}
+
+// The delta rule for pattern k, whose n = set.n values are at `x`:
 //   s = sum of x[i] * w[i]    net input, summed in component order
 //   out = 1 if s > 0, else 0  threshold output
 //   δ = target k - out        error
 //   w[i] += (LEARNING_RATE * δ) * x[i]
-// Returns |δ|, the pattern's share of the epoch error E. Inline, so that it
-// compiles into the epoch loop.
-inline double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w) {
+// Returns |δ|, the pattern's share of the epoch error E. With `ANY_ORDER`
+// the net input is net_input_any_order, which the caller has proved equal.
+// Inline, so that it compiles into the epoch loop.
+template <bool ANY_ORDER = false>
+inline double delta_step(int k, const trainset::TrainingSet& set, const trainset::PatternValue* x,
+                         std::span<double> w) {
   const int n = set.n;
-  const trainset::PatternValue* const x = set.x.data();
   double* const weights = w.data();
-  double s = 0.0;
-  for (int i = 0; i < n; ++i) {
-    s = x[i] * weights[i] + s;
-  }
+  const double s =
+      ANY_ORDER ? net_input_any_order(n, x, weights) : net_input_in_order(n, x, weights);
   const double out = s > 0.0 ? 1.0 : 0.0;
   const double error = set.target(k) - out;  // δ
   if (error != 0.0) {
@@ -50,18 +82,64 @@ inline double delta_step(int k, const trainset::TrainingSet& set, std::span<doub
   return std::fabs(error);
 }
 
-// One epoch: every pattern in file order is loaded from `patterns` (a store
-// already open, or patterns in memory) and learnt. Returns the epoch error
-// E, the sum of |δ|.
-template <trainset::PatternSource Patterns>
+// The step for the vector in set.x.
+inline double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w) {
+  return delta_step(k, set, set.x.data(), w);
+}
+
+// One epoch: every pattern in file order is taken from `patterns` (a store
+// already open, or patterns in memory) where it lies and learnt. Returns the
+// epoch error E, the sum of |δ|. `ANY_ORDER` as for delta_step.
+template <bool ANY_ORDER = false, trainset::PatternSource Patterns>
 double delta_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w) {
   double epoch_error = 0.0;  // E
   for (int k = 1; k <= set.pattern_count; ++k) {
-    patterns.load_pattern(k, set);
-    epoch_error += delta_step(k, set, w);
+    epoch_error += delta_step<ANY_ORDER>(k, set, patterns.pattern(k, set).data(), w);
   }
   return epoch_error;
 }
+
+// Proves, before an epoch, that every net input of the epoch is the same
+// summed in any order: the weights are whole numbers, and no step of the
+// epoch can reach a sum of magnitudes |w[i]|·|x[i]| of 2^52 or more (half
+// of 2^53, which leaves room for the rounding of the bound itself). A step
+// moves w[i] by at most LEARNING_RATE · D · L[i], where L[i] is the
+// largest magnitude of component i over the set and D that of an error.
+class SumGuard {
+ public:
+  // Reads every pattern of `patterns` once for the magnitudes.
+  template <trainset::PatternSource Patterns>
+  SumGuard(Patterns& patterns, const trainset::TrainingSet& set)
+      : largest_(static_cast<std::size_t>(set.n), 0.0) {
+    double error = 0.0;  // D
+    for (int k = 1; k <= set.pattern_count; ++k) {
+      const trainset::PatternValue* const x = patterns.pattern(k, set).data();
+      for (int i = 0; i < set.n; ++i) {
+        largest_[static_cast<std::size_t>(i)] =
+            std::max(largest_[static_cast<std::size_t>(i)], std::fabs(static_cast<double>(x[i])));
+      }
+      const double target = set.target(k);
+      error = std::max({error, std::fabs(target), std::fabs(target - 1.0)});
+    }
+    reach_ = LEARNING_RATE * error * set.pattern_count;
+  }
+
+  // True when an epoch that starts from `w` may sum in any order.
+  bool any_order(std::span<const double> w) const {
+    constexpr double LIMIT = 4503599627370496.0;  // 2^52
+    double bound = 0.0;
+    bool whole = true;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      whole = whole && std::trunc(w[i]) == w[i];
+      bound += largest_[i] * (std::fabs(w[i]) + reach_ * largest_[i]);
+    }
+    return whole && bound < LIMIT;
+  }
+
+ private:
+  std::vector<double> largest_;  // L[i]
+  double reach_ = 0.0;           // LEARNING_RATE · D · pattern count
+};
 
 // How train_delta ended.
 struct DeltaOutcome {
@@ -88,8 +166,10 @@ template <trainset::PatternSource Patterns>
 DeltaOutcome train_delta_from(DeltaRun run, Patterns& patterns, trainset::TrainingSet& set,
                               std::span<double> w, const trainset::EpochWatch<double>& watch = {}) {
   DeltaOutcome outcome{run.epochs, std::nullopt};
+  const SumGuard guard(patterns, set);
   for (;;) {
-    const double epoch_error = delta_epoch(patterns, set, w);  // E
+    const double epoch_error = guard.any_order(w) ? delta_epoch<true>(patterns, set, w)
+                                                  : delta_epoch<false>(patterns, set, w);  // E
     ++outcome.epochs;
     if (watch) {
       // Every |δ| is a whole number, so E counts the patterns in error.

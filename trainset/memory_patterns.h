@@ -34,9 +34,12 @@ class MemoryPatterns {
   // Pattern k's n values. REQUIRES: 1 <= k <= count.
   std::span<const PatternValue> pattern(int k) const { return matrix_->pattern(k); }
 
-  // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
-  // does: under LimitPolicy::strict a first record number above 32767 stops
-  // with code 215, and a pattern beyond the values held stops with code 100.
+  // Pattern k's set.n values in place, as PatternStore::pattern gives them:
+  // under LimitPolicy::strict a first record number above 32767 stops with
+  // code 215, and a pattern beyond the values held stops with code 100.
+  std::span<const PatternValue> pattern(int k, const TrainingSet& set) const;
+
+  // Copies pattern(k, set) into set.x[0 ... set.n - 1], with its checks.
   void load_pattern(int k, TrainingSet& set) const;
 
   // Names this source in explanations, as a file name names the store.

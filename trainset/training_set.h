@@ -3,6 +3,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <span>
 
 namespace trainset {
 
@@ -35,13 +36,15 @@ struct TrainingSet {
   PatternValue target(int k) const { return targets[k - 1]; }
 };
 
-// Where the epoch loops take their patterns from: `load_pattern(k, set)`
-// puts pattern k (1-based) into set.x[0 ... set.n - 1] or throws
-// RuntimeError. The pattern store is the programs' source; MemoryPatterns
-// holds the same vectors in memory.
+// Where the epoch loops take their patterns from: `pattern(k, set)` gives
+// pattern k's (1-based) set.n values where they lie, `load_pattern(k, set)`
+// copies them into set.x[0 ... set.n - 1]; both throw RuntimeError. The
+// pattern store is the programs' source; MemoryPatterns holds the same
+// vectors in memory.
 template <typename Source>
 concept PatternSource = requires(Source& source, int k, TrainingSet& set) {
   source.load_pattern(k, set);
+  { source.pattern(k, set) } -> std::convertible_to<std::span<const PatternValue>>;
 };
 
 }  // namespace trainset
