@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -120,6 +121,66 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
     EXPECT_EQ(delta::delta_step(1, set, w), c.error) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
+}
+
+// The eight-part sum where SumGuard allows it, the sum in component order
+// where it does not.
+TEST(SumGuard, AllowsAnyOrderOnlyWhereEveryPartialSumIsExact) {
+  constexpr double TWO_52 = 4503599627370496.0;
+  // Two patterns of n = 3; the largest magnitudes are 3, 2 and 1, and a
+  // weight moves by at most 10 · 1 · 2 = 20 times its component's in an
+  // epoch: the bound from zero weights is 3·60 + 2·40 + 1·20 = 280.
+  const auto memory =
+      testing_support::memory_set({{{3, -1}, 1}, {{-2, 2}, 0}}, LimitPolicy::strict);
+  const auto patterns = memory.patterns();
+  const delta::SumGuard guard(patterns, memory.set);
+  const struct {
+    const char* what;
+    std::vector<double> w;
+    bool any_order;
+  } cases[] = {
+      {.what = "zero weights", .w = {0, 0, 0}, .any_order = true},
+      {.what = "whole weights, negative too", .w = {-1000, 70, 5}, .any_order = true},
+      {.what = "a weight not whole", .w = {0, 0.5, 0}, .any_order = false},
+      {.what = "the bound just below 2^52",
+       .w = {std::floor((TWO_52 - 281) / 3), 0, 0},
+       .any_order = true},
+      {.what = "the bound at 2^52", .w = {0, 0, TWO_52 - 280}, .any_order = false},
+      {.what = "a weight of 2^53", .w = {0, 2 * TWO_52, 0}, .any_order = false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(guard.any_order(c.w), c.any_order) << c.what;
+  }
+}
+
+TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
+  // Eight inputs of 1 and the bias: from w = (2^53, 1, ..., 1, -2^53) the sum
+  // in component order loses every 1 to rounding and is 0, while eight
+  // partial sums keep them and give 6, which fires.
+  constexpr double TWO_53 = 9007199254740992.0;
+  std::vector<double> w = {TWO_53, 1, 1, 1, 1, 1, 1, 1, -TWO_53};
+  const auto memory =
+      testing_support::memory_set({{std::vector<int>(8, 1), 1}}, LimitPolicy::strict);
+  const auto patterns = memory.patterns();
+  const trainset::PatternValue* const x = patterns.pattern(1, memory.set).data();
+  ASSERT_EQ(delta::net_input_in_order(9, x, w.data()), 0.0);
+  ASSERT_GT(delta::net_input_any_order(9, x, w.data()), 0.0);
+  EXPECT_FALSE(delta::SumGuard(patterns, memory.set).any_order(w));
+
+  // The run learns as the sum in order does: an error in epoch 1.
+  std::vector<double> reference = w;
+  trainset::TrainingSet set = memory.set;
+  const double first_error = delta::delta_step(1, set, x, reference);
+  ASSERT_EQ(first_error, 1.0);
+  std::vector<std::int64_t> errors;
+  const auto outcome =
+      delta::train_delta_from(delta::DeltaRun(w.size()), patterns, set, w,
+                              [&errors](std::int64_t, std::int64_t mistakes,
+                                        std::span<const double>) { errors.push_back(mistakes); });
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), 1);
+  EXPECT_EQ(outcome.epochs, 2);
+  EXPECT_EQ(w, reference);
 }
 
 TEST(TrainDelta, LearnsAndInSixEpochs) {
