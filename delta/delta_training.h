@@ -48,12 +48,10 @@ inline double net_input_any_order(int n, const trainset::PatternValue* x, const 
       lane[j] = x[i + j] * w[i + j] + lane[j];
     }
   }
-  double s =
-      ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
-  for (; i < n; ++i) {
-    s = x[i] * w[i] + s;
+  for (int j = 0; i + j < n; ++j) {
+    lane[j] = x[i + j] * w[i + j] + lane[j];
   }
-  return s;
+  return ((lane[0] + lane[4]) + (lane[1] + lane[5])) + ((lane[2] + lane[6]) + (lane[3] + lane[7]));
 }
 
 // The delta rule for pattern k, whose n = set.n values are at `x`:
@@ -93,20 +91,64 @@ inline double delta_step(int k, const trainset::TrainingSet& set, std::span<doub
 template <bool ANY_ORDER = false, trainset::PatternSource Patterns>
 double delta_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w) {
   double epoch_error = 0.0;  // E
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    epoch_error += delta_step<ANY_ORDER>(k, set, patterns.pattern(k, set).data(), w);
-  }
+  trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+    epoch_error += delta_step<ANY_ORDER>(k, set, x, w);
+  });
   return epoch_error;
 }
 
-// Proves, before an epoch, that every net input of the epoch is the same
-// summed in any order: the weights are whole numbers, and no step of the
-// epoch can reach a sum of magnitudes |w[i]|·|x[i]| of 2^52 or more (half
-// of 2^53, which leaves room for the rounding of the bound itself). A step
-// moves w[i] by at most LEARNING_RATE · D · L[i], where L[i] is the
-// largest magnitude of component i over the set and D that of an error.
+// An epoch of the delta rule in whole numbers: the weights w = LEARNING_RATE
+// · v held as 16-bit v, the net inputs summed in 32 bits, which vectorises
+// as the perceptron rule's sums do. Where SumGuard proves that no v leaves
+// 16 bits and no sum 32, every step computes exactly what delta_step does
+// in reals, whose every product and sum is then a whole number far below
+// 2^53: the same outputs, errors and weights. `v` is room for the set.n
+// 16-bit weights.
+template <trainset::PatternSource Patterns>
+double delta_epoch_whole(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w,
+                         std::span<std::int16_t> v) {
+  const int n = set.n;
+  std::int16_t* const weights = v.data();
+  for (int i = 0; i < n; ++i) {
+    weights[i] = static_cast<std::int16_t>(w[static_cast<std::size_t>(i)] / LEARNING_RATE);
+  }
+  std::int64_t epoch_error = 0;  // E
+  trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+    std::int32_t s = 0;
+    for (int i = 0; i < n; ++i) {
+      s += std::int32_t{x[i]} * std::int32_t{weights[i]};
+    }
+    const int error = set.target(k) - (s > 0 ? 1 : 0);  // δ
+    if (error != 0) {
+      for (int i = 0; i < n; ++i) {
+        weights[i] = static_cast<std::int16_t>(weights[i] + error * x[i]);
+      }
+    }
+    epoch_error += error < 0 ? -error : error;
+  });
+  for (int i = 0; i < n; ++i) {
+    w[static_cast<std::size_t>(i)] = LEARNING_RATE * weights[i];
+  }
+  return static_cast<double>(epoch_error);
+}
+
+// Decides, before an epoch, how its net inputs may be summed so that every
+// one is what delta_step sums in component order. A step moves w[i] by at
+// most LEARNING_RATE · D · L[i], where L[i] is the largest magnitude of
+// component i over the set and D that of an error, so over the epoch by at
+// most P times that (P patterns):
+//   whole      the weights are LEARNING_RATE times whole numbers v that stay
+//              inside 16 bits over the epoch, and no sum of magnitudes
+//              |v[i]|·|x[i]| can reach 2^31: delta_epoch_whole;
+//   any_order  the weights are whole numbers and no sum of magnitudes
+//              |w[i]|·|x[i]| can reach 2^52 (half of 2^53, which leaves room
+//              for the rounding of the bound itself): every partial sum in
+//              any order is exact, net_input_any_order;
+//   in_order   else, the sum in component order.
 class SumGuard {
  public:
+  enum class Sum { in_order, any_order, whole };
+
   // Reads every pattern of `patterns` once for the magnitudes.
   template <trainset::PatternSource Patterns>
   SumGuard(Patterns& patterns, const trainset::TrainingSet& set)
@@ -121,24 +163,40 @@ class SumGuard {
       const double target = set.target(k);
       error = std::max({error, std::fabs(target), std::fabs(target - 1.0)});
     }
-    reach_ = LEARNING_RATE * error * set.pattern_count;
+    moves_ = error * set.pattern_count;
+  }
+
+  // How an epoch that starts from `w` sums.
+  Sum sum_for(std::span<const double> w) const {
+    constexpr double LIMIT_REAL = 4503599627370496.0;  // 2^52
+    constexpr double LIMIT_WHOLE = 2147483647.0;       // 2^31 - 1
+    constexpr double LIMIT_WEIGHT = 32767.0;
+    double bound_real = 0.0;
+    double bound_whole = 0.0;
+    bool whole = true;
+    bool whole_v = true;
+    bool weights_fit = true;
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const double v = w[i] / LEARNING_RATE;
+      whole = whole && std::trunc(w[i]) == w[i];
+      whole_v = whole_v && std::trunc(v) == v && LEARNING_RATE * v == w[i];
+      const double reach = std::fabs(v) + moves_ * largest_[i];  // of v[i] over the epoch
+      weights_fit = weights_fit && reach <= LIMIT_WEIGHT;
+      bound_whole += largest_[i] * reach;
+      bound_real += largest_[i] * (std::fabs(w[i]) + LEARNING_RATE * moves_ * largest_[i]);
+    }
+    if (whole_v && weights_fit && bound_whole <= LIMIT_WHOLE) {
+      return Sum::whole;
+    }
+    return whole && bound_real < LIMIT_REAL ? Sum::any_order : Sum::in_order;
   }
 
   // True when an epoch that starts from `w` may sum in any order.
-  bool any_order(std::span<const double> w) const {
-    constexpr double LIMIT = 4503599627370496.0;  // 2^52
-    double bound = 0.0;
-    bool whole = true;
-    for (std::size_t i = 0; i < w.size(); ++i) {
-      whole = whole && std::trunc(w[i]) == w[i];
-      bound += largest_[i] * (std::fabs(w[i]) + reach_ * largest_[i]);
-    }
-    return whole && bound < LIMIT;
-  }
+  bool any_order(std::span<const double> w) const { return sum_for(w) != Sum::in_order; }
 
  private:
   std::vector<double> largest_;  // L[i]
-  double reach_ = 0.0;           // LEARNING_RATE · D · pattern count
+  double moves_ = 0.0;           // D · P
 };
 
 // How train_delta ended.
@@ -167,9 +225,20 @@ DeltaOutcome train_delta_from(DeltaRun run, Patterns& patterns, trainset::Traini
                               std::span<double> w, const trainset::EpochWatch<double>& watch = {}) {
   DeltaOutcome outcome{run.epochs, std::nullopt};
   const SumGuard guard(patterns, set);
+  std::vector<std::int16_t> whole(w.size());
   for (;;) {
-    const double epoch_error = guard.any_order(w) ? delta_epoch<true>(patterns, set, w)
-                                                  : delta_epoch<false>(patterns, set, w);  // E
+    double epoch_error = 0.0;  // E
+    switch (guard.sum_for(w)) {
+      case SumGuard::Sum::whole:
+        epoch_error = delta_epoch_whole(patterns, set, w, whole);
+        break;
+      case SumGuard::Sum::any_order:
+        epoch_error = delta_epoch<true>(patterns, set, w);
+        break;
+      case SumGuard::Sum::in_order:
+        epoch_error = delta_epoch<false>(patterns, set, w);
+        break;
+    }
     ++outcome.epochs;
     if (watch) {
       // Every |δ| is a whole number, so E counts the patterns in error.

@@ -71,11 +71,9 @@ inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<W
 template <trainset::PatternSource Patterns>
 std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w) {
   std::int64_t corrections = 0;
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    if (perceptron_step(k, set, patterns.pattern(k, set).data(), w)) {
-      ++corrections;
-    }
-  }
+  trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+    corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+  });
   return corrections;
 }
 
@@ -302,11 +300,10 @@ class WrapWatch {
       weight_sum += std::abs(std::int32_t{weight});
     }
     std::int64_t corrections = 0;
-    for (int k = 1; k <= set.pattern_count; ++k) {
-      const trainset::PatternValue* const x = patterns.pattern(k, set).data();
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
       if (wrap_) {
         corrections += perceptron_step(k, set, x, w) ? 1 : 0;
-        continue;
+        return;
       }
       const std::int32_t most = gather(n, x);
       Wrap wrap;
@@ -320,7 +317,7 @@ class WrapWatch {
       if (wrapped) [[unlikely]] {
         found(wrap, epoch, k);
       }
-    }
+    });
     largest_.resize(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < largest_.size(); ++i) {
       largest_[i] = std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]});
@@ -336,21 +333,18 @@ class WrapWatch {
     std::int64_t corrections = 0;
     Wrap wrap;
     bool wrapped = false;
-    int k = 1;
-    for (; k <= set.pattern_count && !wrapped; ++k) {
-      const trainset::PatternValue* const x = patterns.pattern(k, set).data();
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+      if (wrapped) [[unlikely]] {
+        corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+        return;
+      }
       if (perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, x, w, wrap, wrapped)) {
         ++corrections;
       }
       if (wrapped) [[unlikely]] {
         found(wrap, epoch, k);
       }
-    }
-    for (; k <= set.pattern_count; ++k) {
-      if (perceptron_step(k, set, patterns.pattern(k, set).data(), w)) {
-        ++corrections;
-      }
-    }
+    });
     return corrections;
   }
 

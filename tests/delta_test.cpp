@@ -123,13 +123,15 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
   }
 }
 
-// The eight-part sum where SumGuard allows it, the sum in component order
-// where it does not.
-TEST(SumGuard, AllowsAnyOrderOnlyWhereEveryPartialSumIsExact) {
+// Each epoch sums as fast as SumGuard proves exact: in 16-bit whole numbers,
+// in eight partial sums, or in component order.
+TEST(SumGuard, ChoosesTheFastestSumThatIsExact) {
+  using Sum = delta::SumGuard::Sum;
   constexpr double TWO_52 = 4503599627370496.0;
   // Two patterns of n = 3; the largest magnitudes are 3, 2 and 1, and a
   // weight moves by at most 10 · 1 · 2 = 20 times its component's in an
-  // epoch: the bound from zero weights is 3·60 + 2·40 + 1·20 = 280.
+  // epoch (an error of 1 at most, two patterns): the real bound from zero
+  // weights is 3·60 + 2·40 + 1·20 = 280; the whole one, in tenths, 28.
   const auto memory =
       testing_support::memory_set({{{3, -1}, 1}, {{-2, 2}, 0}}, LimitPolicy::strict);
   const auto patterns = memory.patterns();
@@ -137,20 +139,58 @@ TEST(SumGuard, AllowsAnyOrderOnlyWhereEveryPartialSumIsExact) {
   const struct {
     const char* what;
     std::vector<double> w;
-    bool any_order;
+    Sum sum;
   } cases[] = {
-      {.what = "zero weights", .w = {0, 0, 0}, .any_order = true},
-      {.what = "whole weights, negative too", .w = {-1000, 70, 5}, .any_order = true},
-      {.what = "a weight not whole", .w = {0, 0.5, 0}, .any_order = false},
+      {.what = "zero weights", .w = {0, 0, 0}, .sum = Sum::whole},
+      {.what = "tens, negative too", .w = {-1000, 70, 50}, .sum = Sum::whole},
+      {.what = "a tenth that reaches 32768", .w = {0, 0, 327660}, .sum = Sum::any_order},
+      {.what = "a tenth that stays at 32767", .w = {0, 0, 327650}, .sum = Sum::whole},
+      {.what = "whole, not all tens", .w = {-1000, 70, 5}, .sum = Sum::any_order},
+      {.what = "a weight not whole", .w = {0, 0.5, 0}, .sum = Sum::in_order},
       {.what = "the bound just below 2^52",
        .w = {std::floor((TWO_52 - 281) / 3), 0, 0},
-       .any_order = true},
-      {.what = "the bound at 2^52", .w = {0, 0, TWO_52 - 280}, .any_order = false},
-      {.what = "a weight of 2^53", .w = {0, 2 * TWO_52, 0}, .any_order = false},
+       .sum = Sum::any_order},
+      {.what = "the bound at 2^52", .w = {0, 0, TWO_52 - 280}, .sum = Sum::in_order},
+      {.what = "a weight of 2^53", .w = {0, 2 * TWO_52, 0}, .sum = Sum::in_order},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(guard.any_order(c.w), c.any_order) << c.what;
+    EXPECT_EQ(guard.sum_for(c.w), c.sum) << c.what;
+    EXPECT_EQ(guard.any_order(c.w), c.sum != Sum::in_order) << c.what;
   }
+}
+
+// The whole-number epoch learns exactly what the epoch in reals learns, on
+// random sets and from random weights that the guard lets it take.
+TEST(TrainDelta, TheWholeNumberEpochIsTheEpochInReals) {
+  std::mt19937 random(2112);
+  int whole_epochs = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 40)(random);
+    const int count = std::uniform_int_distribution(1, 60)(random);
+    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 30 : 300;
+    const auto memory = testing_support::memory_set(
+        testing_support::random_patterns(random, inputs, count, bound,
+                                         testing_support::Targets::random),
+        LimitPolicy::strict);
+    const auto patterns = memory.patterns();
+    trainset::TrainingSet set = memory.set;
+    const delta::SumGuard guard(patterns, set);
+    std::vector<double> w(static_cast<std::size_t>(set.n));
+    for (double& weight : w) {
+      weight = 10.0 * std::uniform_int_distribution(-400, 400)(random);
+    }
+    if (guard.sum_for(w) != delta::SumGuard::Sum::whole) {
+      continue;
+    }
+    ++whole_epochs;
+    std::vector<double> in_reals = w;
+    const double expected = delta::delta_epoch<false>(patterns, set, std::span(in_reals));
+    std::vector<std::int16_t> room(w.size());
+    EXPECT_EQ(delta::delta_epoch_whole(patterns, set, std::span(w), std::span(room)), expected)
+        << "trial " << trial;
+    EXPECT_EQ(w, in_reals) << "trial " << trial;
+  }
+  EXPECT_GT(whole_epochs, 100);
 }
 
 TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {

@@ -641,8 +641,8 @@ TEST(FailurePaths, TheTrainingTextIsOnlyRead) {
 // the separable set below look inseparable; on any names, each vystup.txt
 // is written whole.
 TEST(FailurePaths, RunsAtOnceTakeTurns) {
-  // 255 patterns of 41 values: a store of 20,910 bytes, read through three
-  // windows in every epoch.
+  // 255 patterns of 41 values: a store of 20,910 bytes, six pages of its
+  // mapping.
   std::mt19937 random(11);
   const std::string text = testing_support::training_text(
       testing_support::random_patterns(random, 40, 255, 3, testing_support::Targets::separable));

@@ -124,7 +124,7 @@ TEST(PatternStore, LoadsAnyPatternByPositionInAnyOrder) {
   }
 }
 
-// Record r of the window tests: 7919 is odd, so no two record numbers below
+// Record r of the mapping tests: 7919 is odd, so no two record numbers below
 // 65536 give the same 16-bit value.
 PatternValue distinct_record(int r) {
   return static_cast<PatternValue>(static_cast<std::uint16_t>(r * 7919));

@@ -118,6 +118,21 @@ class PatternStore {
       return {decoded_.data(), n};
     }
   }
+  // Patterns 1 ... set.pattern_count in place, one after another, when
+  // pattern() gives every one of them where it lies: none is beyond the
+  // bytes held, nor beyond record 32767 under LimitPolicy::strict; else
+  // empty.
+  std::span<const PatternValue> all_patterns(const TrainingSet& set) const {
+    const auto values = static_cast<std::int64_t>(set.pattern_count) * set.n;
+    const std::int64_t last = static_cast<std::int64_t>(set.pattern_count - 1) * set.n;
+    if (std::endian::native != std::endian::little || set.pattern_count < 1 ||
+        values * static_cast<std::int64_t>(RECORD_SIZE) > held_ ||
+        (policy_ == LimitPolicy::strict && last > INT16_MAX)) {
+      return {};
+    }
+    return {reinterpret_cast<const PatternValue*>(mapping_.data()),
+            static_cast<std::size_t>(values)};
+  }
   // Copies pattern(k, set) into set.x[0 ... set.n - 1], with its checks.
   void load_pattern(int k, TrainingSet& set) {
     const std::span<const PatternValue> values = pattern(k, set);
