@@ -3,6 +3,9 @@
 
     peer_sklearn.py BUILD_DIR SET.txt ...
 
+    build/bench/bench/training_bench --write-sets=sets    # the benchmark's sets
+    python3 bench/peer_sklearn.py build/bench sets/long*.txt
+
 For each training text, perceptron_trainer and delta_trainer train it first
 (in a folder of their own, as a user runs them); their reports give the
 epochs and the final weights. scikit-learn then trains the same patterns for
@@ -106,7 +109,7 @@ def main():
     if len(sys.argv) < 3:
         print("usage: peer_sklearn.py BUILD_DIR SET.txt ...", file=sys.stderr)
         return 2
-    build = sys.argv[1]
+    build = os.path.abspath(sys.argv[1])
     print(f"medians of {REPEATS} runs; per epoch, the trainer's time is its whole run's")
     print(f"{'set':<24} {'program':<20} {'epochs':>9} {'ours µs':>10} {'peer µs':>10} "
           f"{'ours/peer':>9}")

@@ -5,15 +5,21 @@
 // happen. Its group shows the epoch through the store first, then the two
 // references: the programs' own learning step called for every pattern after
 // the pattern is copied from memory into the current vector, and the fastest
-// loop over memory (bench/best_loops.cpp). Sets are named patterns x n (n
-// counts the bias); each is separable, generated from a fixed seed.
+// loop over memory (bench/best_loops.cpp). Every run benchmark trains from
+// zero weights until the rule ends the run, through the store with the
+// programs' own loop, against the fastest loop over memory run epoch after
+// epoch to the same end. Sets are named patterns x n (n counts the bias);
+// each is separable, generated from a fixed seed; "small margin" sets train
+// for thousands of epochs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_sets.h"
@@ -275,6 +281,23 @@ int main(int argc, char** argv) {
   BenchSet& long129 =
       make("129 x 255, small margin", "long129", bench::small_margin_text(129, 19, 12, 26, 1));
   BenchSet& full_range = make("255 x 255", "full", full_range_text());
+
+  // --write-sets=DIR: the sets' training texts into DIR, for the programs
+  // themselves and for bench/peer_sklearn.py, instead of the benchmark.
+  constexpr std::string_view WRITE_SETS = "--write-sets=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument.starts_with(WRITE_SETS)) {
+      const std::filesystem::path folder(argument.substr(WRITE_SETS.size()));
+      std::filesystem::create_directories(folder);
+      for (const auto& b : sets) {
+        const std::filesystem::path text(b->names().text_name);
+        std::filesystem::copy_file(text, folder / text.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+      return 0;
+    }
+  }
 
   register_epochs<PerceptronRule>(p255x255);
   register_epochs<PerceptronRule>(p255x128);
