@@ -2,10 +2,12 @@
 
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <random>
 #include <stdexcept>
+#include <vector>
 
 #include "tests/test_sets.h"
 #include "trainset/pattern_store.h"
@@ -55,6 +57,46 @@ std::string separable_text(int patterns, int inputs, int bound) {
   std::mt19937 random(255255);
   return testing_support::training_text(testing_support::random_patterns(
       random, inputs, patterns, bound, testing_support::Targets::separable));
+}
+
+std::string small_margin_text(int patterns, int inputs, int copies, int zeros, std::uint32_t seed) {
+  std::mt19937 random(seed);
+  // Every whole number of 0 ... 600 equally likely, the same on every machine.
+  const auto coefficient = [&random] {
+    std::uint32_t r = random();
+    while (r >= 4294967296u - 4294967296u % 601u) {
+      r = random();
+    }
+    return static_cast<int>(r % 601u) - 300;
+  };
+  std::vector<int> hidden(static_cast<std::size_t>(inputs) + 1);
+  for (int& c : hidden) {
+    c = coefficient();
+  }
+  std::string text;
+  std::vector<int> x(static_cast<std::size_t>(inputs));
+  for (int k = 1; k <= patterns;) {
+    int s = hidden.back();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      x[i] = static_cast<int>(random() >> 31);
+      s += hidden[i] * x[i];
+    }
+    if (s != 1 && s != -1) {
+      continue;
+    }
+    text += 'P' + std::to_string(k);
+    for (int copy = 0; copy < copies; ++copy) {
+      for (const int v : x) {
+        text += v != 0 ? " 1" : " 0";
+      }
+    }
+    for (int z = 0; z < zeros; ++z) {
+      text += " 0";
+    }
+    text += s > 0 ? " 1\r\n" : " 0\r\n";
+    ++k;
+  }
+  return text;
 }
 
 }  // namespace bench

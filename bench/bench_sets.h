@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -48,5 +49,12 @@ class BenchSet {
 // targets a weight vector drawn from a fixed seed separates; inputs are drawn
 // from -bound ... bound (testing_support::random_patterns).
 std::string separable_text(int patterns, int inputs, int bound = 3);
+
+// A set whose training runs long: `patterns` patterns whose `inputs` inputs
+// of 0 and 1 lie next to a hidden hyperplane (a weight vector with
+// coefficients in -300 ... 300: every net input is -1 or 1), each written
+// `copies` times over and followed by `zeros` inputs of 0, which change
+// nothing of how the perceptron rule learns but widen the set.
+std::string small_margin_text(int patterns, int inputs, int copies, int zeros, std::uint32_t seed);
 
 }  // namespace bench

@@ -5,15 +5,21 @@
 // happen. Its group shows the epoch through the store first, then the two
 // references: the programs' own learning step called for every pattern after
 // the pattern is copied from memory into the current vector, and the fastest
-// loop over memory (bench/best_loops.cpp). Sets are named patterns x n (n
-// counts the bias); each is separable, generated from a fixed seed.
+// loop over memory (bench/best_loops.cpp). Every run benchmark trains from
+// zero weights until the rule ends the run, through the store with the
+// programs' own loop, against the fastest loop over memory run epoch after
+// epoch to the same end. Sets are named patterns x n (n counts the bias);
+// each is separable, generated from a fixed seed; "small margin" sets train
+// for thousands of epochs.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench/bench_sets.h"
@@ -21,7 +27,6 @@
 #include "bench/ratio_reporter.h"
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
-#include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 
 namespace {
@@ -54,13 +59,7 @@ const std::string AND_TEXT = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n";
 
 // What the label of an epoch through the store says about its reads.
 std::string store_label(const BenchSet& b) {
-  const std::size_t store = b.store_size();
-  if (store <= PatternStore::READ_WINDOW) {
-    return "store of " + std::to_string(store) +
-           " bytes inside the window: read once, then memory against memory";
-  }
-  return "store of " + std::to_string(store) + " bytes read through the " +
-         std::to_string(PatternStore::READ_WINDOW) + "-byte window";
+  return "store of " + std::to_string(b.store_size()) + " bytes, read in place through its mapping";
 }
 
 void count_patterns(benchmark::State& state, const BenchSet& b) {
@@ -83,6 +82,10 @@ struct DeltaRule {
   static double best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::delta_epoch_in_memory(b.vectors(), b.set(), w);
   }
+  static std::int64_t run(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+    return delta::train_delta(store, set, w).epochs;
+  }
+  static bool ends(double epoch_error) { return epoch_error < delta::ERROR_LIMIT; }
 };
 
 struct PerceptronRule {
@@ -98,6 +101,10 @@ struct PerceptronRule {
   static std::int32_t best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::perceptron_epoch_in_memory(b.vectors(), b.set(), w);
   }
+  static std::int64_t run(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
+    return perceptron::train_perceptron(store, set, w).epochs;
+  }
+  static bool ends(std::int32_t corrections) { return corrections == 0; }
 };
 
 template <typename Rule>
@@ -160,17 +167,28 @@ void register_epochs(BenchSet& b) {
                                [&b](benchmark::State& s) { epoch_best_loop<Rule>(s, b); });
 }
 
-// A whole run of the perceptron rule from zero weights until an epoch makes
-// no correction, as perceptron_trainer trains: through the store, then from
-// the same vectors in memory as the reference.
-void perceptron_run_through_store(benchmark::State& state, BenchSet& b) {
-  PatternStore store(LimitPolicy::lenient);
+// A whole run from zero weights until the rule ends it, as the programs
+// train: through the store with the programs' loop, against the fastest loop
+// over memory (bench/best_loops.cpp) run epoch after epoch to the same end,
+// which must learn the same weights in as many epochs.
+template <typename Rule>
+std::int64_t best_run(const BenchSet& b, std::span<typename Rule::Weight> w) {
+  std::int64_t epochs = 0;
+  do {
+    ++epochs;
+  } while (!Rule::ends(Rule::best_epoch(b, w)) && epochs < 100'000'000);
+  return epochs;
+}
+
+template <typename Rule>
+void run_through_store(benchmark::State& state, BenchSet& b) {
+  PatternStore store(Rule::policy);
   store.open_store(b.names().store_name);
-  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set().n));
+  std::vector<typename Rule::Weight> w(static_cast<std::size_t>(b.set().n));
   std::int64_t epochs = 0;
   for (auto _ : state) {
     std::fill(w.begin(), w.end(), 0);
-    epochs = perceptron::train_perceptron(store, b.set(), w).epochs;
+    epochs = Rule::run(store, b.set(), w);
     benchmark::DoNotOptimize(epochs);
   }
   state.SetLabel(std::to_string(epochs) + " epochs, " + store_label(b));
@@ -179,22 +197,32 @@ void perceptron_run_through_store(benchmark::State& state, BenchSet& b) {
                          benchmark::Counter::kIsRate);
 }
 
-void perceptron_run_in_memory(benchmark::State& state, BenchSet& b) {
-  const trainset::PatternMatrix matrix{b.set().n, b.set().pattern_count, b.vectors()};
-  trainset::MemoryPatterns patterns(matrix, LimitPolicy::lenient);
-  std::vector<perceptron::Weight> w(static_cast<std::size_t>(b.set().n));
+template <typename Rule>
+void run_best_loop(benchmark::State& state, BenchSet& b) {
+  std::vector<typename Rule::Weight> expected(static_cast<std::size_t>(b.set().n));
+  std::vector<typename Rule::Weight> w(expected.size());
+  {
+    PatternStore store(Rule::policy);
+    store.open_store(b.names().store_name);
+    const std::int64_t epochs = Rule::run(store, b.set(), expected);
+    if (best_run<Rule>(b, w) != epochs || w != expected) {
+      state.SkipWithError("the loop over memory learns something else than the programs");
+      return;
+    }
+  }
   for (auto _ : state) {
     std::fill(w.begin(), w.end(), 0);
-    benchmark::DoNotOptimize(perceptron::train_perceptron(patterns, b.set(), w).epochs);
+    benchmark::DoNotOptimize(best_run<Rule>(b, w));
   }
 }
 
-void register_perceptron_run(BenchSet& b) {
-  const std::string group = "run/perceptron " + b.title() + "/";
+template <typename Rule>
+void register_run(BenchSet& b) {
+  const std::string group = std::string("run/") + Rule::name + " " + b.title() + "/";
   benchmark::RegisterBenchmark((group + "through the store").c_str(),
-                               [&b](benchmark::State& s) { perceptron_run_through_store(s, b); });
-  benchmark::RegisterBenchmark((group + "memory").c_str(),
-                               [&b](benchmark::State& s) { perceptron_run_in_memory(s, b); });
+                               [&b](benchmark::State& s) { run_through_store<Rule>(s, b); });
+  benchmark::RegisterBenchmark((group + "memory, best loop").c_str(),
+                               [&b](benchmark::State& s) { run_best_loop<Rule>(s, b); });
 }
 
 void conversion(benchmark::State& state, const BenchSet& b) {
@@ -242,19 +270,53 @@ int main(int argc, char** argv) {
   BenchSet& p255x20_wide =
       make("255 x 20, values -10 ... 10", "p255x20w", separable_text(255, 19, 10));
   BenchSet& and_set = make("AND", "and", AND_TEXT);
+  // Sets that train long: 0 and 1 next to a hidden hyperplane, widened by
+  // copies of the inputs and inputs of 0 (bench::small_margin_text).
+  BenchSet& long20 =
+      make("255 x 20, small margin", "long20", bench::small_margin_text(255, 19, 1, 0, 1));
+  BenchSet& long127 =
+      make("255 x 127, small margin", "long127", bench::small_margin_text(255, 19, 6, 12, 1));
+  BenchSet& long255 =
+      make("255 x 255, small margin", "long255", bench::small_margin_text(255, 19, 12, 26, 1));
+  BenchSet& long129 =
+      make("129 x 255, small margin", "long129", bench::small_margin_text(129, 19, 12, 26, 1));
   BenchSet& full_range = make("255 x 255", "full", full_range_text());
+
+  // --write-sets=DIR: the sets' training texts into DIR, for the programs
+  // themselves and for bench/peer_sklearn.py, instead of the benchmark.
+  constexpr std::string_view WRITE_SETS = "--write-sets=";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view argument(argv[i]);
+    if (argument.starts_with(WRITE_SETS)) {
+      const std::filesystem::path folder(argument.substr(WRITE_SETS.size()));
+      std::filesystem::create_directories(folder);
+      for (const auto& b : sets) {
+        const std::filesystem::path text(b->names().text_name);
+        std::filesystem::copy_file(text, folder / text.filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+      }
+      return 0;
+    }
+  }
 
   register_epochs<PerceptronRule>(p255x255);
   register_epochs<PerceptronRule>(p255x128);
   register_epochs<PerceptronRule>(p255x20);
   register_epochs<PerceptronRule>(and_set);
-  register_perceptron_run(p255x255);
-  register_perceptron_run(p255x20);
-  register_perceptron_run(p255x20_wide);
+  register_run<PerceptronRule>(p255x255);
+  register_run<PerceptronRule>(p255x20);
+  register_run<PerceptronRule>(p255x20_wide);
+  register_run<PerceptronRule>(long20);
+  register_run<PerceptronRule>(long127);
+  register_run<PerceptronRule>(long255);
   register_epochs<DeltaRule>(p129x255);
   register_epochs<DeltaRule>(p255x128);
   register_epochs<DeltaRule>(p255x20);
   register_epochs<DeltaRule>(and_set);
+  register_run<DeltaRule>(p255x20);
+  register_run<DeltaRule>(long20);
+  register_run<DeltaRule>(long127);
+  register_run<DeltaRule>(long129);
   benchmark::RegisterBenchmark("conversion 255 x 255, values of 16 bits/text to store",
                                [&full_range](benchmark::State& s) { conversion(s, full_range); });
   benchmark::RegisterBenchmark(

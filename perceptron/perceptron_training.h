@@ -27,15 +27,15 @@ inline constexpr trainset::LimitPolicy LIMITS = trainset::LimitPolicy::lenient;
 // A weight: 16-bit two's complement; sums and corrections wrap silently.
 using Weight = std::int16_t;
 
-// The perceptron rule for pattern k, whose vector is in set.x:
+// The perceptron rule for pattern k, whose n = set.n values are at `x`:
 //   s = sum of x[i] * w[i], in 16-bit two's complement   net input
 //   s <= 0 and target 1: w[i] += x[i]                    a correction
 //   s > 0 and target 0:  w[i] -= x[i]                    a correction
 // Any other target never causes a correction. Returns true after a correction.
 // Inline, so that it compiles into the epoch loop.
-inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w) {
+inline bool perceptron_step(int k, const trainset::TrainingSet& set,
+                            const trainset::PatternValue* x, std::span<Weight> w) {
   const int n = set.n;
-  const trainset::PatternValue* const x = set.x.data();
   Weight* const weights = w.data();
   // Each product of two 16-bit values fits in 32 bits; summing them modulo
   // 2^32 keeps the low 16 bits exact, which are the 16-bit net input.
@@ -60,18 +60,20 @@ inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<W
   return false;
 }
 
-// One epoch: every pattern in file order is loaded from `patterns` (a store
-// already open, or patterns in memory) and learnt. Returns the number of
-// corrections it made.
+// The step for the vector in set.x.
+inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w) {
+  return perceptron_step(k, set, set.x.data(), w);
+}
+
+// One epoch: every pattern in file order is taken from `patterns` (a store
+// already open, or patterns in memory) where it lies and learnt. Returns the
+// number of corrections it made.
 template <trainset::PatternSource Patterns>
 std::int64_t perceptron_epoch(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w) {
   std::int64_t corrections = 0;
-  for (int k = 1; k <= set.pattern_count; ++k) {
-    patterns.load_pattern(k, set);
-    if (perceptron_step(k, set, w)) {
-      ++corrections;
-    }
-  }
+  trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+    corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+  });
   return corrections;
 }
 
@@ -116,10 +118,9 @@ inline std::int64_t net_input_64(int n, const trainset::PatternValue* x, const W
 // takes outside 16 bits, unless `wrapped` already, and only with
 // `CHECK_WEIGHTS`.
 template <int SIGN, bool CHECK_WEIGHTS>
-inline void correct(const trainset::TrainingSet& set, std::span<Weight> w, Wrap& wrap,
-                    bool& wrapped) {
+inline void correct(const trainset::TrainingSet& set, const trainset::PatternValue* x,
+                    std::span<Weight> w, Wrap& wrap, bool& wrapped) {
   const int n = set.n;
-  const trainset::PatternValue* const x = set.x.data();
   Weight* const weights = w.data();
   if constexpr (CHECK_WEIGHTS) {
     // A pass that only reads vectorises whatever the compiler knows of the
@@ -156,7 +157,8 @@ inline void correct(const trainset::TrainingSet& set, std::span<Weight> w, Wrap&
 // `CHECK_WEIGHTS`, when the caller cannot prove that no correction leaves
 // 16 bits. Returns true after a correction, and `wrapped` true after a wrap.
 template <bool CHECK_WEIGHTS>
-inline bool perceptron_step_from(int k, const trainset::TrainingSet& set, std::span<Weight> w,
+inline bool perceptron_step_from(int k, const trainset::TrainingSet& set,
+                                 const trainset::PatternValue* x, std::span<Weight> w,
                                  std::int64_t exact, Wrap& wrap, bool& wrapped) {
   const auto s = static_cast<std::int16_t>(exact);
   const trainset::PatternValue target = set.target(k);
@@ -169,11 +171,11 @@ inline bool perceptron_step_from(int k, const trainset::TrainingSet& set, std::s
     }
   }
   if (s <= 0 && target == 1) {
-    correct<1, CHECK_WEIGHTS>(set, w, wrap, wrapped);
+    correct<1, CHECK_WEIGHTS>(set, x, w, wrap, wrapped);
     return true;
   }
   if (s > 0 && target == 0) {
-    correct<-1, CHECK_WEIGHTS>(set, w, wrap, wrapped);
+    correct<-1, CHECK_WEIGHTS>(set, x, w, wrap, wrapped);
     return true;
   }
   return false;
@@ -183,12 +185,19 @@ inline bool perceptron_step_from(int k, const trainset::TrainingSet& set, std::s
 // perceptron_step_from. `Sum` holds the exact net input: std::int32_t when
 // the caller has proved that it fits, else std::int64_t, which always does.
 template <typename Sum, bool CHECK_WEIGHTS = true>
+inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set,
+                                    const trainset::PatternValue* x, std::span<Weight> w,
+                                    Wrap& wrap, bool& wrapped) {
+  const std::int64_t exact = sizeof(Sum) == sizeof(std::int32_t) ? net_input_32(set.n, x, w.data())
+                                                                 : net_input_64(set.n, x, w.data());
+  return perceptron_step_from<CHECK_WEIGHTS>(k, set, x, w, exact, wrap, wrapped);
+}
+
+// The checked step for the vector in set.x.
+template <typename Sum, bool CHECK_WEIGHTS = true>
 inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set, std::span<Weight> w,
                                     Wrap& wrap, bool& wrapped) {
-  const std::int64_t exact = sizeof(Sum) == sizeof(std::int32_t)
-                                 ? net_input_32(set.n, set.x.data(), w.data())
-                                 : net_input_64(set.n, set.x.data(), w.data());
-  return perceptron_step_from<CHECK_WEIGHTS>(k, set, w, exact, wrap, wrapped);
+  return perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, set.x.data(), w, wrap, wrapped);
 }
 
 // Watches a run for its first wrap at little cost. The first epoch it sees
@@ -291,25 +300,24 @@ class WrapWatch {
       weight_sum += std::abs(std::int32_t{weight});
     }
     std::int64_t corrections = 0;
-    for (int k = 1; k <= set.pattern_count; ++k) {
-      patterns.load_pattern(k, set);
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
       if (wrap_) {
-        corrections += perceptron_step(k, set, w) ? 1 : 0;
-        continue;
+        corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+        return;
       }
-      const std::int32_t most = gather(n, set.x.data());
+      const std::int32_t most = gather(n, x);
       Wrap wrap;
       bool wrapped = false;
       if (most * weight_sum <= INT32_MAX
-              ? perceptron_step_checked<std::int32_t>(k, set, w, wrap, wrapped)
-              : perceptron_step_checked<std::int64_t>(k, set, w, wrap, wrapped)) {
+              ? perceptron_step_checked<std::int32_t>(k, set, x, w, wrap, wrapped)
+              : perceptron_step_checked<std::int64_t>(k, set, x, w, wrap, wrapped)) {
         ++corrections;
         weight_sum += std::int64_t{n} * most;
       }
       if (wrapped) [[unlikely]] {
         found(wrap, epoch, k);
       }
-    }
+    });
     largest_.resize(static_cast<std::size_t>(n));
     for (std::size_t i = 0; i < largest_.size(); ++i) {
       largest_[i] = std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]});
@@ -325,22 +333,18 @@ class WrapWatch {
     std::int64_t corrections = 0;
     Wrap wrap;
     bool wrapped = false;
-    int k = 1;
-    for (; k <= set.pattern_count && !wrapped; ++k) {
-      patterns.load_pattern(k, set);
-      if (perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, w, wrap, wrapped)) {
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+      if (wrapped) [[unlikely]] {
+        corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+        return;
+      }
+      if (perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, x, w, wrap, wrapped)) {
         ++corrections;
       }
       if (wrapped) [[unlikely]] {
         found(wrap, epoch, k);
       }
-    }
-    for (; k <= set.pattern_count; ++k) {
-      patterns.load_pattern(k, set);
-      if (perceptron_step(k, set, w)) {
-        ++corrections;
-      }
-    }
+    });
     return corrections;
   }
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,47 @@ std::optional<FileIdentity> File::identity() const {
   }
   return FileIdentity{static_cast<std::uint64_t>(info.st_dev),
                       static_cast<std::uint64_t>(info.st_ino)};
+}
+
+std::int64_t File::size(Location location) const {
+  struct stat info {};
+  if (::fstat(fd_, &info) != 0) {
+    raise_system_error(errno, FileOperation::read, name_, location);
+  }
+  return static_cast<std::int64_t>(info.st_size);
+}
+
+Mapping File::map_read(std::size_t length, Location location) const {
+  void* const data = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED) {
+    raise_system_error(errno, FileOperation::read, name_, location);
+  }
+  return Mapping(static_cast<const std::byte*>(data), length);
+}
+
+Mapping::Mapping(Mapping&& other) noexcept
+    : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
+
+Mapping& Mapping::operator=(Mapping&& other) noexcept {
+  if (this != &other) {
+    unmap();
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+  }
+  return *this;
+}
+
+Mapping::~Mapping() {
+  unmap();
+}
+
+void Mapping::unmap() {
+  if (data_ != nullptr) {
+    // Fails only for an address that was never mapped.
+    ::munmap(const_cast<std::byte*>(data_), size_);
+    data_ = nullptr;
+    size_ = 0;
+  }
 }
 
 FileKind File::kind() const {

@@ -32,6 +32,8 @@ enum class FileKind { regular, directory, fifo, character_device, block_device, 
 // A file of the operating system, opened by name. Every operation that can
 // fail takes the location of its check and throws RuntimeError on failure.
 // The descriptor is released when the object goes away.
+class Mapping;
+
 class File {
  public:
   File() = default;
@@ -76,6 +78,14 @@ class File {
   std::optional<FileIdentity> identity() const;
   // The kind of the open file; unknown if the system cannot tell.
   FileKind kind() const;
+  // The size of the open file in bytes now (fstat), or throws.
+  std::int64_t size(Location location) const;
+  // The file's first `length` bytes mapped read-only and shared: what is
+  // read there is the file itself, so a change to the file shows at once. A
+  // page wholly past the file's end, once it is shortened, raises SIGBUS
+  // when touched; a part of a page past the end reads as zeros. REQUIRES:
+  // length > 0. The mapping outlasts the descriptor until unmapped.
+  Mapping map_read(std::size_t length, Location location) const;
 
   const std::string& name() const { return name_; }
 
@@ -85,6 +95,28 @@ class File {
 
   int fd_ = -1;
   std::string name_;
+};
+
+// A read-only view of a file's bytes, unmapped when it goes away.
+class Mapping {
+ public:
+  Mapping() = default;
+  Mapping(Mapping&& other) noexcept;
+  Mapping& operator=(Mapping&& other) noexcept;
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping();
+
+  const std::byte* data() const { return data_; }
+  std::size_t size() const { return size_; }
+
+ private:
+  friend class File;
+  Mapping(const std::byte* data, std::size_t size) : data_(data), size_(size) {}
+  void unmap();
+
+  const std::byte* data_ = nullptr;
+  std::size_t size_ = 0;
 };
 
 // Waits until the descriptor `fd` is ready for `events` (POLLIN, POLLOUT);

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <string_view>
+#include <utility>
 
 #include "system/runtime_error.h"
 
@@ -28,6 +30,12 @@ volatile std::sig_atomic_t continued = 0;
 // Whether an interrupt is only noted (hold_interrupts), and whether one was.
 volatile std::sig_atomic_t interrupts_held = 0;
 volatile std::sig_atomic_t interrupted = 0;
+
+// The exit of a bus error, or none. Read by the handler, so it is a
+// lock-free atomic, as safe there as a sig_atomic_t; written only by
+// BusErrorExit, which owns what it points to.
+std::atomic<const FaultExit*> bus_error_exit{nullptr};
+static_assert(std::atomic<const FaultExit*>::is_always_lock_free);
 
 // Only async-signal-safe calls from here to the end of the handlers.
 void erase_status_line() {
@@ -79,6 +87,21 @@ extern "C" void end_on_interrupt(int) {
   ::_exit(EXIT_INTERRUPTED);
 }
 
+// SIGBUS: a mapped page the file no longer holds. Returning would run the
+// faulting read again, so the handler always ends the process.
+extern "C" void end_on_bus_error(int signal) {
+  const FaultExit* const exit = bus_error_exit.load();
+  if (exit == nullptr) {
+    raise_by_default(signal);
+    ::_exit(128 + signal);  // not reached: the default action ends the process
+  }
+  erase_status_line();
+  [[maybe_unused]] ssize_t ignored =
+      ::write(STDOUT_FILENO, exit->standard_output.data(), exit->standard_output.size());
+  ignored = ::write(STDERR_FILENO, exit->diagnostics.data(), exit->diagnostics.size());
+  ::_exit(exit->status);
+}
+
 // SIGTERM, SIGHUP: the process ends by the signal itself, so the shell still
 // tells "Terminated" or "Hangup" and the status is 128 + the signal number.
 extern "C" void end_by_signal(int signal) {
@@ -118,6 +141,13 @@ void handle_unless_ignored(int signal, void (*handler)(int)) {
 }
 
 }  // namespace
+
+BusErrorExit::BusErrorExit(FaultExit exit)
+    : exit_(std::move(exit)), previous_(bus_error_exit.exchange(&exit_)) {}
+
+BusErrorExit::~BusErrorExit() {
+  bus_error_exit.store(previous_);
+}
 
 void erase_on_interrupt(int fd) {
   interrupt_erases_on = fd;
@@ -160,6 +190,7 @@ void install_signal_handling() {
   handle_unless_ignored(SIGHUP, end_by_signal);
   handle_unless_ignored(SIGTSTP, stop_on_suspend);
   set_action(SIGCONT, note_continuation);
+  set_action(SIGBUS, end_on_bus_error);
   std::signal(SIGPIPE, SIG_IGN);
   // A write beyond RLIMIT_FSIZE then fails with EFBIG, which ends the run
   // with code 101 as any failed write.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <string_view>
 
 namespace trainset {
@@ -14,6 +15,8 @@ inline constexpr std::string_view ERASE_LINE = "\r\x1b[K";
 // and a stop (Ctrl-Z, SIGTSTP) act as by default, after erasing a status line
 // that is shown; such a signal that was ignored when the program started
 // stays ignored. A continuation (SIGCONT) is noted for take_continued().
+// A bus error (SIGBUS) ends the process as a FaultExit says while one is
+// armed, and as by default otherwise.
 void install_signal_handling();
 
 // Tells the signal handlers that a status line is shown on `fd` (-1: none is
@@ -48,5 +51,31 @@ void hold_interrupts();
 
 // True once an interrupt has been noted since hold_interrupts().
 bool interrupt_noted();
+
+// How a read of a mapped file that the file no longer holds ends the process:
+// the words of a run-time error, prepared before the reads begin, since the
+// handler that writes them may only call async-signal-safe functions.
+struct FaultExit {
+  std::string standard_output;  // the run-time error message, as runtime_error_stop writes it
+  std::string diagnostics;      // "program: explanation", ended by a line feed
+  int status = 0;               // the exit status, the error code
+};
+
+// While an object of this class lives, a bus error (SIGBUS: a page of a
+// shared mapping wholly past the end of its shortened file was touched)
+// erases a status line that is shown, writes the exit's two texts to
+// standard output and standard error, and ends the process with its status
+// at once, as a keyboard interrupt does. Objects nest: the latest counts.
+class BusErrorExit {
+ public:
+  explicit BusErrorExit(FaultExit exit);
+  BusErrorExit(const BusErrorExit&) = delete;
+  BusErrorExit& operator=(const BusErrorExit&) = delete;
+  ~BusErrorExit();
+
+ private:
+  FaultExit exit_;
+  const FaultExit* previous_;
+};
 
 }  // namespace trainset

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -120,6 +121,106 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
     EXPECT_EQ(delta::delta_step(1, set, w), c.error) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
+}
+
+// Each epoch sums as fast as SumGuard proves exact: in 16-bit whole numbers,
+// in eight partial sums, or in component order.
+TEST(SumGuard, ChoosesTheFastestSumThatIsExact) {
+  using Sum = delta::SumGuard::Sum;
+  constexpr double TWO_52 = 4503599627370496.0;
+  // Two patterns of n = 3; the largest magnitudes are 3, 2 and 1, and a
+  // weight moves by at most 10 · 1 · 2 = 20 times its component's in an
+  // epoch (an error of 1 at most, two patterns): the real bound from zero
+  // weights is 3·60 + 2·40 + 1·20 = 280; the whole one, in tenths, 28.
+  const auto memory =
+      testing_support::memory_set({{{3, -1}, 1}, {{-2, 2}, 0}}, LimitPolicy::strict);
+  const auto patterns = memory.patterns();
+  const delta::SumGuard guard(patterns, memory.set);
+  const struct {
+    const char* what;
+    std::vector<double> w;
+    Sum sum;
+  } cases[] = {
+      {.what = "zero weights", .w = {0, 0, 0}, .sum = Sum::whole},
+      {.what = "tens, negative too", .w = {-1000, 70, 50}, .sum = Sum::whole},
+      {.what = "a tenth that reaches 32768", .w = {0, 0, 327660}, .sum = Sum::any_order},
+      {.what = "a tenth that stays at 32767", .w = {0, 0, 327650}, .sum = Sum::whole},
+      {.what = "whole, not all tens", .w = {-1000, 70, 5}, .sum = Sum::any_order},
+      {.what = "a weight not whole", .w = {0, 0.5, 0}, .sum = Sum::in_order},
+      {.what = "the bound just below 2^52",
+       .w = {std::floor((TWO_52 - 281) / 3), 0, 0},
+       .sum = Sum::any_order},
+      {.what = "the bound at 2^52", .w = {0, 0, TWO_52 - 280}, .sum = Sum::in_order},
+      {.what = "a weight of 2^53", .w = {0, 2 * TWO_52, 0}, .sum = Sum::in_order},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(guard.sum_for(c.w), c.sum) << c.what;
+    EXPECT_EQ(guard.any_order(c.w), c.sum != Sum::in_order) << c.what;
+  }
+}
+
+// The whole-number epoch learns exactly what the epoch in reals learns, on
+// random sets and from random weights that the guard lets it take.
+TEST(TrainDelta, TheWholeNumberEpochIsTheEpochInReals) {
+  std::mt19937 random(2112);
+  int whole_epochs = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 40)(random);
+    const int count = std::uniform_int_distribution(1, 60)(random);
+    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 30 : 300;
+    const auto memory = testing_support::memory_set(
+        testing_support::random_patterns(random, inputs, count, bound,
+                                         testing_support::Targets::random),
+        LimitPolicy::strict);
+    const auto patterns = memory.patterns();
+    trainset::TrainingSet set = memory.set;
+    const delta::SumGuard guard(patterns, set);
+    std::vector<double> w(static_cast<std::size_t>(set.n));
+    for (double& weight : w) {
+      weight = 10.0 * std::uniform_int_distribution(-400, 400)(random);
+    }
+    if (guard.sum_for(w) != delta::SumGuard::Sum::whole) {
+      continue;
+    }
+    ++whole_epochs;
+    std::vector<double> in_reals = w;
+    const double expected = delta::delta_epoch<false>(patterns, set, std::span(in_reals));
+    std::vector<std::int16_t> room(w.size());
+    EXPECT_EQ(delta::delta_epoch_whole(patterns, set, std::span(w), std::span(room)), expected)
+        << "trial " << trial;
+    EXPECT_EQ(w, in_reals) << "trial " << trial;
+  }
+  EXPECT_GT(whole_epochs, 100);
+}
+
+TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
+  // Eight inputs of 1 and the bias: from w = (2^53, 1, ..., 1, -2^53) the sum
+  // in component order loses every 1 to rounding and is 0, while eight
+  // partial sums keep them and give 6, which fires.
+  constexpr double TWO_53 = 9007199254740992.0;
+  std::vector<double> w = {TWO_53, 1, 1, 1, 1, 1, 1, 1, -TWO_53};
+  const auto memory =
+      testing_support::memory_set({{std::vector<int>(8, 1), 1}}, LimitPolicy::strict);
+  const auto patterns = memory.patterns();
+  const trainset::PatternValue* const x = patterns.pattern(1, memory.set).data();
+  ASSERT_EQ(delta::net_input_in_order(9, x, w.data()), 0.0);
+  ASSERT_GT(delta::net_input_any_order(9, x, w.data()), 0.0);
+  EXPECT_FALSE(delta::SumGuard(patterns, memory.set).any_order(w));
+
+  // The run learns as the sum in order does: an error in epoch 1.
+  std::vector<double> reference = w;
+  trainset::TrainingSet set = memory.set;
+  const double first_error = delta::delta_step(1, set, x, reference);
+  ASSERT_EQ(first_error, 1.0);
+  std::vector<std::int64_t> errors;
+  const auto outcome =
+      delta::train_delta_from(delta::DeltaRun(w.size()), patterns, set, w,
+                              [&errors](std::int64_t, std::int64_t mistakes,
+                                        std::span<const double>) { errors.push_back(mistakes); });
+  ASSERT_FALSE(errors.empty());
+  EXPECT_EQ(errors.front(), 1);
+  EXPECT_EQ(outcome.epochs, 2);
+  EXPECT_EQ(w, reference);
 }
 
 TEST(TrainDelta, LearnsAndInSixEpochs) {

@@ -641,8 +641,8 @@ TEST(FailurePaths, TheTrainingTextIsOnlyRead) {
 // the separable set below look inseparable; on any names, each vystup.txt
 // is written whole.
 TEST(FailurePaths, RunsAtOnceTakeTurns) {
-  // 255 patterns of 41 values: a store of 20,910 bytes, read through three
-  // windows in every epoch.
+  // 255 patterns of 41 values: a store of 20,910 bytes, six pages of its
+  // mapping.
   std::mt19937 random(11);
   const std::string text = testing_support::training_text(
       testing_support::random_patterns(random, 40, 255, 3, testing_support::Targets::separable));
@@ -699,6 +699,74 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   const std::string result = read_file(dir.file("vystup.txt"));
   EXPECT_TRUE(result == s_result || result == and_result) << result;
   EXPECT_EQ(read_file(dir.file("s1.dat")), s_store);
+}
+
+// A store shortened by another process while training reads it ends the run
+// with code 100 and no report: at once where a page of the mapping is gone
+// (a bus error), at the next check of the store's length where the end lies
+// within a page, which then reads as zeros. The runs never end by
+// themselves: their 16-bit sums wrap in the first epoch.
+TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
+  const struct {
+    const char* what;
+    int patterns;
+    std::int64_t store;      // its length: patterns · 61 values · 2 bytes
+    std::int64_t shortened;  // its length once cut
+    bool bus_error;
+  } cases[] = {
+      {.what = "small store, emptied",
+       .patterns = 60,
+       .store = 7320,
+       .shortened = 0,
+       .bus_error = true},
+      {.what = "small store, cut within its last page",
+       .patterns = 60,
+       .store = 7320,
+       .shortened = 5000,
+       .bus_error = false},
+      {.what = "large store, cut in half",
+       .patterns = 255,
+       .store = 31110,
+       .shortened = 15555,
+       .bus_error = true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 random(3);
+    TempDir dir;
+    testing_support::write_file(
+        dir.file("w.txt"), testing_support::training_text(testing_support::random_patterns(
+                               random, 60, c.patterns, 100, testing_support::Targets::separable)));
+    RunResult result;
+    std::thread run([&] {
+      RunOptions options;
+      options.input = "w\n";
+      options.timeout = std::chrono::seconds(20);
+      result = testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options);
+    });
+    // Once the store is whole, training begins; cut it well inside the run.
+    const std::string store = dir.file("w1.dat");
+    for (int i = 0; i < 1000; ++i) {
+      std::error_code error;
+      if (std::filesystem::file_size(store, error) == static_cast<std::uintmax_t>(c.store)) {
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(::truncate(store.c_str(), c.shortened), 0);
+    run.join();
+    EXPECT_FALSE(result.timed_out);
+    EXPECT_EQ(result.status, 100) << result.err;
+    EXPECT_EQ(result.out, PERCEPTRON_PROMPT + "Runtime error 100 at 0003:0006.\r\n");
+    const std::string shortened =
+        c.bus_error ? "shortened" : "shortened to " + std::to_string(c.shortened) + " bytes";
+    EXPECT_TRUE(result.err.ends_with("perceptron_trainer: w1.dat: " + shortened +
+                                     " while training read it; it held " + std::to_string(c.store) +
+                                     " bytes when training began\n"))
+        << result.err;
+    EXPECT_FALSE(testing_support::file_exists(dir.file("vystup.txt")));
+  }
 }
 
 // What descriptor `fd` of process `pid` leads to, and its position, from

@@ -124,18 +124,15 @@ TEST(PatternStore, LoadsAnyPatternByPositionInAnyOrder) {
   }
 }
 
-// Record r of the window tests: 7919 is odd, so no two record numbers below
+// Record r of the mapping tests: 7919 is odd, so no two record numbers below
 // 65536 give the same 16-bit value.
 PatternValue distinct_record(int r) {
   return static_cast<PatternValue>(static_cast<std::uint16_t>(r * 7919));
 }
 
-TEST(PatternStoreWindow, EveryLoadGivesItsOwnRecordsWhateverCameBefore) {
-  const std::size_t window_records = PatternStore::READ_WINDOW / trainset::RECORD_SIZE;
-  // A window holds every pattern (n = 1), a whole number of them (n = 128),
-  // or whole ones and a part of the next: all of it but its last record
-  // (n = 17 and n = 241 divide 4097, one record more than the window holds)
-  // or less than half (n = 255).
+TEST(PatternStoreMapping, EveryPatternIsItsOwnRecordsInAnyOrder) {
+  // One value a pattern, a page of the mapping holding whole patterns
+  // (n = 128), and patterns that straddle pages (n = 17, 241, 255).
   for (const int n : {1, 17, 128, 241, 255}) {
     SCOPED_TRACE("n = " + std::to_string(n));
     const int count = trainset::MAX_PATTERNS;
@@ -151,15 +148,19 @@ TEST(PatternStoreWindow, EveryLoadGivesItsOwnRecordsWhateverCameBefore) {
     set.pattern_count = count;
     PatternStore store(LimitPolicy::lenient);
     store.open_store(name);
+    EXPECT_EQ(store.held(), static_cast<std::int64_t>(records.size() * trainset::RECORD_SIZE));
 
-    // Loads the patterns of `order` one after another; false after the first
-    // whose vector is not its records.
-    const auto loads_right = [&](const std::vector<int>& order) {
+    // Takes the patterns of `order` one after another, in place and copied;
+    // false after the first whose values are not its records.
+    const auto reads_right = [&](const std::vector<int>& order) {
       for (const int k : order) {
+        const auto first = records.begin() + static_cast<std::ptrdiff_t>(k - 1) * n;
+        const std::span<const PatternValue> in_place = store.pattern(k, set);
         set.x.fill(0);
         store.load_pattern(k, set);
-        const auto first = records.begin() + static_cast<std::ptrdiff_t>(k - 1) * n;
-        if (!std::equal(first, first + n, set.x.begin())) {
+        if (in_place.size() != static_cast<std::size_t>(n) ||
+            !std::equal(first, first + n, in_place.begin()) ||
+            !std::equal(first, first + n, set.x.begin())) {
           ADD_FAILURE() << "pattern " << k << " is not records " << (k - 1) * n << " ... "
                         << k * n - 1;
           return false;
@@ -167,32 +168,54 @@ TEST(PatternStoreWindow, EveryLoadGivesItsOwnRecordsWhateverCameBefore) {
       }
       return true;
     };
-
     std::vector<int> in_order(static_cast<std::size_t>(count));
     std::iota(in_order.begin(), in_order.end(), 1);
-    EXPECT_TRUE(loads_right(in_order)) << "in order";
-    EXPECT_TRUE(loads_right({in_order.rbegin(), in_order.rend()})) << "backwards";
+    EXPECT_TRUE(reads_right(in_order)) << "in order";
+    EXPECT_TRUE(reads_right({in_order.rbegin(), in_order.rend()})) << "backwards";
     std::vector<int> shuffled = in_order;
     std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
-    EXPECT_TRUE(loads_right(shuffled)) << "shuffled";
-
-    // A load after a pattern far away reads the window anew for pattern k;
-    // it then holds the patterns up to k + m - 1 whole. Around its two edges
-    // lie patterns k - 1, k + m - 1, k + m (which begins inside it or just at
-    // its end) and k + m + 1.
-    const int m = static_cast<int>(window_records / static_cast<std::size_t>(n));
-    for (int k = 1; k <= count; ++k) {
-      const int far = k <= count / 2 ? count : 1;
-      for (const int j : {k - 1, k, k + m - 1, k + m, k + m + 1}) {
-        if (j >= 1 && j <= count) {
-          ASSERT_TRUE(loads_right({far, k, j})) << "pattern " << j << " after " << k;
-        }
-      }
-    }
+    EXPECT_TRUE(reads_right(shuffled)) << "shuffled";
   }
 }
 
 TEST(PatternStore, AStoreShorterThanItsPatternsStopsWith100) {
+  TempDir dir;
+  const std::string name = dir.file("s1.dat");
+  // The last record has lost its high byte.
+  testing_support::write_file(name, bytes({1, 0, 2, 0, 1, 0, 3, 0, 4, 0, 1}));
+  TrainingSet set;
+  set.n = 3;
+  set.pattern_count = 2;
+  PatternStore store(LimitPolicy::lenient);
+  store.open_store(name);
+  store.load_pattern(1, set);
+  EXPECT_EQ(set.x[1], 2);
+  for (const bool in_place : {true, false}) {
+    const auto error = expect_runtime_error(100, [&] {
+      if (in_place) {
+        store.pattern(2, set);
+      } else {
+        store.load_pattern(2, set);
+      }
+    });
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->location, trainset::where::store_short_read);
+    EXPECT_EQ(error->explanation,
+              name + ": pattern 2 needs 6 bytes at offset 6, the file holds only 5 of them");
+  }
+  EXPECT_EQ(expect_runtime_error(100, [&] { store.load_pattern(3, set); })->explanation,
+            name + ": pattern 3 needs 6 bytes at offset 12, the file holds only 0 of them");
+
+  // An empty store is not mapped at all, and has no pattern.
+  testing_support::write_file(name, "");
+  PatternStore empty(LimitPolicy::lenient);
+  empty.open_store(name);
+  expect_runtime_error(100, [&] { empty.pattern(1, set); });
+}
+
+// The store is read where it lies in the file: a store shortened within its
+// last page reads as zeros there, with no signal, so only its length tells.
+TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
   TempDir dir;
   const std::string name = dir.file("s1.dat");
   write_store(name, {1, 2, 1, 3, 4, 1});
@@ -201,15 +224,34 @@ TEST(PatternStore, AStoreShorterThanItsPatternsStopsWith100) {
   set.pattern_count = 2;
   PatternStore store(LimitPolicy::lenient);
   store.open_store(name);
-  store.load_pattern(2, set);
-  // Shortened under the trainer: the last record loses its high byte.
-  ASSERT_EQ(::truncate(name.c_str(), 11), 0);
-  store.load_pattern(1, set);
-  const auto error = expect_runtime_error(100, [&] { store.load_pattern(2, set); });
+  store.check_length();
+  const std::span<const PatternValue> second = store.pattern(2, set);
+  EXPECT_EQ(second[1], 4);
+  ASSERT_EQ(::truncate(name.c_str(), 7), 0);
+  EXPECT_EQ(second[0], 3) << "the record still held";
+  EXPECT_EQ(second[1], 0) << "read as zeros, as the file now has none";
+
+  const auto error = expect_runtime_error(100, [&] { store.check_length(); });
   ASSERT_TRUE(error);
   EXPECT_EQ(error->location, trainset::where::store_short_read);
-  EXPECT_EQ(error->explanation,
-            name + ": pattern 2 needs 6 bytes at offset 6, the file holds only 5 of them");
+  EXPECT_EQ(error->explanation, name +
+                                    ": shortened to 7 bytes while training read it; it held 12 "
+                                    "bytes when training began");
+
+  // The same words for a bus error, prepared as a run-time error's.
+  const trainset::FaultExit exit = store.truncation_exit("perceptron_trainer");
+  EXPECT_EQ(exit.standard_output, "Runtime error 100 at 0003:0006.\r\n");
+  EXPECT_EQ(exit.diagnostics, "perceptron_trainer: " + name +
+                                  ": shortened while training read it; it held 12 bytes when "
+                                  "training began\n");
+  EXPECT_EQ(exit.status, 100);
+
+  // Counted reads check the length once every CHECK_RECORDS records.
+  ASSERT_EQ(::truncate(name.c_str(), 12), 0);
+  store.count_reads(PatternStore::CHECK_RECORDS - 1);
+  ASSERT_EQ(::truncate(name.c_str(), 7), 0);
+  store.count_reads(0);
+  expect_runtime_error(100, [&] { store.count_reads(1); });
 }
 
 TEST(PatternStore, MissingStoreStopsWith2) {

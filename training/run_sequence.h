@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
@@ -10,6 +11,7 @@
 
 #include "system/console.h"
 #include "system/runtime_error.h"
+#include "system/signals.h"
 #include "training/check_before_training.h"
 #include "training/conflict_certificate.h"
 #include "training/convert_for_training.h"
@@ -122,15 +124,29 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
     progress.follow_open_line();
   }
   std::vector<typename Rule::Weight> w(static_cast<std::size_t>(set.n), 0);
+  // The store is read through its mapping: a page that a shortened file no
+  // longer holds ends the run with code 100 at once, and the length is
+  // checked now and then during training and once more before the report,
+  // for a shortened end that reads as zeros.
+  std::optional<BusErrorExit> truncated;
+  const EpochWatch<typename Rule::Weight> shown = progress.watch<typename Rule::Weight>();
+  const auto records = std::int64_t{set.pattern_count} * set.n;
   const RunEnd<typename Rule::Outcome> end = check_and_train<Rule>(
       set,
       [&]() -> PatternStore& {
         store.open_store(names.store_name);
+        truncated.emplace(store.truncation_exit(Rule::PROGRAM));
         opened = true;
         return store;
       },
       std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
-      progress.watch<typename Rule::Weight>(),
+      [&](std::int64_t epochs, std::int64_t mistakes,
+          std::span<const typename Rule::Weight> weights) {
+        store.count_reads(records);
+        if (shown) {
+          shown(epochs, mistakes, weights);
+        }
+      },
       [&](const Departure& departure) {
         progress.erase();
         const auto k = static_cast<std::size_t>(departure.pattern - 1);
@@ -139,7 +155,11 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
         progress.lines_written();
         progress.add_note(departure.note);
       });
+  if (opened) {
+    store.check_length();
+  }
   if (Rule::CLOSES_STORE && opened) {
+    truncated.reset();
     store.close_store();
   }
   progress.erase();

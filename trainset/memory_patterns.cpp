@@ -8,7 +8,7 @@
 
 namespace trainset {
 
-void MemoryPatterns::load_pattern(int k, TrainingSet& set) const {
+std::span<const PatternValue> MemoryPatterns::pattern(int k, const TrainingSet& set) const {
   const std::int64_t record = first_record(k, set.n, policy_, NAME);
   const auto held = static_cast<std::int64_t>(matrix_->values.size());
   if (k < 1 || record + set.n > held) {
@@ -17,7 +17,13 @@ void MemoryPatterns::load_pattern(int k, TrainingSet& set) const {
                            std::to_string(set.n) + " values from record " + std::to_string(record) +
                            ", only " + std::to_string(held) + " are held"};
   }
-  std::copy_n(matrix_->values.begin() + record, set.n, set.x.begin());
+  return std::span(matrix_->values)
+      .subspan(static_cast<std::size_t>(record), static_cast<std::size_t>(set.n));
+}
+
+void MemoryPatterns::load_pattern(int k, TrainingSet& set) const {
+  const std::span<const PatternValue> values = pattern(k, set);
+  std::copy(values.begin(), values.end(), set.x.begin());
 }
 
 }  // namespace trainset

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -34,9 +35,23 @@ class MemoryPatterns {
   // Pattern k's n values. REQUIRES: 1 <= k <= count.
   std::span<const PatternValue> pattern(int k) const { return matrix_->pattern(k); }
 
-  // Puts pattern k into set.x[0 ... set.n - 1], as PatternStore::load_pattern
-  // does: under LimitPolicy::strict a first record number above 32767 stops
-  // with code 215, and a pattern beyond the values held stops with code 100.
+  // Pattern k's set.n values in place, as PatternStore::pattern gives them:
+  // under LimitPolicy::strict a first record number above 32767 stops with
+  // code 215, and a pattern beyond the values held stops with code 100.
+  std::span<const PatternValue> pattern(int k, const TrainingSet& set) const;
+
+  // Patterns 1 ... set.pattern_count in place, as PatternStore::all_patterns.
+  std::span<const PatternValue> all_patterns(const TrainingSet& set) const {
+    const auto values = static_cast<std::int64_t>(set.pattern_count) * set.n;
+    const std::int64_t last = static_cast<std::int64_t>(set.pattern_count - 1) * set.n;
+    if (set.pattern_count < 1 || values > static_cast<std::int64_t>(matrix_->values.size()) ||
+        (policy_ == LimitPolicy::strict && last > INT16_MAX)) {
+      return {};
+    }
+    return std::span(matrix_->values).first(static_cast<std::size_t>(values));
+  }
+
+  // Copies pattern(k, set) into set.x[0 ... set.n - 1], with its checks.
   void load_pattern(int k, TrainingSet& set) const;
 
   // Names this source in explanations, as a file name names the store.

@@ -40,6 +40,8 @@ void PatternStore::close_store() {
   }
   const bool written = mode_ == Mode::writing;
   mode_ = Mode::closed;
+  mapping_ = Mapping();
+  held_ = 0;
   file_.close(written ? where::store_close_written : where::store_close_read);
   if (!written) {
     // The last read is done: the next run on this name may begin.
@@ -48,30 +50,42 @@ void PatternStore::close_store() {
 }
 
 void PatternStore::open_store(const std::string& name) {
+  mapping_ = Mapping();
+  held_ = 0;
+  unchecked_ = 0;
   file_ = File::open_read_write(name, where::store_open);
   mode_ = Mode::reading;
-  window_offset_ = 0;
-  window_end_ = 0;
+  const std::int64_t length = file_.size(where::store_read);
+  if (length > 0) {
+    mapping_ = file_.map_read(static_cast<std::size_t>(length), where::store_read);
+  }
+  held_ = length;
 }
 
-void PatternStore::read_window(int k, std::int64_t offset, const TrainingSet& set) {
-  const auto wanted = static_cast<std::int64_t>(static_cast<std::size_t>(set.n) * RECORD_SIZE);
-  // Asking for less than the window where the store ends spares a read that
-  // would only meet the end of the file.
-  const std::int64_t held = static_cast<std::int64_t>(set.pattern_count) * wanted - offset;
-  const auto asked =
-      static_cast<std::size_t>(std::clamp(held, wanted, static_cast<std::int64_t>(READ_WINDOW)));
-  window_offset_ = offset;
-  window_end_ = offset;  // stays empty if the read fails
-  const std::size_t got =
-      file_.read_at(offset, std::span(window_.data(), asked), where::store_read);
-  window_end_ = offset + static_cast<std::int64_t>(got);
-  if (static_cast<std::int64_t>(got) < wanted) {
+void PatternStore::raise_short_store(int k, std::int64_t offset, std::int64_t wanted) const {
+  const std::int64_t got = std::clamp(held_ - offset, std::int64_t{0}, wanted);
+  throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
+                     shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
+                         std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
+                         ", the file holds only " + std::to_string(got) + " of them"};
+}
+
+void PatternStore::check_length() const {
+  const std::int64_t length = file_.size(where::store_read);
+  if (length < held_) {
     throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                       shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
-                           std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
-                           ", the file holds only " + std::to_string(got) + " of them"};
+                       shown_text(file_.name()) + ": shortened to " + std::to_string(length) +
+                           " bytes while training read it; it held " + std::to_string(held_) +
+                           " bytes when training began"};
   }
+}
+
+FaultExit PatternStore::truncation_exit(std::string_view program) const {
+  return FaultExit{runtime_error_message(DISK_READ_ERROR, where::store_short_read),
+                   std::string(program) + ": " + shown_text(file_.name()) +
+                       ": shortened while training read it; it held " + std::to_string(held_) +
+                       " bytes when training began\n",
+                   DISK_READ_ERROR};
 }
 
 }  // namespace trainset

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <string_view>
 
 #include "system/os_file.h"
+#include "system/signals.h"
 #include "trainset/record_bound.h"
 #include "trainset/training_set.h"
 
@@ -58,7 +60,7 @@ inline void decode_values(const std::byte* records, int n, PatternValue* x) {
 std::string store_wait_status(std::string_view store_name);
 
 // The pattern store of one run: written record by record by the conversion,
-// then opened again and read one pattern at a time, by position.
+// then opened again, mapped, and read one pattern at a time, by position.
 class PatternStore {
  public:
   explicit PatternStore(LimitPolicy policy) : policy_(policy) {}
@@ -87,36 +89,86 @@ class PatternStore {
   // Writes what is pending and closes the file; after reading, also
   // releases the lock of create_store.
   void close_store();
-  // Opens the existing file `name` for reading, with read and write access.
+  // Opens the existing file `name` for reading, with read and write access,
+  // and maps it read-only and shared (File::map_read) as long as it is
+  // then: the patterns are read from the file itself, in place, and nothing
+  // of it is copied into memory of the run's own.
   void open_store(const std::string& name);
-  // Reads pattern k (1-based) into set.x[0 ... set.n - 1] by positioning at
-  // record (k - 1) * set.n. Under LimitPolicy::strict a record number above
-  // 32767 stops with code 215 before reading; a store too short gives 100.
-  // Reads go through a window of READ_WINDOW bytes: a pattern that lies
-  // inside the window last read is taken from it (inline, the common case),
-  // any other position reads the window anew from the file, asking for no
-  // more than the set.pattern_count patterns of the store still hold.
-  void load_pattern(int k, TrainingSet& set) {
+  // Pattern k's set.n values (1-based), read in place from records
+  // (k - 1) * set.n onwards. Under LimitPolicy::strict a record number
+  // above 32767 stops with code 215 before reading; a pattern beyond the
+  // bytes the store held when it was opened stops with code 100. The span
+  // lasts until the store is closed, or, on a host that does not store
+  // 16-bit values low byte first, until the next call.
+  std::span<const PatternValue> pattern(int k, const TrainingSet& set) {
     const std::int64_t record = first_record(k, set.n, policy_, file_.name());
     const std::int64_t offset = record * static_cast<std::int64_t>(RECORD_SIZE);
-    const std::int64_t end =
-        offset + static_cast<std::int64_t>(static_cast<std::size_t>(set.n) * RECORD_SIZE);
-    if (offset < window_offset_ || end > window_end_) [[unlikely]] {
-      read_window(k, offset, set);
+    const auto wanted = static_cast<std::int64_t>(static_cast<std::size_t>(set.n) * RECORD_SIZE);
+    if (offset < 0 || offset + wanted > held_) [[unlikely]] {
+      raise_short_store(k, offset, wanted);
     }
-    decode_values(window_.data() + (offset - window_offset_), set.n, set.x.data());
+    const std::byte* const records = mapping_.data() + offset;
+    const auto n = static_cast<std::size_t>(set.n);
+    if constexpr (std::endian::native == std::endian::little) {
+      // A record holds its value's own bytes, and every record lies at an
+      // even offset of a page-aligned mapping.
+      return {reinterpret_cast<const PatternValue*>(records), n};
+    } else {
+      decode_values(records, set.n, decoded_.data());
+      return {decoded_.data(), n};
+    }
+  }
+  // Patterns 1 ... set.pattern_count in place, one after another, when
+  // pattern() gives every one of them where it lies: none is beyond the
+  // bytes held, nor beyond record 32767 under LimitPolicy::strict; else
+  // empty.
+  std::span<const PatternValue> all_patterns(const TrainingSet& set) const {
+    const auto values = static_cast<std::int64_t>(set.pattern_count) * set.n;
+    const std::int64_t last = static_cast<std::int64_t>(set.pattern_count - 1) * set.n;
+    if (std::endian::native != std::endian::little || set.pattern_count < 1 ||
+        values * static_cast<std::int64_t>(RECORD_SIZE) > held_ ||
+        (policy_ == LimitPolicy::strict && last > INT16_MAX)) {
+      return {};
+    }
+    return {reinterpret_cast<const PatternValue*>(mapping_.data()),
+            static_cast<std::size_t>(values)};
+  }
+  // Copies pattern(k, set) into set.x[0 ... set.n - 1], with its checks.
+  void load_pattern(int k, TrainingSet& set) {
+    const std::span<const PatternValue> values = pattern(k, set);
+    std::copy(values.begin(), values.end(), set.x.begin());
   }
 
-  // The bound on what is held of the store in memory at once.
-  static constexpr std::size_t READ_WINDOW = 8192;
+  // Stops with code 100 when the file is now shorter than when it was
+  // opened: a shortened end inside the last page reads as zeros, without a
+  // signal, so only the file's size tells it. One fstat.
+  void check_length() const;
+  // Counts `records` more records read, and checks the length once every
+  // CHECK_RECORDS of them: a long run notices a shortened store within
+  // milliseconds, at one fstat per millions of values.
+  void count_reads(std::int64_t records) {
+    unchecked_ += records;
+    if (unchecked_ >= CHECK_RECORDS) [[unlikely]] {
+      unchecked_ = 0;
+      check_length();
+    }
+  }
+  static constexpr std::int64_t CHECK_RECORDS = std::int64_t{1} << 23;
+  // How a bus error ends a run of `program` that reads this store, as the
+  // RuntimeError of check_length would (BusErrorExit): a page that the
+  // file, shortened, no longer holds.
+  FaultExit truncation_exit(std::string_view program) const;
+
+  // The bytes of the file that the store reads, as it was opened.
+  std::int64_t held() const { return held_; }
+
   // How many bytes of appended records are written to the file at once.
   static constexpr std::size_t WRITE_BUFFER = 8192;
 
  private:
   enum class Mode { closed, writing, reading };
   void flush_pending();
-  // Fills the window from byte `offset`, where pattern k begins.
-  void read_window(int k, std::int64_t offset, const TrainingSet& set);
+  [[noreturn]] void raise_short_store(int k, std::int64_t offset, std::int64_t wanted) const;
 
   LimitPolicy policy_;
   Mode mode_ = Mode::closed;
@@ -124,9 +176,10 @@ class PatternStore {
   File file_;
   std::array<std::byte, WRITE_BUFFER> write_buffer_{};
   std::size_t pending_ = 0;
-  std::array<std::byte, READ_WINDOW> window_{};
-  std::int64_t window_offset_ = 0;  // byte offset in the file of window_[0]
-  std::int64_t window_end_ = 0;     // offset just past the file content in window_
+  Mapping mapping_;             // the whole file while reading, if it is not empty
+  std::int64_t held_ = 0;       // its length when it was opened
+  std::int64_t unchecked_ = 0;  // records read since the length was last checked
+  std::array<PatternValue, MAX_COMPONENTS> decoded_{};  // pattern() on other hosts
 };
 
 }  // namespace trainset

@@ -3,6 +3,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <span>
 
 namespace trainset {
 
@@ -35,13 +36,37 @@ struct TrainingSet {
   PatternValue target(int k) const { return targets[k - 1]; }
 };
 
-// Where the epoch loops take their patterns from: `load_pattern(k, set)`
-// puts pattern k (1-based) into set.x[0 ... set.n - 1] or throws
-// RuntimeError. The pattern store is the programs' source; MemoryPatterns
-// holds the same vectors in memory.
+// Where the epoch loops take their patterns from: `pattern(k, set)` gives
+// pattern k's (1-based) set.n values where they lie, `load_pattern(k, set)`
+// copies them into set.x[0 ... set.n - 1]; both throw RuntimeError.
+// `all_patterns(set)` gives patterns 1 ... set.pattern_count one after
+// another where they lie, when every one of them passes the checks of
+// pattern(); else it is empty. The pattern store is the programs' source;
+// MemoryPatterns holds the same vectors in memory.
 template <typename Source>
 concept PatternSource = requires(Source& source, int k, TrainingSet& set) {
   source.load_pattern(k, set);
+  { source.pattern(k, set) } -> std::convertible_to<std::span<const PatternValue>>;
+  { source.all_patterns(set) } -> std::convertible_to<std::span<const PatternValue>>;
 };
+
+// Calls body(k, x) for every pattern k in file order, x pointing at its
+// set.n values where they lie: from all_patterns() in one sweep when it
+// holds them all, else pattern by pattern, so that the first pattern that
+// fails a check stops the run as pattern() does.
+template <PatternSource Source, typename Body>
+inline void for_each_pattern(Source& source, const TrainingSet& set, Body&& body) {
+  const std::span<const PatternValue> all = source.all_patterns(set);
+  if (set.pattern_count > 0 && !all.empty()) [[likely]] {
+    const PatternValue* x = all.data();
+    for (int k = 1; k <= set.pattern_count; ++k, x += set.n) {
+      body(k, x);
+    }
+    return;
+  }
+  for (int k = 1; k <= set.pattern_count; ++k) {
+    body(k, source.pattern(k, set).data());
+  }
+}
 
 }  // namespace trainset
