@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 #include <numeric>
 #include <string>
 
+#include "training/conflict_certificate.h"
 #include "training/exact_simplex.h"
 #include "training/exact_witness.h"
 #include "training/solver_memory.h"
@@ -53,6 +56,9 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
       glp_set_mat_col(lp_, j, length, index.data(), value.data());
       glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
     }
+    if (const char* sc = std::getenv("SCALE23")) {
+      glp_scale_prob(lp_, std::atoi(sc));
+    }
   });
   // A floating solve of a degenerate program can cycle for ever; it is cut
   // off well beyond what an honest solve of this size takes (a few hundred
@@ -62,6 +68,10 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
   float_parm_.presolve = GLP_OFF;
   float_parm_.it_lim = bounds.float_per_line * (n + 1 + columns) + bounds.base;
   float_parm_.tm_lim = bounds.float_milliseconds;
+  if (const char* t = std::getenv("TOL23")) {
+    float_parm_.tol_bnd = std::atof(t);
+    float_parm_.tol_dj = std::atof(t);
+  }
   // The second try takes another path through a degenerate vertex: the
   // textbook pricing and ratio test instead of the steepest edge and Harris'.
   fresh_parm_ = float_parm_;
@@ -103,20 +113,46 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     return answer;
   }
 
+  // The floating solver's answer, made exact where that is cheap (see
+  // answer_from_float). A floating basis that proves nothing exactly may
+  // still be one solve from one that does: before the rational simplex,
+  // which takes seconds on a large program, the floating solver tries once
+  // more from the standard basis, by the other pricing and ratio test.
   set_margin_objective(true);
-  if (solve_float(work)) {
-    if (glp_get_obj_val(lp_) < 0.5) {
-      if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
-        answer.separable = true;
-        answer.weights = std::move(*w);
-        return answer;
-      }
-    } else if (inseparable == Inseparable::floating) {
-      answer.proof = positive_active_columns();
+  if (solve_float(work) && answer_from_float(inseparable, answer, work)) {
+    return answer;
+  }
+  if (inseparable == Inseparable::exact) {
+    // The rational simplex starts from the first floating basis, which
+    // serves it better than the second's.
+    const int n = patterns_.n;
+    std::vector<int> row_status(static_cast<std::size_t>(n) + 2);
+    std::vector<int> column_status(static_cast<std::size_t>(columns()) + 1);
+    for (int i = 1; i <= n + 1; ++i) {
+      row_status[static_cast<std::size_t>(i)] = glp_get_row_stat(lp_, i);
+    }
+    for (int j = 1; j <= columns(); ++j) {
+      column_status[static_cast<std::size_t>(j)] = glp_get_col_stat(lp_, j);
+    }
+    ++work.float_solves;
+    int ret = 0;
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &fresh_parm_);
+    });
+    if (ret == 0 && glp_get_status(lp_) == GLP_OPT &&
+        answer_from_float(inseparable, answer, work)) {
       return answer;
     }
+    guarded_solver_call([&] {
+      for (int i = 1; i <= n + 1; ++i) {
+        glp_set_row_stat(lp_, i, row_status[static_cast<std::size_t>(i)]);
+      }
+      for (int j = 1; j <= columns(); ++j) {
+        glp_set_col_stat(lp_, j, column_status[static_cast<std::size_t>(j)]);
+      }
+    });
   }
-
   set_margin_objective(false);
   release_factors();
   if (!solve_exact(work)) {
@@ -133,10 +169,43 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     if (solve_exact(work) && glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
       if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
         answer.weights = std::move(*w);
+      } else if (std::optional<ExactWeights> exact = exact_basis_weights()) {
+        answer.weights = std::move(exact->small);
+        answer.wide_weights = std::move(exact->decimal);
       }
     }
   }
   return answer;
+}
+
+bool FarkasProgram::answer_from_float(Inseparable inseparable, Answer& answer, SolveWork& work) {
+  if (glp_get_obj_val(lp_) < 0.5) {
+    if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+      answer.separable = true;
+      answer.weights = std::move(*w);
+      return true;
+    }
+    if (std::optional<ExactWeights> w = exact_basis_weights()) {
+      ++work.basis_weights;
+      answer.separable = true;
+      answer.weights = std::move(w->small);
+      answer.wide_weights = std::move(w->decimal);
+      return true;
+    }
+    ++work.basis_misses;
+    return false;
+  }
+  if (inseparable == Inseparable::floating) {
+    answer.proof = positive_active_columns();
+    return true;
+  }
+  if (std::optional<std::vector<int>> proof = certified_proof()) {
+    ++work.proof_certificates;
+    answer.proof = std::move(*proof);
+    return true;
+  }
+  ++work.proof_misses;
+  return false;
 }
 
 void FarkasProgram::release_factors() {
@@ -217,12 +286,7 @@ bool FarkasProgram::solve_exact(SolveWork& work) {
 
 FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   ++work.last_resorts;
-  std::vector<int> subset;
-  for (int j = 1; j <= columns(); ++j) {
-    if (active(j)) {
-      subset.push_back(pattern_of_column(j));
-    }
-  }
+  const std::vector<int> subset = active_patterns();
   ExactDecision decision;
   try {
     decision = decide_exactly(patterns_, targets_, subset);
@@ -232,11 +296,8 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   Answer answer;
   answer.separable = decision.separable;
   answer.weights = std::move(decision.weights);
-  // Columns are numbered in the ascending order of their patterns.
   for (const int k : decision.proof) {
-    answer.proof.push_back(
-        static_cast<int>(std::lower_bound(counted_.begin(), counted_.end(), k) - counted_.begin()) +
-        1);
+    answer.proof.push_back(column_of_pattern(k));
   }
   return answer;
 }
@@ -286,6 +347,66 @@ bool FarkasProgram::separates_active(std::span<const std::int64_t> w) const {
     }
   }
   return true;
+}
+
+std::optional<ExactWeights> FarkasProgram::exact_basis_weights() const {
+  const int n = patterns_.n;
+  std::vector<int> tight;
+  for (int j = 1; j <= columns(); ++j) {
+    if (glp_get_col_stat(lp_, j) == GLP_BS) {
+      tight.push_back(pattern_of_column(j));
+    }
+  }
+  std::vector<int> free_inputs;
+  for (int i = 1; i <= n; ++i) {
+    if (glp_get_row_stat(lp_, i) != GLP_BS) {
+      free_inputs.push_back(i - 1);
+    }
+  }
+  const bool limit_row = glp_get_row_stat(lp_, n + 1) != GLP_BS;
+  try {
+    return basis_weights(patterns_, targets_, tight, free_inputs, limit_row, active_patterns());
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory(where::memory_solver);
+  }
+}
+
+std::optional<std::vector<int>> FarkasProgram::certified_proof() const {
+  std::vector<int> candidates;
+  for (const int j : basic_active_columns()) {
+    candidates.push_back(pattern_of_column(j));
+  }
+  std::optional<std::vector<int>> conflict;
+  try {
+    conflict = conflict_within(patterns_, targets_, candidates);
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory(where::memory_solver);
+  }
+  if (!conflict) {
+    return std::nullopt;
+  }
+  std::vector<int> proof;
+  for (const int k : *conflict) {
+    proof.push_back(column_of_pattern(k));
+  }
+  return proof;
+}
+
+int FarkasProgram::column_of_pattern(int k) const {
+  // Columns are numbered in the ascending order of their patterns.
+  return static_cast<int>(std::lower_bound(counted_.begin(), counted_.end(), k) -
+                          counted_.begin()) +
+         1;
+}
+
+std::vector<int> FarkasProgram::active_patterns() const {
+  std::vector<int> subset;
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j)) {
+      subset.push_back(pattern_of_column(j));
+    }
+  }
+  return subset;
 }
 
 }  // namespace trainset
