@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <new>
 #include <numeric>
 #include <string>
@@ -56,9 +54,6 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
       glp_set_mat_col(lp_, j, length, index.data(), value.data());
       glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
     }
-    if (const char* sc = std::getenv("SCALE23")) {
-      glp_scale_prob(lp_, std::atoi(sc));
-    }
   });
   // A floating solve of a degenerate program can cycle for ever; it is cut
   // off well beyond what an honest solve of this size takes (a few hundred
@@ -68,10 +63,6 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
   float_parm_.presolve = GLP_OFF;
   float_parm_.it_lim = bounds.float_per_line * (n + 1 + columns) + bounds.base;
   float_parm_.tm_lim = bounds.float_milliseconds;
-  if (const char* t = std::getenv("TOL23")) {
-    float_parm_.tol_bnd = std::atof(t);
-    float_parm_.tol_dj = std::atof(t);
-  }
   // The second try takes another path through a degenerate vertex: the
   // textbook pricing and ratio test instead of the steepest edge and Harris'.
   fresh_parm_ = float_parm_;
