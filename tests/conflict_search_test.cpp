@@ -2,6 +2,8 @@
 // whichever solver answered on the way, and separates() compares exactly.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -138,12 +140,14 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
     work.proof_misses += verdict.work.proof_misses;
     work.exact_solves += verdict.work.exact_solves;
     work.basis_weights += verdict.work.basis_weights;
+    work.proof_certificates += verdict.work.proof_certificates;
   }
   // Every path of a wrong floating answer was taken.
   EXPECT_GT(work.certificate_misses, 0);
   EXPECT_GT(work.proof_misses, 0);
   EXPECT_GT(work.exact_solves, 0);
   EXPECT_GT(work.basis_weights, 0);
+  EXPECT_GT(work.proof_certificates, 0);
 }
 
 // A target-1 pattern needs w·x > 0 and a target-0 pattern w·x <= 0: a net
@@ -166,6 +170,42 @@ TEST(Separates, ANetInputOfZeroBelongsToTarget0) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(trainset::separates(patterns, c.targets, c.w), c.separated) << c.what;
+  }
+}
+
+// A basis's equations solved exactly: s·w·x = 1 for the tight patterns,
+// over the free inputs, the weights kept only when they separate the
+// patterns checked.
+TEST(BasisWeights, SolvesTheTightPatternsAndChecksTheRest) {
+  // Inputs and bias: (1, 1) and (0, 1) tight give w = (2, -1) (2 - 1 = 1,
+  // -(0 - 1) = 1); (-1, 1) has net input -3.
+  const PatternMatrix patterns = with_bias({{1}, {0}, {-1}, {3}});
+  const std::vector<PatternValue> targets = {1, 0, 1, 1};
+  const struct {
+    const char* what;
+    std::vector<int> tight;
+    std::vector<int> free_inputs;
+    std::vector<int> checked;
+    std::optional<std::vector<std::int64_t>> w;
+  } cases[] = {
+      {"separates what it is checked on",
+       {1, 2},
+       {0, 1},
+       {1, 2, 4},
+       std::vector<std::int64_t>{2, -1}},
+      {"a pattern on the wrong side", {1, 2}, {0, 1}, {1, 2, 3}, std::nullopt},
+      {"the bias weight fixed at 0: w = (1, 0)", {1}, {0}, {1, 4}, std::vector<std::int64_t>{1, 0}},
+      {"as many equations as unknowns or nothing", {1, 2, 4}, {0, 1}, {1}, std::nullopt},
+      {"a singular system", {1, 1}, {0, 1}, {1}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const std::optional<trainset::ExactWeights> w =
+        trainset::basis_weights(patterns, targets, c.tight, c.free_inputs, false, c.checked);
+    ASSERT_EQ(w.has_value(), c.w.has_value()) << c.what;
+    if (w) {
+      EXPECT_EQ(w->small, *c.w) << c.what;
+      EXPECT_TRUE(w->decimal.empty()) << c.what;
+    }
   }
 }
 
