@@ -109,7 +109,7 @@ TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
 // ones are caught (the conflict's certificate fails, and so do the
 // floating proofs of the search run again), made exact where a floating
 // basis allows (solved exactly: weights of any width) and otherwise decided
-// by the rational simplex; the conflict is the literal filter's all the
+// by the exact simplex; the conflict is the literal filter's all the
 // same, and a separable verdict's weights separate exactly.
 TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
   trainset::SolveWork work;
@@ -138,14 +138,14 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
     }
     work.certificate_misses += verdict.work.certificate_misses;
     work.proof_misses += verdict.work.proof_misses;
-    work.exact_solves += verdict.work.exact_solves;
+    work.last_resorts += verdict.work.last_resorts;
     work.basis_weights += verdict.work.basis_weights;
     work.proof_certificates += verdict.work.proof_certificates;
   }
   // Every path of a wrong floating answer was taken.
   EXPECT_GT(work.certificate_misses, 0);
   EXPECT_GT(work.proof_misses, 0);
-  EXPECT_GT(work.exact_solves, 0);
+  EXPECT_GT(work.last_resorts, 0);
   EXPECT_GT(work.basis_weights, 0);
   EXPECT_GT(work.proof_certificates, 0);
 }

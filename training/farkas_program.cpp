@@ -106,25 +106,21 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
 
   // The floating solver's answer, made exact where that is cheap (see
   // answer_from_float). A floating basis that proves nothing exactly may
-  // still be one solve from one that does: before the rational simplex,
-  // which takes seconds on a large program, the floating solver tries once
-  // more from the standard basis, by the other pricing and ratio test.
+  // still be one solve from one that does, so in the exact search the
+  // floating solver tries once more from the standard basis, by the other
+  // pricing and ratio test. Where its optimum still proves nothing, the
+  // program is one the floating solver gets wrong (weights that grow by
+  // large ratios, patterns in near pairs): the exact simplex decides it,
+  // which on such programs takes a fraction of the rational simplex's time
+  // (a chain of 50 inputs among 60 random patterns: 66 subsets in 3.7 s,
+  // against 47 s). The rational simplex is kept for where the floating
+  // solver found no optimum at all.
   set_margin_objective(true);
-  if (solve_float(work) && answer_from_float(inseparable, answer, work)) {
+  const bool optimum = solve_float(work);
+  if (optimum && answer_from_float(inseparable, answer, work)) {
     return answer;
   }
   if (inseparable == Inseparable::exact) {
-    // The rational simplex starts from the first floating basis, which
-    // serves it better than the second's.
-    const int n = patterns_.n;
-    std::vector<int> row_status(static_cast<std::size_t>(n) + 2);
-    std::vector<int> column_status(static_cast<std::size_t>(columns()) + 1);
-    for (int i = 1; i <= n + 1; ++i) {
-      row_status[static_cast<std::size_t>(i)] = glp_get_row_stat(lp_, i);
-    }
-    for (int j = 1; j <= columns(); ++j) {
-      column_status[static_cast<std::size_t>(j)] = glp_get_col_stat(lp_, j);
-    }
     ++work.float_solves;
     int ret = 0;
     guarded_solver_call([&] {
@@ -135,15 +131,11 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
         answer_from_float(inseparable, answer, work)) {
       return answer;
     }
-    guarded_solver_call([&] {
-      for (int i = 1; i <= n + 1; ++i) {
-        glp_set_row_stat(lp_, i, row_status[static_cast<std::size_t>(i)]);
-      }
-      for (int j = 1; j <= columns(); ++j) {
-        glp_set_col_stat(lp_, j, column_status[static_cast<std::size_t>(j)]);
-      }
-    });
   }
+  if (optimum) {
+    return decide_by_last_resort(work);
+  }
+
   set_margin_objective(false);
   release_factors();
   if (!solve_exact(work)) {
