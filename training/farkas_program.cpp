@@ -112,9 +112,9 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
   // program is one the floating solver gets wrong (weights that grow by
   // large ratios, patterns in near pairs): the exact simplex decides it,
   // which on such programs takes a fraction of the rational simplex's time
-  // (a chain of 50 inputs among 60 random patterns: 66 subsets in 3.7 s,
-  // against 47 s). The rational simplex is kept for where the floating
-  // solver found no optimum at all.
+  // (a chain of 50 inputs among 60 random patterns: 65 subsets in 3 s,
+  // where the rational simplex took 47 s). The rational simplex is kept
+  // for where the floating solver found no optimum at all.
   set_margin_objective(true);
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(inseparable, answer, work)) {
