@@ -44,12 +44,6 @@ bool on_their_sides(const PatternMatrix& patterns, std::span<const PatternValue>
   return true;
 }
 
-std::string decimal(const fmpz* value) {
-  const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),
-                                                          &flint_free);
-  return std::string(text.get());
-}
-
 ExactWeights held(const IntegerMatrix& w, int n) {
   ExactWeights weights;
   bool small = true;

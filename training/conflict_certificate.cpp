@@ -14,12 +14,6 @@
 namespace trainset {
 namespace {
 
-std::string decimal(const fmpz* value) {
-  const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),
-                                                          &flint_free);
-  return std::string(text.get());
-}
-
 // The signed columns s[k] * x[k] of the patterns `numbers`; false when one
 // of them has a target other than 0 and 1.
 bool fill_signed_columns(const PatternMatrix& patterns, std::span<const PatternValue> targets,

@@ -38,8 +38,8 @@ struct ExactDecision {
 // for programs that the floating-point solver gets wrong or the rational
 // simplex does not end on: a 255 x 120 set of 16-bit values takes about
 // 8 s, a chain of large ratios among random patterns of 51 values some
-// 45 ms a subset, far less than the rational simplex there. Holds no FLINT numbers when it returns and frees FLINT's caches
-// of the calling thread, so it may run on a thread of its own. Throws
+// 45 ms a subset, far less than the rational simplex there. Holds no FLINT numbers when it returns
+// and frees FLINT's caches of the calling thread, so it may run on a thread of its own. Throws
 // std::invalid_argument for a number outside 1 ... patterns.count.
 ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                              std::span<const int> subset);
