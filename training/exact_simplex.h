@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "trainset/memory_patterns.h"
@@ -18,10 +19,11 @@ struct ExactDecision {
   std::vector<int> proof;
   // When separable: patterns.n integer weights that separate the subset,
   // checked in exact arithmetic; empty when the weights found do not fit in
-  // 64 bits. They are the program's exact multipliers, as large as the
-  // determinants of the patterns' values (some 1,600 bits on a separable
-  // 255 x 120 set of 16-bit values), whether or not smaller weights exist.
+  // 64 bits, which are then in `wide_weights`, in decimal. They are the program's exact
+  // multipliers, as large as the determinants of the patterns' values (some 1,600 bits on a
+  // separable 255 x 120 set of 16-bit values), whether or not smaller weights exist.
   std::vector<std::int64_t> weights;
+  std::vector<std::string> wide_weights;
   // Simplex pivots made, for tests and measurements.
   int pivots = 0;
 };

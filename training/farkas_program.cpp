@@ -279,6 +279,7 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   Answer answer;
   answer.separable = decision.separable;
   answer.weights = std::move(decision.weights);
+  answer.wide_weights = std::move(decision.wide_weights);
   for (const int k : decision.proof) {
     answer.proof.push_back(column_of_pattern(k));
   }

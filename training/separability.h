@@ -23,12 +23,12 @@ struct SeparabilityVerdict {
   // patterns, checked in exact arithmetic. Empty when no such vector was
   // found in 64 bits, which happens for sets that need weights spanning
   // more than about 53 bits (ratios of 32767 chained over a few inputs,
-  // say); the weights are then in `wide_weights`.
+  // say); the weights are then in `wide_weights`, except where the
+  // rational simplex decided the whole set and its duals could not be had
+  // exactly.
   std::vector<std::int64_t> weights;
   // When separable and `weights` is empty: the separating weights in
   // decimal, as wide as they need to be (separates() checks them exactly).
-  // Empty too in the rare case that only the last resort, whose weights are
-  // not kept beyond 64 bits, found the set separable.
   std::vector<std::string> wide_weights;
   // When not separable: the proof, one positive decimal multiplier for each
   // pattern of the conflict, in its order, with no common factor: the
