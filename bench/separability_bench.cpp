@@ -1,17 +1,25 @@
 // The separability check before training, on the sets whose times matter:
 // AND; a separable set of 255 x 255 values, where the perceptron rule in
 // memory finds the weights; 255 patterns of 30 random inputs of 0 or 1 with
-// random targets, which no weights separate; and the hard case, 255 patterns
-// of 120 random 16-bit inputs with random targets, whose conflict has about
-// 120 patterns. Every set is generated from a fixed seed and held in memory,
-// as the check holds it. Times are wall-clock: the solver runs on a thread of
-// its own.
+// random targets, which no weights separate; the hard case, 255 patterns of
+// 120 random 16-bit inputs with random targets, whose conflict has about
+// 120 patterns, and the same with values of one sign (0 ... 32767, as
+// counts and measurements are); near pairs of a target-1 and a target-0
+// pattern among random 16-bit ones, ill-conditioned for a floating-point
+// simplex; a designed conflict of 254 patterns in 254 values; and chains
+// that force weights growing 32767-fold, among random patterns, where the
+// floating answers are wrong on many subsets. The chains and a near-pair
+// set are timed also with every decision one rational solve (BM_Baseline),
+// the straightforward exact solver the check is measured against. Every
+// set is generated from a fixed seed and held in memory, as the check holds
+// it. Times are wall-clock: the solver runs on a thread of its own.
 #include <benchmark/benchmark.h>
 
 #include <random>
 #include <span>
 #include <vector>
 
+#include "bench/exact_baseline.h"
 #include "tests/test_sets.h"
 #include "training/separability.h"
 
@@ -79,6 +87,43 @@ const CheckedSet& hard_set() {
   return set;
 }
 
+const CheckedSet& one_signed_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(2);
+    return checked_set(testing_support::one_signed_patterns(random, 120, 255));
+  }();
+  return set;
+}
+
+// 255 x 128 values: 40, 52 or 64 near pairs.
+template <int pairs>
+const CheckedSet& near_pair_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(pairs);
+    return checked_set(testing_support::near_pairs(random, 127, pairs, 255));
+  }();
+  return set;
+}
+
+// 255 x 254 values: 127 pairs, steps of up to 1000, and one random pattern;
+// the conflict is the 254 paired patterns.
+const CheckedSet& designed_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(254);
+    return checked_set(testing_support::near_pairs(random, 253, 127, 255, 1000));
+  }();
+  return set;
+}
+
+template <int inputs, int others>
+const CheckedSet& chain_set() {
+  static const CheckedSet set = [] {
+    std::mt19937 random(inputs);
+    return checked_set(testing_support::chain_among_random(random, inputs, others));
+  }();
+  return set;
+}
+
 void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   const CheckedSet& set = which();
   trainset::SeparabilityVerdict verdict;
@@ -91,6 +136,23 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["exact_solves"] = verdict.work.exact_solves;
   state.counters["certificates"] = verdict.work.certificates;
   state.counters["certificate_misses"] = verdict.work.certificate_misses;
+  state.counters["basis_weights"] = verdict.work.basis_weights;
+  state.counters["proof_certificates"] = verdict.work.proof_certificates;
+  state.counters["proof_misses"] = verdict.work.proof_misses;
+  state.counters["last_resorts"] = verdict.work.last_resorts;
+}
+
+void BM_Baseline(benchmark::State& state, const CheckedSet& (*which)()) {
+  const CheckedSet& set = which();
+  std::vector<int> conflict;
+  int solves = 0;
+  for (auto _ : state) {
+    solves = 0;
+    conflict = bench::exact_baseline_conflict(set.patterns, set.targets, solves);
+    benchmark::DoNotOptimize(conflict.data());
+  }
+  state.counters["conflict"] = static_cast<double>(conflict.size());
+  state.counters["exact_solves"] = solves;
 }
 
 BENCHMARK_CAPTURE(BM_Check, and_4x3, and_set)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -101,6 +163,42 @@ BENCHMARK_CAPTURE(BM_Check, zero_one_255x31, zero_one_set)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Check, hard_255x121, hard_set)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, one_signed_255x121, one_signed_set)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, near_pairs_40_255x128, near_pair_set<40>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, near_pairs_52_255x128, near_pair_set<52>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, near_pairs_64_255x128, near_pair_set<64>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, designed_255x254, designed_set)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, chain_50_and_60, chain_set<50, 60>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Check, chain_80_and_100, chain_set<80, 100>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Baseline, chain_50_and_60, chain_set<50, 60>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_Baseline, chain_80_and_100, chain_set<80, 100>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

@@ -34,6 +34,7 @@
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
 #include "tests/test_sets.h"
+#include "training/basis_weights.h"
 #include "training/check_before_training.h"
 #include "training/conflict_certificate.h"
 #include "training/exact_witness.h"
@@ -149,13 +150,16 @@ void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set
   }
 }
 
-// A separable verdict's weights separate; empty weights are allowed only
-// where separating needs components beyond 64 bits, which small values
-// never need.
+// A separable verdict's weights separate, in 64 bits or in decimal; weights
+// in decimal, or none, are allowed only where separating needs components
+// beyond 64 bits, which small values never need.
 void check_separable(const trainset::PatternMatrix& patterns,
                      std::span<const trainset::PatternValue> targets,
                      const trainset::SeparabilityVerdict& verdict, const std::string& what) {
   if (verdict.weights.empty()) {
+    check(verdict.wide_weights.empty() ||
+              trainset::separates(patterns, targets, verdict.wide_weights),
+          what + ": weights in decimal do not separate");
     bool small = true;
     for (const trainset::PatternValue v : patterns.values) {
       small = small && v >= -64 && v <= 64;

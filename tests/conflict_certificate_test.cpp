@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -115,6 +116,47 @@ TEST(ConflictCertificate, RefusesWhatIsNotAnIrreducibleConflict) {
       all.push_back(k);
     }
     EXPECT_FALSE(trainset::certify_conflict(patterns, c.targets, all).has_value()) << c.what;
+  }
+}
+
+// Among candidates (a floating solver's basic patterns), a conflict is the
+// support of a null line of one sign; zeros are left out, and a plane or
+// both signs give nothing.
+TEST(ConflictCertificate, FindsTheConflictWithinCandidates) {
+  const struct {
+    const char* what;
+    std::vector<std::vector<int>> inputs;
+    std::vector<PatternValue> targets;
+    std::optional<std::vector<int>> conflict;
+  } cases[] = {
+      {.what = "a conflict and a pattern outside it",
+       .inputs = {{0}, {0}, {5}},
+       .targets = {0, 1, 1},
+       .conflict = std::vector<int>{1, 2}},
+      {.what = "XOR: all four",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 1, 1, 0},
+       .conflict = std::vector<int>{1, 2, 3, 4}},
+      {.what = "separable (AND): the null vector has both signs",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+       .targets = {0, 0, 0, 1},
+       .conflict = std::nullopt},
+      {.what = "XOR and a copy of pattern 1: the null space is a plane",
+       .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {0, 0}},
+       .targets = {0, 1, 1, 0, 0},
+       .conflict = std::nullopt},
+      {.what = "independent patterns: no null vector",
+       .inputs = {{1, 0}, {0, 1}},
+       .targets = {1, 0},
+       .conflict = std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.inputs, static_cast<int>(c.inputs[0].size()));
+    std::vector<int> all;
+    for (int k = 1; k <= patterns.count; ++k) {
+      all.push_back(k);
+    }
+    EXPECT_EQ(trainset::conflict_within(patterns, c.targets, all), c.conflict) << c.what;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/test_sets.h"
+#include "training/basis_weights.h"
 #include "training/exact_witness.h"
 #include "training/separability.h"
 
@@ -38,18 +39,21 @@ std::vector<PatternValue> masked(const std::vector<PatternValue>& targets,
 }
 
 // What every decision must satisfy: separable ones carry n weights that
-// separate the subset (unless `weights_may_be_missing`); a proof holds
+// separate the subset (in decimal where `weights_may_be_wide`); a proof holds
 // counted patterns of the subset, ascending, and cannot be separated itself
 // (the proof found for it lies within it).
 void expect_decision_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
                            const std::vector<int>& subset, const trainset::ExactDecision& decision,
-                           const char* what, bool weights_may_be_missing = false) {
+                           const char* what, bool weights_may_be_wide = false) {
   const std::vector<PatternValue> subset_targets = masked(targets, subset);
   if (decision.separable) {
     EXPECT_TRUE(decision.proof.empty()) << what;
-    if (decision.weights.empty() && weights_may_be_missing) {
+    if (decision.weights.empty() && weights_may_be_wide) {
+      ASSERT_EQ(decision.wide_weights.size(), static_cast<std::size_t>(patterns.n)) << what;
+      EXPECT_TRUE(trainset::separates(patterns, subset_targets, decision.wide_weights)) << what;
       return;
     }
+    EXPECT_TRUE(decision.wide_weights.empty()) << what;
     ASSERT_EQ(decision.weights.size(), static_cast<std::size_t>(patterns.n)) << what;
     EXPECT_TRUE(trainset::separates(patterns, subset_targets, decision.weights)) << what;
     return;
@@ -186,8 +190,8 @@ TEST(DecideExactly, DegenerateSetAHasAnIrreducibleConflict) {
 
 // Inputs that force weights growing by a factor of 32767 from one input to
 // the next (w[i+1] > 32767 * w[i] > 0): separable, but by no weights in 64
-// bits.
-TEST(DecideExactly, WeightsBeyond64BitsAreLeftOut) {
+// bits; they come in decimal.
+TEST(DecideExactly, WeightsBeyond64BitsComeInDecimal) {
   constexpr int INPUTS = 6;
   std::vector<std::vector<int>> rows;
   std::vector<PatternValue> targets;
@@ -207,6 +211,7 @@ TEST(DecideExactly, WeightsBeyond64BitsAreLeftOut) {
       trainset::decide_exactly(patterns, targets, all_of(patterns));
   EXPECT_TRUE(whole.separable);
   EXPECT_TRUE(whole.weights.empty());
+  expect_decision_holds(patterns, targets, all_of(patterns), whole, "the whole chain", true);
 
   // Two links of the chain need weights up to about 2^30, which fit.
   const std::vector<int> short_chain = {1, 2, 3, 4};

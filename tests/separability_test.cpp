@@ -15,6 +15,7 @@
 
 #include "delta/delta_training.h"
 #include "tests/test_support.h"
+#include "training/basis_weights.h"
 #include "training/check_before_training.h"
 #include "training/exact_witness.h"
 #include "training/farkas_program.h"
@@ -33,7 +34,10 @@ using trainset::PatternValue;
 void expect_verdict_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
                           const trainset::SeparabilityVerdict& verdict, const char* what) {
   if (verdict.separable()) {
-    EXPECT_TRUE(trainset::separates(patterns, targets, verdict.weights)) << what;
+    EXPECT_TRUE(verdict.weights.empty()
+                    ? trainset::separates(patterns, targets, verdict.wide_weights)
+                    : trainset::separates(patterns, targets, verdict.weights))
+        << what;
     return;
   }
   ASSERT_GE(verdict.conflict.size(), 2u) << what;
@@ -147,13 +151,21 @@ TEST(Separability, SmallSetsAndTheirConflicts) {
 }
 
 // Separation that needs a last weight above 2^64 has no 64-bit witness: the
-// verdict stands on the rational simplex alone.
-TEST(Separability, WeightsBeyond64BitsLeaveTheWitnessEmpty) {
+// weights are held in decimal, solved exactly from a floating basis with no
+// rational simplex, and separate exactly.
+TEST(Separability, WeightsBeyond64BitsAreHeldInDecimal) {
   const auto [rows, targets] = chain(6, false);
-  const trainset::SeparabilityVerdict verdict =
-      trainset::decide_separability(with_bias(rows), targets);
-  EXPECT_TRUE(verdict.separable());
+  const PatternMatrix patterns = with_bias(rows);
+  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  ASSERT_TRUE(verdict.separable());
   EXPECT_TRUE(verdict.weights.empty());
+  ASSERT_EQ(verdict.wide_weights.size(), static_cast<std::size_t>(patterns.n));
+  // The last input's weight is above 32767^5, about 3.8 * 10^22.
+  EXPECT_GT(verdict.wide_weights[5].size(), 19u) << verdict.wide_weights[5];
+  EXPECT_TRUE(trainset::separates(patterns, targets, verdict.wide_weights));
+  EXPECT_GT(verdict.work.basis_weights, 0);
+  EXPECT_EQ(verdict.work.exact_solves, 0);
+  EXPECT_EQ(verdict.work.last_resorts, 0);
   const auto [closed_rows, closed_targets] = chain(6, true);
   EXPECT_EQ(trainset::decide_separability(with_bias(closed_rows), closed_targets).conflict,
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));

@@ -1,5 +1,7 @@
 #include "tests/test_sets.h"
 
+#include <algorithm>
+
 namespace testing_support {
 
 std::string training_text(const std::vector<Pattern>& patterns) {
@@ -52,6 +54,77 @@ std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patte
     }
     set.push_back(p);
   }
+  return set;
+}
+
+std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int patterns) {
+  std::uniform_int_distribution<int> input(0, 32767);
+  std::bernoulli_distribution one(0.5);
+  std::vector<Pattern> set;
+  for (int k = 0; k < patterns; ++k) {
+    Pattern p;
+    for (int i = 0; i < inputs; ++i) {
+      p.inputs.push_back(input(random));
+    }
+    p.target = one(random) ? 1 : 0;
+    set.push_back(p);
+  }
+  return set;
+}
+
+std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others) {
+  std::vector<Pattern> set;
+  set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 0});
+  set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 1});
+  set.back().inputs[0] = 1;
+  for (int i = 0; i + 1 < inputs; ++i) {
+    Pattern p{std::vector<int>(static_cast<std::size_t>(inputs), 0), 1};
+    p.inputs[static_cast<std::size_t>(i)] = -32767;
+    p.inputs[static_cast<std::size_t>(i) + 1] = 1;
+    set.push_back(p);
+  }
+  std::vector<Pattern> rest = random_patterns(random, inputs, others, 99, Targets::random);
+  set.insert(set.end(), rest.begin(), rest.end());
+  std::shuffle(set.begin(), set.end(), random);
+  return set;
+}
+
+std::vector<Pattern> near_pairs(std::mt19937& random, int inputs, int pairs, int patterns,
+                                int step) {
+  // Each input's steps: random ones, the last making the sum 0, drawn again
+  // until that one is within the bound too.
+  std::uniform_int_distribution<int> draw_step(-step, step);
+  std::vector<std::vector<int>> steps(static_cast<std::size_t>(inputs));
+  for (std::vector<int>& column : steps) {
+    int last = 0;
+    do {
+      column.clear();
+      int sum = 0;
+      for (int p = 0; p + 1 < pairs; ++p) {
+        column.push_back(draw_step(random));
+        sum += column.back();
+      }
+      last = -sum;
+    } while (last < -step || last > step);
+    column.push_back(last);
+  }
+  std::uniform_int_distribution<int> input(step, 32767 - step);
+  std::vector<Pattern> set;
+  for (int p = 0; p < pairs; ++p) {
+    Pattern one{{}, 1};
+    Pattern zero{{}, 0};
+    for (int i = 0; i < inputs; ++i) {
+      one.inputs.push_back(input(random));
+      zero.inputs.push_back(one.inputs.back() +
+                            steps[static_cast<std::size_t>(i)][static_cast<std::size_t>(p)]);
+    }
+    set.push_back(one);
+    set.push_back(zero);
+  }
+  const std::vector<Pattern> rest =
+      one_signed_patterns(random, inputs, patterns - static_cast<int>(set.size()));
+  set.insert(set.end(), rest.begin(), rest.end());
+  std::shuffle(set.begin(), set.end(), random);
   return set;
 }
 

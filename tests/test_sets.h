@@ -44,6 +44,27 @@ enum class Targets {
 std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patterns, int bound,
                                      Targets targets);
 
+// `patterns` patterns of `inputs` inputs each drawn from 0 ... 32767 (values
+// of one sign, as counts and measurements are), with random targets.
+std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int patterns);
+
+// A chain that forces weights growing 32767-fold from one input to the
+// next (the origin with target 0, the first unit vector with target 1, and
+// for each input i but the last a target-1 pattern of -32767 at input i and
+// 1 at input i + 1), and `others` patterns of inputs drawn from -99 ... 99
+// with random targets, shuffled together. Separable or not, the
+// floating-point simplex is not to be trusted on it.
+std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others);
+
+// `pairs` pairs of a target-1 pattern and a target-0 one a small step apart
+// (each input's steps of at most 20 either way adding up to 0 over the
+// pairs, so that no weights separate the pairs), hidden among random
+// one-signed 16-bit patterns with random targets up to `patterns` in all,
+// shuffled. `step` bounds the steps; ill-conditioned for a floating-point
+// simplex where it is small.
+std::vector<Pattern> near_pairs(std::mt19937& random, int inputs, int pairs, int patterns,
+                                int step = 20);
+
 // A matrix of `rows`, each a pattern's inputs (`inputs` of them, or as many
 // as the first row has); the bias value 1 is appended to every one, as the
 // conversion does.

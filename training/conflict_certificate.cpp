@@ -14,13 +14,59 @@
 namespace trainset {
 namespace {
 
-std::string decimal(const fmpz* value) {
-  const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),
-                                                          &flint_free);
-  return std::string(text.get());
+// The signed columns s[k] * x[k] of the patterns `numbers`; false when one
+// of them has a target other than 0 and 1.
+bool fill_signed_columns(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                         std::span<const int> numbers, IntegerMatrix& signed_columns) {
+  for (std::size_t k = 0; k < numbers.size(); ++k) {
+    const int pattern = numbers[k];
+    const PatternValue target = targets[static_cast<std::size_t>(pattern - 1)];
+    if (target != 0 && target != 1) {
+      return false;
+    }
+    const std::span<const PatternValue> x = patterns.pattern(pattern);
+    for (int i = 0; i < patterns.n; ++i) {
+      const slong value = x[static_cast<std::size_t>(i)];
+      fmpz_set_si(signed_columns.at(i, static_cast<slong>(k)), target == 1 ? value : -value);
+    }
+  }
+  return true;
 }
 
 }  // namespace
+
+std::optional<std::vector<int>> conflict_within(const PatternMatrix& patterns,
+                                                std::span<const PatternValue> targets,
+                                                std::span<const int> candidates) {
+  const FlintCaches caches;
+  const auto columns = static_cast<slong>(candidates.size());
+  if (columns == 0) {
+    return std::nullopt;
+  }
+  IntegerMatrix signed_columns(patterns.n, columns);
+  if (!fill_signed_columns(patterns, targets, candidates, signed_columns)) {
+    return std::nullopt;
+  }
+  IntegerMatrix basis(columns, columns);
+  const slong nullity = fmpz_mat_nullspace(basis.get(), signed_columns.get());
+  if (nullity != 1) {
+    return std::nullopt;
+  }
+  int sign = 0;
+  std::vector<int> conflict;
+  for (slong k = 0; k < columns; ++k) {
+    const int here = fmpz_sgn(basis.at(k, 0));
+    if (here == 0) {
+      continue;
+    }
+    if (sign != 0 && here != sign) {
+      return std::nullopt;
+    }
+    sign = here;
+    conflict.push_back(candidates[static_cast<std::size_t>(k)]);
+  }
+  return conflict;
+}
 
 std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& patterns,
                                                          std::span<const PatternValue> targets,
@@ -32,17 +78,8 @@ std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& pa
     return std::nullopt;
   }
   IntegerMatrix signed_columns(rows, columns);
-  for (slong k = 0; k < columns; ++k) {
-    const int pattern = conflict[static_cast<std::size_t>(k)];
-    const PatternValue target = targets[static_cast<std::size_t>(pattern - 1)];
-    if (target != 0 && target != 1) {
-      return std::nullopt;
-    }
-    const std::span<const PatternValue> x = patterns.pattern(pattern);
-    for (slong i = 0; i < rows; ++i) {
-      const slong value = x[static_cast<std::size_t>(i)];
-      fmpz_set_si(signed_columns.at(i, k), target == 1 ? value : -value);
-    }
+  if (!fill_signed_columns(patterns, targets, conflict, signed_columns)) {
+    return std::nullopt;
   }
   IntegerMatrix basis(columns, columns);
   if (fmpz_mat_nullspace(basis.get(), signed_columns.get()) != 1) {

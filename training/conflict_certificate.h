@@ -39,6 +39,18 @@ std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& pa
                                                          std::span<const PatternValue> targets,
                                                          std::span<const int> conflict);
 
+// A conflict among the patterns `candidates` (1-based, ascending, each with
+// a target of 0 or 1), found exactly: when the null space of their signed
+// columns is one line, and its vector is of one sign where it is not 0, the
+// patterns where it is not 0 are an irreducible conflict (their own null
+// space is that line). Returns them, ascending; nothing otherwise. A
+// floating-point solver's basic columns, where its answer that they cannot
+// be separated is right, hold such a conflict: the support of its proof.
+// Frees FLINT's caches of the calling thread before it returns.
+std::optional<std::vector<int>> conflict_within(const PatternMatrix& patterns,
+                                                std::span<const PatternValue> targets,
+                                                std::span<const int> candidates);
+
 // The proof most conflicts allow to be shown, and what it is shown with.
 inline constexpr std::size_t SHOWN_PROOF_PATTERNS = 8;
 inline constexpr std::size_t SHOWN_MULTIPLIER_DIGITS = 6;

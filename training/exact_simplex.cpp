@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "training/basis_weights.h"
 #include "training/exact_witness.h"
 #include "training/flint_numbers.h"
 
@@ -180,9 +181,9 @@ class FarkasPhaseOne {
   }
 
   // After solve() with an optimum above 0: the separating weights -u[0],
-  // ..., -u[n - 1] scaled by det(B) and divided by their common factor, if
-  // each fits in 64 bits; else nothing.
-  std::vector<std::int64_t> weights() {
+  // ..., -u[n - 1] scaled by det(B) and divided by their common factor, in
+  // 64 bits where each fits, else in decimal.
+  ExactWeights weights() {
     IntegerVector w(n_);
     for (int i = 0; i < n_; ++i) {
       fmpz_neg(w.at(i), multipliers_.at(i));
@@ -192,12 +193,17 @@ class FarkasPhaseOne {
     if (!fmpz_is_zero(common.get())) {
       _fmpz_vec_scalar_divexact_fmpz(w.data(), w.data(), n_, common.get());
     }
-    std::vector<std::int64_t> result;
+    bool small = true;
     for (int i = 0; i < n_; ++i) {
-      if (!fmpz_fits_si(w.at(i))) {
-        return {};
+      small = small && fmpz_fits_si(w.at(i));
+    }
+    ExactWeights result;
+    for (int i = 0; i < n_; ++i) {
+      if (small) {
+        result.small.push_back(fmpz_get_si(w.at(i)));
+      } else {
+        result.decimal.push_back(decimal(w.at(i)));
       }
-      result.push_back(fmpz_get_si(w.at(i)));
     }
     return result;
   }
@@ -386,28 +392,33 @@ ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const Patt
     return decision;
   }
 
-  const FlintCaches caches;
-  FarkasPhaseOne program(patterns, targets, std::move(columns));
-  program.solve();
-  decision.pivots = program.pivots();
-  if (program.optimum_zero()) {
-    if (!program.proof_holds()) {
-      throw std::logic_error("exact simplex: the multipliers do not meet the rows");
+  {
+    const FlintCaches caches;
+    FarkasPhaseOne program(patterns, targets, std::move(columns));
+    program.solve();
+    decision.pivots = program.pivots();
+    if (program.optimum_zero()) {
+      if (!program.proof_holds()) {
+        throw std::logic_error("exact simplex: the multipliers do not meet the rows");
+      }
+      decision.proof = program.proof();
+      return decision;
     }
-    decision.proof = program.proof();
-    return decision;
+    decision.separable = true;
+    ExactWeights weights = program.weights();
+    decision.weights = std::move(weights.small);
+    decision.wide_weights = std::move(weights.decimal);
   }
-  decision.separable = true;
-  decision.weights = program.weights();
-  if (!decision.weights.empty()) {
-    // The subset's own targets, every other pattern uncounted.
-    std::vector<PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
-    for (const int k : numbers) {
-      subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
-    }
-    if (!separates(patterns, subset_targets, decision.weights)) {
-      throw std::logic_error("exact simplex: the weights found do not separate");
-    }
+  // Checked once the program's numbers are gone: the check of weights in
+  // decimal frees FLINT's caches when it ends.
+  // The subset's own targets, every other pattern uncounted.
+  std::vector<PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
+  for (const int k : numbers) {
+    subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
+  }
+  if (decision.weights.empty() ? !separates(patterns, subset_targets, decision.wide_weights)
+                               : !separates(patterns, subset_targets, decision.weights)) {
+    throw std::logic_error("exact simplex: the weights found do not separate");
   }
   return decision;
 }

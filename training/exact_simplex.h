@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "trainset/memory_patterns.h"
@@ -18,10 +19,11 @@ struct ExactDecision {
   std::vector<int> proof;
   // When separable: patterns.n integer weights that separate the subset,
   // checked in exact arithmetic; empty when the weights found do not fit in
-  // 64 bits. They are the program's exact multipliers, as large as the
-  // determinants of the patterns' values (some 1,600 bits on a separable
-  // 255 x 120 set of 16-bit values), whether or not smaller weights exist.
+  // 64 bits, which are then in `wide_weights`, in decimal. They are the program's exact
+  // multipliers, as large as the determinants of the patterns' values (some 1,600 bits on a
+  // separable 255 x 120 set of 16-bit values), whether or not smaller weights exist.
   std::vector<std::int64_t> weights;
+  std::vector<std::string> wide_weights;
   // Simplex pivots made, for tests and measurements.
   int pivots = 0;
 };
@@ -35,9 +37,11 @@ struct ExactDecision {
 // Always ends: the simplex method in exact integer arithmetic with the
 // lexicographic ratio test, which never comes back to a basis, however
 // degenerate the program. It is the last resort of the separability check,
-// slower than the GLPK solvers: a 255 x 120 set of 16-bit values takes
-// about 8 s. Holds no FLINT numbers when it returns and frees FLINT's caches
-// of the calling thread, so it may run on a thread of its own. Throws
+// for programs that the floating-point solver gets wrong or the rational
+// simplex does not end on: a 255 x 120 set of 16-bit values takes about
+// 8 s, a chain of large ratios among random patterns of 51 values some
+// 45 ms a subset, far less than the rational simplex there. Holds no FLINT numbers when it returns
+// and frees FLINT's caches of the calling thread, so it may run on a thread of its own. Throws
 // std::invalid_argument for a number outside 1 ... patterns.count.
 ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                              std::span<const int> subset);

@@ -6,6 +6,7 @@
 #include <numeric>
 #include <string>
 
+#include "training/conflict_certificate.h"
 #include "training/exact_simplex.h"
 #include "training/exact_witness.h"
 #include "training/solver_memory.h"
@@ -103,18 +104,36 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     return answer;
   }
 
+  // The floating solver's answer, made exact where that is cheap (see
+  // answer_from_float). A floating basis that proves nothing exactly may
+  // still be one solve from one that does, so in the exact search the
+  // floating solver tries once more from the standard basis, by the other
+  // pricing and ratio test. Where its optimum still proves nothing, the
+  // program is one the floating solver gets wrong (weights that grow by
+  // large ratios, patterns in near pairs): the exact simplex decides it,
+  // which on such programs takes a fraction of the rational simplex's time
+  // (a chain of 50 inputs among 60 random patterns: 65 subsets in 3 s,
+  // where the rational simplex took 47 s). The rational simplex is kept
+  // for where the floating solver found no optimum at all.
   set_margin_objective(true);
-  if (solve_float(work)) {
-    if (glp_get_obj_val(lp_) < 0.5) {
-      if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
-        answer.separable = true;
-        answer.weights = std::move(*w);
-        return answer;
-      }
-    } else if (inseparable == Inseparable::floating) {
-      answer.proof = positive_active_columns();
+  const bool optimum = solve_float(work);
+  if (optimum && answer_from_float(inseparable, answer, work)) {
+    return answer;
+  }
+  if (inseparable == Inseparable::exact) {
+    ++work.float_solves;
+    int ret = 0;
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &fresh_parm_);
+    });
+    if (ret == 0 && glp_get_status(lp_) == GLP_OPT &&
+        answer_from_float(inseparable, answer, work)) {
       return answer;
     }
+  }
+  if (optimum) {
+    return decide_by_last_resort(work);
   }
 
   set_margin_objective(false);
@@ -133,10 +152,43 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     if (solve_exact(work) && glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
       if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
         answer.weights = std::move(*w);
+      } else if (std::optional<ExactWeights> exact = exact_basis_weights()) {
+        answer.weights = std::move(exact->small);
+        answer.wide_weights = std::move(exact->decimal);
       }
     }
   }
   return answer;
+}
+
+bool FarkasProgram::answer_from_float(Inseparable inseparable, Answer& answer, SolveWork& work) {
+  if (glp_get_obj_val(lp_) < 0.5) {
+    if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
+      answer.separable = true;
+      answer.weights = std::move(*w);
+      return true;
+    }
+    if (std::optional<ExactWeights> w = exact_basis_weights()) {
+      ++work.basis_weights;
+      answer.separable = true;
+      answer.weights = std::move(w->small);
+      answer.wide_weights = std::move(w->decimal);
+      return true;
+    }
+    ++work.basis_misses;
+    return false;
+  }
+  if (inseparable == Inseparable::floating) {
+    answer.proof = positive_active_columns();
+    return true;
+  }
+  if (std::optional<std::vector<int>> proof = certified_proof()) {
+    ++work.proof_certificates;
+    answer.proof = std::move(*proof);
+    return true;
+  }
+  ++work.proof_misses;
+  return false;
 }
 
 void FarkasProgram::release_factors() {
@@ -217,12 +269,7 @@ bool FarkasProgram::solve_exact(SolveWork& work) {
 
 FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   ++work.last_resorts;
-  std::vector<int> subset;
-  for (int j = 1; j <= columns(); ++j) {
-    if (active(j)) {
-      subset.push_back(pattern_of_column(j));
-    }
-  }
+  const std::vector<int> subset = active_patterns();
   ExactDecision decision;
   try {
     decision = decide_exactly(patterns_, targets_, subset);
@@ -232,11 +279,9 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
   Answer answer;
   answer.separable = decision.separable;
   answer.weights = std::move(decision.weights);
-  // Columns are numbered in the ascending order of their patterns.
+  answer.wide_weights = std::move(decision.wide_weights);
   for (const int k : decision.proof) {
-    answer.proof.push_back(
-        static_cast<int>(std::lower_bound(counted_.begin(), counted_.end(), k) - counted_.begin()) +
-        1);
+    answer.proof.push_back(column_of_pattern(k));
   }
   return answer;
 }
@@ -286,6 +331,66 @@ bool FarkasProgram::separates_active(std::span<const std::int64_t> w) const {
     }
   }
   return true;
+}
+
+std::optional<ExactWeights> FarkasProgram::exact_basis_weights() const {
+  const int n = patterns_.n;
+  std::vector<int> tight;
+  for (int j = 1; j <= columns(); ++j) {
+    if (glp_get_col_stat(lp_, j) == GLP_BS) {
+      tight.push_back(pattern_of_column(j));
+    }
+  }
+  std::vector<int> free_inputs;
+  for (int i = 1; i <= n; ++i) {
+    if (glp_get_row_stat(lp_, i) != GLP_BS) {
+      free_inputs.push_back(i - 1);
+    }
+  }
+  const bool limit_row = glp_get_row_stat(lp_, n + 1) != GLP_BS;
+  try {
+    return basis_weights(patterns_, targets_, tight, free_inputs, limit_row, active_patterns());
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory(where::memory_solver);
+  }
+}
+
+std::optional<std::vector<int>> FarkasProgram::certified_proof() const {
+  std::vector<int> candidates;
+  for (const int j : basic_active_columns()) {
+    candidates.push_back(pattern_of_column(j));
+  }
+  std::optional<std::vector<int>> conflict;
+  try {
+    conflict = conflict_within(patterns_, targets_, candidates);
+  } catch (const std::bad_alloc&) {
+    throw out_of_memory(where::memory_solver);
+  }
+  if (!conflict) {
+    return std::nullopt;
+  }
+  std::vector<int> proof;
+  for (const int k : *conflict) {
+    proof.push_back(column_of_pattern(k));
+  }
+  return proof;
+}
+
+int FarkasProgram::column_of_pattern(int k) const {
+  // Columns are numbered in the ascending order of their patterns.
+  return static_cast<int>(std::lower_bound(counted_.begin(), counted_.end(), k) -
+                          counted_.begin()) +
+         1;
+}
+
+std::vector<int> FarkasProgram::active_patterns() const {
+  std::vector<int> subset;
+  for (int j = 1; j <= columns(); ++j) {
+    if (active(j)) {
+      subset.push_back(pattern_of_column(j));
+    }
+  }
+  return subset;
 }
 
 }  // namespace trainset

@@ -5,8 +5,10 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
+#include "training/basis_weights.h"
 #include "training/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
@@ -67,7 +69,10 @@ class FarkasProgram {
   struct Answer {
     bool separable = false;
     std::vector<std::int64_t> weights;  // when separable and asked for; may be empty
-    std::vector<int> proof;             // when not: columns that hold the proof, ascending
+    // When separable and asked for, and the weights found do not fit in 64
+    // bits: the weights in decimal (`weights` is empty then).
+    std::vector<std::string> wide_weights;
+    std::vector<int> proof;  // when not: columns that hold the proof, ascending
   };
 
   // Decides the current subset. A separable answer is always exact; an
@@ -78,6 +83,15 @@ class FarkasProgram {
   Answer decide(Inseparable inseparable, Weights weights, SolveWork& work);
 
  private:
+  // Reads the floating solver's optimum of the margin program into
+  // `answer`, exactly: a separable answer by its duals rounded
+  // (rounded_duals) or by its basis solved exactly (exact_basis_weights);
+  // an inseparable one, under Inseparable::floating, by its proof as it
+  // stands, and otherwise by a conflict among its basic columns that their
+  // null space certifies (certified_proof). False when none of these
+  // holds: the floating basis was wrong.
+  bool answer_from_float(Inseparable inseparable, Answer& answer, SolveWork& work);
+
   // The problem keeps the LU factors of its last basis for the floating
   // solver's next warm start. The rational simplex factors the basis anew
   // in its own numbers, so before it runs the problem is replaced by a copy
@@ -127,6 +141,21 @@ class FarkasProgram {
   std::optional<std::vector<std::int64_t>> rounded_duals() const;
 
   bool separates_active(std::span<const std::int64_t> w) const;
+
+  // The row duals of the current basis of the margin program solved
+  // exactly (basis_weights), if they separate the current subset: what the
+  // floating solver's duals approximate, when its basis is right.
+  std::optional<ExactWeights> exact_basis_weights() const;
+
+  // The columns of a conflict among the basic columns of the current
+  // solution (conflict_within), if there is one: then the subset cannot be
+  // separated, exactly, and these columns prove it.
+  std::optional<std::vector<int>> certified_proof() const;
+
+  std::vector<int> active_patterns() const;
+
+  // The column of counted pattern k.
+  int column_of_pattern(int k) const;
 
   const PatternMatrix& patterns_;
   std::span<const PatternValue> targets_;

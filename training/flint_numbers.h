@@ -4,6 +4,9 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
+#include <memory>
+#include <string>
+
 namespace trainset {
 
 // FLINT's numbers as objects that free themselves, for the check's exact
@@ -40,6 +43,13 @@ class IntegerMatrix {
  private:
   fmpz_mat_t matrix_;
 };
+
+// The decimal digits of `value`, a minus sign before them if it is below 0.
+inline std::string decimal(const fmpz* value) {
+  const std::unique_ptr<char, decltype(&flint_free)> text(fmpz_get_str(nullptr, 10, value),
+                                                          &flint_free);
+  return std::string(text.get());
+}
 
 // Frees the FLINT caches of the calling thread when it goes, after every
 // FLINT number declared after it has gone.

@@ -19,15 +19,17 @@ namespace {
 // separate quickly.
 //
 // Every answer that a subset can be separated is exact (integer weights
-// checked exactly, or the rational simplex). Answers that one cannot are
-// first taken from the floating-point solver, and the conflict found with
-// them is then confirmed once: it is a subset of every set that was
-// answered inseparable on the way, so its being inseparable confirms all of
-// those answers at once, and every answer was right. The confirmation is
-// the conflict's certificate (the null space of its signed patterns), which
-// holds whenever the answers were right; should it not hold, the rational
-// simplex decides the conflict's patterns, and should they be separable,
-// the search is repeated with every answer exact.
+// checked exactly: the floating duals rounded, the floating basis solved
+// exactly, or the rational simplex). Answers that one cannot are first
+// taken from the floating-point solver, and the conflict found with them is
+// then confirmed once: it is a subset of every set that was answered
+// inseparable on the way, so its being inseparable confirms all of those
+// answers at once, and every answer was right. The confirmation is the
+// conflict's certificate (the null space of its signed patterns), which
+// holds whenever the answers were right; should it not hold, the search is
+// repeated with every answer exact, where each floating proof is
+// certified by its own null space, and only what neither floating basis
+// proves goes to the rational simplex.
 void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                         SeparabilityVerdict& verdict) {
   prepare_solver_libraries();
@@ -46,6 +48,7 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
           program.decide(inseparable, FarkasProgram::Weights::wanted, verdict.work);
       if (whole.separable) {
         verdict.weights = std::move(whole.weights);
+        verdict.wide_weights = std::move(whole.wide_weights);
         return;
       }
       const std::vector<int> conflict =
@@ -62,20 +65,14 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
         verdict.multipliers = std::move(*multipliers);
         return;
       }
+      // Every answer that a subset can be separated was exact, and so the
+      // filter's conflict cannot be separated without any one of its
+      // patterns; were it inseparable it would be irreducible, and its
+      // certificate would hold. So it can be separated: some floating
+      // answer was wrong, and the search runs again with every answer
+      // exact.
       ++verdict.work.certificate_misses;
-      // The exact check runs on a program of the conflict's columns alone,
-      // so that the rational simplex factors no more than it must. The
-      // search's program (its matrix and the factors of its last basis) is
-      // released first, so that the two are never held together.
-      if (FarkasProgram(patterns, targets, numbers)
-              .decide(FarkasProgram::Inseparable::exact, FarkasProgram::Weights::not_needed,
-                      verdict.work)
-              .separable) {
-        continue;
-      }
-      // Confirmed, but not irreducible: there is no proof to show.
-      verdict.conflict = std::move(numbers);
-      return;
+      continue;
     }
     // A conflict found with every answer exact is irreducible, so its
     // certificate holds; it is kept for the proof shown to the user.

@@ -20,12 +20,16 @@ struct SeparabilityVerdict {
   // of them makes the rest separable.
   std::vector<int> conflict;
   // When separable: an integer weight vector that separates the counted
-  // patterns, checked in exact arithmetic. Empty when the solvers' weights
-  // could not be rounded to such a vector in 64 bits, which happens for sets
-  // that need weights spanning more than about 53 bits (ratios of 32767
-  // chained over a few inputs, say); the verdict then stands on the
-  // rational simplex, or its last resort, alone.
+  // patterns, checked in exact arithmetic. Empty when no such vector was
+  // found in 64 bits, which happens for sets that need weights spanning
+  // more than about 53 bits (ratios of 32767 chained over a few inputs,
+  // say); the weights are then in `wide_weights`, except where the
+  // rational simplex decided the whole set and its duals could not be had
+  // exactly.
   std::vector<std::int64_t> weights;
+  // When separable and `weights` is empty: the separating weights in
+  // decimal, as wide as they need to be (separates() checks them exactly).
+  std::vector<std::string> wide_weights;
   // When not separable: the proof, one positive decimal multiplier for each
   // pattern of the conflict, in its order, with no common factor: the
   // multiples of the target-1 patterns add up to those of the target-0 ones

@@ -10,6 +10,10 @@ struct SolveWork {
   int last_resorts = 0;        // subsets decided by the exact simplex that always ends
   int certificates = 0;        // conflicts confirmed by their null space alone
   int certificate_misses = 0;  // conflicts whose null space did not confirm them
+  int basis_weights = 0;       // separable answers from the exact solution of a floating basis
+  int basis_misses = 0;        // floating bases whose exact solution did not separate
+  int proof_certificates = 0;  // inseparable answers made exact by a floating proof's null space
+  int proof_misses = 0;        // floating proofs whose null space did not make them exact
 };
 
 }  // namespace trainset

@@ -1,0 +1,143 @@
+#include "training/basis_weights.h"
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <flint/fmpz_mat.h>
+
+#include <memory>
+#include <vector>
+
+#include "training/flint_numbers.h"
+
+namespace trainset {
+namespace {
+
+// f += g * a for a pattern's value a, through the unsigned forms (FLINT
+// 2.9's fmpz_addmul_si gets some sums near 2^63 wrong).
+void add_product(fmpz* f, const fmpz* g, slong a) {
+  if (a >= 0) {
+    fmpz_addmul_ui(f, g, static_cast<ulong>(a));
+  } else {
+    fmpz_submul_ui(f, g, static_cast<ulong>(-a));
+  }
+}
+
+// True when the weights in row 0 of `w` put every counted pattern of
+// `checked` on its side.
+bool on_their_sides(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+                    const IntegerMatrix& w, std::span<const int> checked) {
+  Integer net;
+  for (const int k : checked) {
+    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    if (target != 0 && target != 1) {
+      continue;
+    }
+    const std::span<const PatternValue> x = patterns.pattern(k);
+    fmpz_zero(net.get());
+    for (int i = 0; i < patterns.n; ++i) {
+      add_product(net.get(), w.at(0, i), x[static_cast<std::size_t>(i)]);
+    }
+    if (target == 1 ? fmpz_sgn(net.get()) <= 0 : fmpz_sgn(net.get()) > 0) {
+      return false;
+    }
+  }
+  return true;
+}
+
+ExactWeights held(const IntegerMatrix& w, int n) {
+  ExactWeights weights;
+  bool small = true;
+  for (int i = 0; i < n; ++i) {
+    small = small && fmpz_fits_si(w.at(0, i));
+  }
+  for (int i = 0; i < n; ++i) {
+    if (small) {
+      weights.small.push_back(fmpz_get_si(w.at(0, i)));
+    } else {
+      weights.decimal.push_back(decimal(w.at(0, i)));
+    }
+  }
+  return weights;
+}
+
+}  // namespace
+
+std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
+                                          std::span<const PatternValue> targets,
+                                          std::span<const int> tight,
+                                          std::span<const int> free_inputs, bool limit_row,
+                                          std::span<const int> checked) {
+  const FlintCaches caches;
+  const auto unknowns = static_cast<slong>(free_inputs.size()) + (limit_row ? 1 : 0);
+  const auto equations = static_cast<slong>(tight.size());
+  if (unknowns != equations || equations == 0) {
+    return std::nullopt;
+  }
+  IntegerMatrix w(1, patterns.n);
+  {
+    IntegerMatrix a(equations, unknowns);
+    IntegerMatrix ones(equations, 1);
+    for (slong e = 0; e < equations; ++e) {
+      const int k = tight[static_cast<std::size_t>(e)];
+      const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+      if (target != 0 && target != 1) {
+        return std::nullopt;
+      }
+      const std::span<const PatternValue> x = patterns.pattern(k);
+      for (slong u = 0; u < static_cast<slong>(free_inputs.size()); ++u) {
+        const slong value = x[static_cast<std::size_t>(free_inputs[static_cast<std::size_t>(u)])];
+        fmpz_set_si(a.at(e, u), target == 1 ? value : -value);
+      }
+      if (limit_row && target == 1) {
+        fmpz_one(a.at(e, unknowns - 1));
+      }
+      fmpz_one(ones.at(e, 0));
+    }
+    IntegerMatrix solution(unknowns, 1);
+    Integer denominator;
+    if (fmpz_mat_solve(solution.get(), denominator.get(), a.get(), ones.get()) == 0) {
+      return std::nullopt;
+    }
+    // w = solution / denominator, scaled by |denominator| and divided by the
+    // common factor of its components: the same direction in whole numbers.
+    Integer common;
+    for (slong u = 0; u < static_cast<slong>(free_inputs.size()); ++u) {
+      fmpz* const component = w.at(0, free_inputs[static_cast<std::size_t>(u)]);
+      fmpz_set(component, solution.at(u, 0));
+      if (fmpz_sgn(denominator.get()) < 0) {
+        fmpz_neg(component, component);
+      }
+      fmpz_gcd(common.get(), common.get(), component);
+    }
+    if (fmpz_cmp_ui(common.get(), 1) > 0) {
+      for (int i = 0; i < patterns.n; ++i) {
+        fmpz_divexact(w.at(0, i), w.at(0, i), common.get());
+      }
+    }
+  }
+  if (!on_their_sides(patterns, targets, w, checked)) {
+    return std::nullopt;
+  }
+  return held(w, patterns.n);
+}
+
+bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+               std::span<const std::string> w) {
+  if (w.size() != static_cast<std::size_t>(patterns.n)) {
+    return false;
+  }
+  const FlintCaches caches;
+  IntegerMatrix weights(1, patterns.n);
+  for (int i = 0; i < patterns.n; ++i) {
+    if (fmpz_set_str(weights.at(0, i), w[static_cast<std::size_t>(i)].c_str(), 10) != 0) {
+      return false;
+    }
+  }
+  std::vector<int> all;
+  for (int k = 1; k <= patterns.count; ++k) {
+    all.push_back(k);
+  }
+  return on_their_sides(patterns, targets, weights, all);
+}
+
+}  // namespace trainset
