@@ -88,9 +88,13 @@ void draw_fewest(SvgFragment& svg, const Frame& frame, const std::vector<Bar>& b
     }
   }
   svg.open_group("g", {{"id", "fewest"}, {"fill", FEWEST_BARS}, {"shape-rendering", "crispEdges"}});
+  // Edges at the hundredths that the picture writes, so that one column
+  // ends exactly where the next begins: an edge a hundredth short would
+  // leave a white line between the two at some sizes.
+  const auto edge = [](double x) { return std::round(x * 100) / 100; };
   for (const Bar& bar : light) {
-    const double left = sx.at(static_cast<double>(bar.first) - 0.5);
-    const double right = sx.at(static_cast<double>(bar.last) + 0.5);
+    const double left = edge(sx.at(static_cast<double>(bar.first) - 0.5));
+    const double right = edge(sx.at(static_cast<double>(bar.last) + 0.5));
     const double top = sy.at(static_cast<double>(bar.fewest));
     if (bar.fewest > 0) {
       svg.element(

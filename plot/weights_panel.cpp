@@ -96,8 +96,9 @@ void draw_weight_lines(SvgFragment& svg, const TrainingRecord& record, const Sca
 }
 
 // Names at the right end, one per final value, moved apart where values
-// are close; many input weights are counted instead of named. True when
-// a count was written.
+// are close; many input weights are counted instead of named, or left
+// unnamed where their names would not fit beside the frame. True when a
+// count was written.
 bool name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<double>& last,
                       const Scale& sy, bool distinct) {
   const std::size_t n = last.size();
@@ -122,10 +123,18 @@ bool name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<do
     }
     ends.emplace_back(sy.at(value) + 4, text);
   }
+  // Names a line apart that would not fit beside the frame would run into
+  // the title: then many input weights go unnamed, told apart by colour in
+  // the legend, and only the bias weight is named.
+  constexpr double NAME_SPACING = 13;
+  if (!distinct && static_cast<double>(ends.size() + 1) * NAME_SPACING > frame.height) {
+    ends.clear();
+    counted = false;
+  }
   ends.emplace_back(sy.at(last[n - 1]) + 4, weight_name(n - 1));
   std::sort(ends.begin(), ends.end());
   for (std::size_t i = 1; i < ends.size(); ++i) {
-    ends[i].first = std::max(ends[i].first, ends[i - 1].first + 13);
+    ends[i].first = std::max(ends[i].first, ends[i - 1].first + NAME_SPACING);
   }
   // Pushed below the frame: move the whole column of names up again.
   const double overflow = ends.empty() ? 0 : ends.back().first - (frame.bottom() + 4);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <random>
 #include <regex>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "plot/grid_panel.h"
 #include "plot/picture_text.h"
 #include "plot/plot_training.h"
+#include "tests/test_sets.h"
 #include "tests/test_support.h"
 
 namespace {
@@ -202,8 +204,13 @@ TEST(TrainingPicture, ShowsEveryTargetAtAPlace) {
 
 // Every bar of the chart is at least 2 pixels wide, however many epochs.
 TEST(TrainingPicture, BarsAreNeverThinnerThanTwoPixels) {
+  // A set whose epochs vary in their fewest corrections, so that the light
+  // columns are many.
+  std::mt19937 random(3);
+  const std::string varied = testing_support::training_text(
+      testing_support::random_patterns(random, 60, 255, 100, testing_support::Targets::separable));
   const std::pair<std::string, std::optional<std::int64_t>> runs[] = {
-      {SLOW, std::nullopt}, {SLOW, 150}, {SLOW, 400}, {WRAPS, std::nullopt}};
+      {SLOW, std::nullopt}, {SLOW, 150}, {SLOW, 400}, {WRAPS, std::nullopt}, {varied, 3000}};
   for (const auto& [text, max_epochs] : runs) {
     const Drawn drawn = draw(text, Rule::perceptron, {}, {.max_epochs = max_epochs});
     const std::size_t chart = drawn.svg.find("<g id=\"mistakes\"");
@@ -217,6 +224,27 @@ TEST(TrainingPicture, BarsAreNeverThinnerThanTwoPixels) {
       ++bars;
     }
     EXPECT_GT(bars, 0);
+    // The light columns of the fewest mistakes tile the chart: each starts
+    // where the one before ends, as written, or a white line shows.
+    const std::size_t fewest = drawn.svg.find("<g id=\"fewest\"");
+    if (fewest != std::string::npos) {
+      const std::string light = drawn.svg.substr(fewest, drawn.svg.find("</g>", fewest) - fewest);
+      const std::regex column("<rect x=\"([0-9.]+)\" y=\"[0-9.]+\" width=\"([0-9.]+)\"");
+      std::optional<double> end;
+      int columns = 0;
+      for (auto it = std::sregex_iterator(light.begin(), light.end(), column);
+           it != std::sregex_iterator(); ++it) {
+        const double x = std::stod((*it)[1]);
+        if (end) {
+          EXPECT_NEAR(x, *end, 1e-9) << drawn.record.epochs << " epochs";
+        }
+        end = x + std::stod((*it)[2]);
+        ++columns;
+      }
+      if (text == varied) {
+        EXPECT_GT(columns, 10);
+      }
+    }
   }
 }
 
@@ -314,3 +342,31 @@ TEST(EpochColumns, MergeIntoWiderColumns) {
 }
 
 }  // namespace
+
+// Many input weights that end apart: their names would make a column
+// longer than the panel, running up into the title; only the bias weight's
+// name is written then, beside the panel.
+TEST(WeightsPanel, NamesOnlyWhatFitsBesideIt) {
+  std::string text = "A";
+  for (int i = 1; i <= 40; ++i) {
+    text += ' ';
+    text += std::to_string(i);
+  }
+  text += " 1\r\n";
+  const Drawn drawn = draw(text);
+  const std::size_t names = drawn.svg.find("<g id=\"weight-names\"");
+  ASSERT_NE(names, std::string::npos);
+  const std::string group = drawn.svg.substr(names, drawn.svg.find("</g>", names) - names);
+  const std::regex name("<text x=\"[-0-9.]+\" y=\"([-0-9.]+)\">([^<]*)<");
+  const std::regex title("<text x=\"[-0-9.]+\" y=\"([-0-9.]+)\"[^>]*>Weights after each epoch<");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(drawn.svg, found, title));
+  const double title_y = std::stod(found[1]);
+  std::vector<std::string> named;
+  for (auto it = std::sregex_iterator(group.begin(), group.end(), name);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_GT(std::stod((*it)[1]), title_y) << (*it)[2];
+    named.push_back((*it)[2]);
+  }
+  EXPECT_EQ(named, std::vector<std::string>{"w41"});
+}
