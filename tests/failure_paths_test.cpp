@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <latch>
 #include <random>
@@ -706,6 +707,26 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
 // (a bus error), at the next check of the store's length where the end lies
 // within a page, which then reads as zeros. The runs never end by
 // themselves: their 16-bit sums wrap in the first epoch.
+// Whether some process maps the file at `path` (the programs map the store
+// when training, with the check before it, begins).
+bool mapped_by_a_process(const std::string& path) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos) {
+      continue;
+    }
+    std::ifstream maps(entry.path() / "maps");
+    std::string line;
+    while (std::getline(maps, line)) {
+      if (line.ends_with(" " + path)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
   const struct {
     const char* what;
@@ -744,15 +765,14 @@ TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
       options.timeout = std::chrono::seconds(20);
       result = testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options);
     });
-    // Once the store is whole, training begins; cut it well inside the run.
-    const std::string store = dir.file("w1.dat");
-    for (int i = 0; i < 1000; ++i) {
-      std::error_code error;
-      if (std::filesystem::file_size(store, error) == static_cast<std::uintmax_t>(c.store)) {
-        break;
-      }
+    // Once the store is mapped, the check and training read it; cut it well
+    // inside the run. Cut before, it would be a store shortened before
+    // training, which is told otherwise.
+    const std::string store = std::filesystem::canonical(dir.path()).string() + "/w1.dat";
+    for (int i = 0; i < 4000 && !mapped_by_a_process(store); ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    EXPECT_TRUE(mapped_by_a_process(store));
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(::truncate(store.c_str(), c.shortened), 0);
     run.join();
