@@ -133,13 +133,13 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     }
   }
   if (optimum) {
-    return decide_by_last_resort(work);
+    return decide_by_last_resort(weights == Weights::not_needed, work);
   }
 
   set_margin_objective(false);
   release_factors();
   if (!solve_exact(work)) {
-    return decide_by_last_resort(work);
+    return decide_by_last_resort(false, work);
   }
   if (glp_get_obj_val(lp_) > 0.5) {
     // Optimum 1: the multipliers prove the subset inseparable.
@@ -267,14 +267,32 @@ bool FarkasProgram::solve_exact(SolveWork& work) {
   return ret == 0 && (status == GLP_OPT || status == GLP_UNBND);
 }
 
-FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {
   ++work.last_resorts;
   const std::vector<int> subset = active_patterns();
+  StartingBasis start;
+  if (from_basis) {
+    // The rows and columns of the floating basis are those of the exact
+    // simplex's program: the slack of the limit row is its artificial.
+    for (int i = 1; i <= patterns_.n + 1; ++i) {
+      if (glp_get_row_stat(lp_, i) == GLP_BS) {
+        start.rows.push_back(i - 1);
+      }
+    }
+    for (int j = 1; j <= columns(); ++j) {
+      if (glp_get_col_stat(lp_, j) == GLP_BS) {
+        start.patterns.push_back(pattern_of_column(j));
+      }
+    }
+  }
   ExactDecision decision;
   try {
-    decision = decide_exactly(patterns_, targets_, subset);
+    decision = decide_exactly(patterns_, targets_, subset, from_basis ? &start : nullptr);
   } catch (const std::bad_alloc&) {
     throw out_of_memory(where::memory_solver);
+  }
+  if (decision.warm) {
+    ++work.warm_starts;
   }
   Answer answer;
   answer.separable = decision.separable;
