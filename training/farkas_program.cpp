@@ -12,6 +12,13 @@
 #include "training/solver_memory.h"
 
 namespace trainset {
+namespace {
+
+// Rows of the program from which the exact simplex starts from the floating
+// basis (see decide).
+constexpr int WARM_START_ROWS = 100;
+
+}  // namespace
 
 FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                              std::vector<int> counted, SolveBounds bounds)
@@ -133,7 +140,14 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     }
   }
   if (optimum) {
-    return decide_by_last_resort(weights == Weights::not_needed, work);
+    // The floating basis is a start for the exact simplex where no weights
+    // are wanted and the program is large enough for its factorisation (m
+    // pivots) to pay: a program of near pairs in 129 rows took some 800
+    // pivots from the artificial basis and 129 from the floating one, while
+    // on a chain among random patterns (51 rows) the floating start made
+    // the check slower (3.6 s against 3.1 s).
+    return decide_by_last_resort(
+        weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
   }
 
   set_margin_objective(false);
@@ -285,6 +299,9 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, Solv
       }
     }
   }
+  // The exact simplex's numbers and GLPK's factors are not held together
+  // either.
+  release_factors();
   ExactDecision decision;
   try {
     decision = decide_exactly(patterns_, targets_, subset, from_basis ? &start : nullptr);
