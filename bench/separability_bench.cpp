@@ -140,6 +140,7 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["proof_certificates"] = verdict.work.proof_certificates;
   state.counters["proof_misses"] = verdict.work.proof_misses;
   state.counters["last_resorts"] = verdict.work.last_resorts;
+  state.counters["warm_starts"] = verdict.work.warm_starts;
 }
 
 void BM_Baseline(benchmark::State& state, const CheckedSet& (*which)()) {

@@ -324,6 +324,66 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
   EXPECT_LT(inseparable, 250);
 }
 
+// A starting basis changes the path, never the answer: random bases of
+// random sets, feasible or not (the one extra artificial column lifts
+// them), dependent (the artificial basis instead), or not a basis of the
+// subset's program at all (a pattern outside it, a column too few).
+TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
+  std::mt19937 random(2323);
+  int warm = 0;
+  int cold = 0;
+  for (int round = 0; round < 400; ++round) {
+    const bool wide = round % 4 == 3;  // 16-bit values
+    const int inputs = 1 + static_cast<int>(random() % 4);
+    const int count = 3 + static_cast<int>(random() % 10);
+    std::vector<std::vector<int>> rows;
+    std::vector<PatternValue> targets;
+    for (int k = 0; k < count; ++k) {
+      std::vector<int> row;
+      for (int i = 0; i < inputs; ++i) {
+        row.push_back(wide ? static_cast<int>(random() % 65536) - 32768
+                           : static_cast<int>(random() % 7) - 3);
+      }
+      rows.push_back(row);
+      targets.push_back(static_cast<PatternValue>(random() % 2));
+    }
+    targets[random() % targets.size()] = 1;
+    const PatternMatrix patterns = with_bias(rows, inputs);
+    std::vector<int> subset = all_of(patterns);
+    if (round % 5 == 4) {
+      subset.erase(subset.begin() + static_cast<long>(random() % subset.size()));
+    }
+    // Rows 0 ... n as -1 ... -(n + 1), patterns as their numbers; the first
+    // n + 1 of them shuffled are the basis.
+    std::vector<int> variables;
+    for (int i = 0; i <= patterns.n; ++i) {
+      variables.push_back(-1 - i);
+    }
+    for (int k = 1; k <= count; ++k) {
+      variables.push_back(k);
+    }
+    std::shuffle(variables.begin(), variables.end(), random);
+    trainset::StartingBasis start;
+    for (int v = 0; v < patterns.n + 1 - (round % 7 == 6 ? 1 : 0); ++v) {
+      const int variable = variables[static_cast<std::size_t>(v)];
+      if (variable < 0) {
+        start.rows.push_back(-1 - variable);
+      } else {
+        start.patterns.push_back(variable);
+      }
+    }
+    const trainset::ExactDecision plain = trainset::decide_exactly(patterns, targets, subset);
+    const trainset::ExactDecision decision =
+        trainset::decide_exactly(patterns, targets, subset, &start);
+    ASSERT_EQ(decision.separable, plain.separable) << "round " << round;
+    expect_decision_holds(patterns, targets, subset, decision, "from a basis", true);
+    EXPECT_FALSE(plain.warm);
+    (decision.warm ? warm : cold) += 1;
+  }
+  EXPECT_GT(warm, 100);
+  EXPECT_GT(cold, 50);
+}
+
 // The separability check decides on a thread of its own. FLINT keeps caches
 // of big integers per thread, which would be lost with the thread unless
 // decide_exactly frees them: the leak check of the sanitizer build finds

@@ -103,7 +103,8 @@ class FarkasPhaseOne {
         is_basic_(pattern_of_column_.size(), false),
         adj_(m_, m_),
         multipliers_(m_),
-        alpha_(m_) {
+        alpha_(m_),
+        entries_(m_) {
     fmpz_mat_one(adj_.get());
     fmpz_one(det_.get());
     for (int i = 0; i < m_; ++i) {
@@ -121,7 +122,113 @@ class FarkasPhaseOne {
     }
   }
 
-  // Runs Phase I to its end: the optimum 0, or no entering column left.
+  // Starts from the basis whose rows have the basic columns `basic`
+  // (artificial i < m, y column j as m + j), when they form one; true then.
+  //
+  // The basis is reached from the artificial one by pivoting its y columns
+  // in, each on a row whose artificial is not to stay (det(B) may turn
+  // negative on the way; adj = det(B) * B^-1 holds whatever its sign, and
+  // both change sign together at the end). A point that is not feasible (a
+  // floating basis is often a pivot or two from the exact one) is made so
+  // by one more artificial column g = -B * u, u the rows of negative value:
+  // entering on the most negative row, it lifts all of them to 0 or above.
+  // g costs 1 like the others and, like them, never enters again.
+  //
+  // The lexicographic ratio test then compares the rows of B^-1 * [b | B1]
+  // for the basis B1 reached, which start lexicographically positive as
+  // those of B^-1 * [b | I] do at B1 = I; the argument that no basis comes
+  // back is the same. B1's columns are small integers, so the entries of
+  // adj * B1 are formed as the test needs them.
+  bool start_from(const std::vector<int>& basic) {
+    if (basic.size() != static_cast<std::size_t>(m_)) {
+      return false;
+    }
+    std::vector<bool> kept(static_cast<std::size_t>(m_), false);  // artificials that stay
+    std::vector<bool> taken(static_cast<std::size_t>(m_) + pattern_of_column_.size(), false);
+    for (const int v : basic) {
+      if (v < 0 || static_cast<std::size_t>(v) >= taken.size() ||
+          taken[static_cast<std::size_t>(v)]) {
+        return false;
+      }
+      taken[static_cast<std::size_t>(v)] = true;
+      if (is_artificial(v)) {
+        kept[static_cast<std::size_t>(v)] = true;
+      }
+    }
+    for (const int v : basic) {
+      if (is_artificial(v)) {
+        continue;
+      }
+      form_alpha(v - m_);
+      int row = -1;
+      for (int i = 0; i < m_ && row < 0; ++i) {
+        const int w = basic_[static_cast<std::size_t>(i)];
+        if (is_artificial(w) && !kept[static_cast<std::size_t>(w)] && !fmpz_is_zero(alpha_.at(i))) {
+          row = i;
+        }
+      }
+      if (row < 0) {
+        // The columns are dependent: no basis.
+        restart();
+        return false;
+      }
+      pivot(row, v - m_);
+    }
+    if (fmpz_sgn(det_.get()) < 0) {
+      fmpz_neg(det_.get(), det_.get());
+      fmpz_mat_neg(adj_.get(), adj_.get());
+    }
+    int lowest = -1;
+    for (int i = 0; i < m_; ++i) {
+      if (fmpz_sgn(beta(i)) < 0 && (lowest < 0 || fmpz_cmp(beta(i), beta(lowest)) < 0)) {
+        lowest = i;
+      }
+    }
+    // B1's columns, the current basis's, g in place of the one it replaces.
+    order_columns_.assign(static_cast<std::size_t>(m_) * static_cast<std::size_t>(m_), 0);
+    for (int r = 0; r < m_; ++r) {
+      const int v = basic_[static_cast<std::size_t>(r)];
+      for (int i = 0; i < m_; ++i) {
+        order_column(r)[i] = is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_);
+      }
+    }
+    if (lowest >= 0) {
+      // B^-1 * g = -u: row `lowest` of adj changes sign, and every other
+      // row i with u[i] = 1 has row `lowest` taken from it.
+      std::vector<slong> g(static_cast<std::size_t>(m_), 0);
+      std::vector<bool> negative(static_cast<std::size_t>(m_), false);
+      for (int r = 0; r < m_; ++r) {
+        negative[static_cast<std::size_t>(r)] = fmpz_sgn(beta(r)) < 0;
+        if (negative[static_cast<std::size_t>(r)]) {
+          for (int i = 0; i < m_; ++i) {
+            g[static_cast<std::size_t>(i)] -= order_column(r)[i];
+          }
+        }
+      }
+      for (int r = 0; r < m_; ++r) {
+        if (r != lowest && negative[static_cast<std::size_t>(r)]) {
+          for (int k = 0; k < m_; ++k) {
+            fmpz_sub(adj_.at(r, k), adj_.at(r, k), adj_.at(lowest, k));
+          }
+        }
+      }
+      for (int k = 0; k < m_; ++k) {
+        fmpz_neg(adj_.at(lowest, k), adj_.at(lowest, k));
+      }
+      const int leaving = basic_[static_cast<std::size_t>(lowest)];
+      if (!is_artificial(leaving)) {
+        is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
+      }
+      basic_[static_cast<std::size_t>(lowest)] = lifting_column();
+      std::copy(g.begin(), g.end(), order_column(lowest));
+      ++pivots_;
+    }
+    warm_ = true;
+    return true;
+  }
+
+  // Runs Phase I to its end: the optimum 0, or no entering column left.  // Runs Phase I to its
+  // end: the optimum 0, or no entering column left.
   void solve() {
     while (!optimum_zero()) {
       price();
@@ -209,7 +316,25 @@ class FarkasPhaseOne {
   }
 
  private:
-  bool is_artificial(int v) const { return v < m_; }
+  // The artificial columns: one per row, and g of start_from.
+  bool is_artificial(int v) const { return v < m_ || v == lifting_column(); }
+  int lifting_column() const { return m_ + static_cast<int>(pattern_of_column_.size()); }
+
+  // Column r of B1 (start_from), m_ coefficients.
+  slong* order_column(int r) {
+    return &order_columns_[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_)];
+  }
+
+  // Back to the artificial basis, after a start_from that found none.
+  void restart() {
+    fmpz_mat_one(adj_.get());
+    fmpz_one(det_.get());
+    for (int i = 0; i < m_; ++i) {
+      basic_[static_cast<std::size_t>(i)] = i;
+    }
+    std::fill(is_basic_.begin(), is_basic_.end(), false);
+    pivots_ = 0;
+  }
 
   // Coefficient of y column j (0-based) in row i.
   slong coefficient(int i, int j) const {
@@ -277,7 +402,10 @@ class FarkasPhaseOne {
   // The lexicographic ratio test: among the rows with alpha[i] > 0, the one
   // whose row of adj * [b | I] = (beta, adj), divided by alpha[i], is
   // lexicographically smallest.
-  int leaving_row() const {
+  int leaving_row() {
+    if (warm_) {
+      return leaving_row_from_start();
+    }
     int best = -1;
     for (int i = 0; i < m_; ++i) {
       if (fmpz_sgn(alpha_.at(i)) > 0 && (best < 0 || lexicographically_before(i, best))) {
@@ -290,6 +418,58 @@ class FarkasPhaseOne {
       throw std::logic_error("exact simplex: Phase I unbounded");
     }
     return best;
+  }
+
+  // The same test after start_from, on the rows of (beta, adj * B1): column
+  // by column, each entry formed once for the rows still tied, until one
+  // row is left.
+  int leaving_row_from_start() {
+    std::vector<int> tied;
+    for (int i = 0; i < m_; ++i) {
+      if (fmpz_sgn(alpha_.at(i)) > 0) {
+        tied.push_back(i);
+      }
+    }
+    if (tied.empty()) {
+      throw std::logic_error("exact simplex: Phase I unbounded");
+    }
+    Integer left;
+    Integer right;
+    for (int c = -1; c < m_ && tied.size() > 1; ++c) {
+      for (const int i : tied) {
+        fmpz* entry = entries_.at(i);
+        if (c < 0) {
+          fmpz_set(entry, beta(i));
+          continue;
+        }
+        const slong* column = order_column(c);
+        fmpz_zero(entry);
+        for (int q = 0; q < m_; ++q) {
+          if (column[q] != 0) {
+            add_product(entry, adj_.at(i, q), column[q]);
+          }
+        }
+      }
+      // The rows whose entry / alpha is the least.
+      std::vector<int> least{tied.front()};
+      for (std::size_t t = 1; t < tied.size(); ++t) {
+        const int i = tied[t];
+        const int k = least.front();
+        fmpz_mul(left.get(), entries_.at(i), alpha_.at(k));
+        fmpz_mul(right.get(), entries_.at(k), alpha_.at(i));
+        const int order = fmpz_cmp(left.get(), right.get());
+        if (order < 0) {
+          least.assign(1, i);
+        } else if (order == 0) {
+          least.push_back(i);
+        }
+      }
+      tied = std::move(least);
+    }
+    if (tied.size() > 1) {
+      throw std::logic_error("exact simplex: two rows of the basis inverse tie");
+    }
+    return tied.front();
   }
 
   // True when row i of (beta, adj) / alpha[i] comes before row k's divided
@@ -317,6 +497,20 @@ class FarkasPhaseOne {
 
   // Column s (0-based y column) replaces the basic column of row r.
   void pivot(int r, int s) {
+    eliminate(adj_, r);
+    fmpz_set(det_.get(), alpha_.at(r));
+    const int leaving = basic_[static_cast<std::size_t>(r)];
+    if (!is_artificial(leaving)) {
+      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
+    }
+    basic_[static_cast<std::size_t>(r)] = m_ + s;
+    is_basic_[static_cast<std::size_t>(s)] = true;
+    ++pivots_;
+  }
+
+  // The row operations of a pivot on row r, on adj: every
+  // row i but r becomes (alpha[r] * row i - alpha[i] * row r) / det(B).
+  void eliminate(IntegerMatrix& matrix, int r) {
     const fmpz* pivot = alpha_.at(r);
     Integer scaled;
     const bool same_det = fmpz_equal(pivot, det_.get());
@@ -328,26 +522,18 @@ class FarkasPhaseOne {
       if (fmpz_is_zero(factor)) {
         if (!same_det) {
           for (int k = 0; k < m_; ++k) {
-            fmpz_mul(scaled.get(), adj_.at(i, k), pivot);
-            fmpz_divexact(adj_.at(i, k), scaled.get(), det_.get());
+            fmpz_mul(scaled.get(), matrix.at(i, k), pivot);
+            fmpz_divexact(matrix.at(i, k), scaled.get(), det_.get());
           }
         }
         continue;
       }
       for (int k = 0; k < m_; ++k) {
-        fmpz_mul(scaled.get(), adj_.at(i, k), pivot);
-        fmpz_submul(scaled.get(), factor, adj_.at(r, k));
-        fmpz_divexact(adj_.at(i, k), scaled.get(), det_.get());
+        fmpz_mul(scaled.get(), matrix.at(i, k), pivot);
+        fmpz_submul(scaled.get(), factor, matrix.at(r, k));
+        fmpz_divexact(matrix.at(i, k), scaled.get(), det_.get());
       }
     }
-    fmpz_set(det_.get(), pivot);
-    const int leaving = basic_[static_cast<std::size_t>(r)];
-    if (!is_artificial(leaving)) {
-      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
-    }
-    basic_[static_cast<std::size_t>(r)] = m_ + s;
-    is_basic_[static_cast<std::size_t>(s)] = true;
-    ++pivots_;
   }
 
   int n_;                               // components per pattern
@@ -360,13 +546,16 @@ class FarkasPhaseOne {
   Integer det_;                         // det(B) > 0
   IntegerVector multipliers_;           // det(B) * u, as price() left it
   IntegerVector alpha_;                 // det(B) * B^-1 * A[s], as form_alpha(s) left it
+  std::vector<slong> order_columns_;    // B1's columns from start_from, m_ each
+  IntegerVector entries_;               // leaving_row_from_start's entries, by row
+  bool warm_ = false;                   // started from B1
   int pivots_ = 0;
 };
 
 }  // namespace
 
 ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                             std::span<const int> subset) {
+                             std::span<const int> subset, const StartingBasis* start) {
   std::vector<int> numbers(subset.begin(), subset.end());
   std::sort(numbers.begin(), numbers.end());
   numbers.erase(std::unique(numbers.begin(), numbers.end()), numbers.end());
@@ -394,7 +583,23 @@ ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const Patt
 
   {
     const FlintCaches caches;
+    std::vector<int> basic;
+    if (start != nullptr) {
+      for (const int i : start->rows) {
+        basic.push_back(i);
+      }
+      for (const int k : start->patterns) {
+        const auto at = std::lower_bound(columns.begin(), columns.end(), k);
+        // A pattern outside the subset's columns: no basis of its program.
+        basic.push_back(at != columns.end() && *at == k
+                            ? patterns.n + 1 + static_cast<int>(at - columns.begin())
+                            : -1);
+      }
+    }
     FarkasPhaseOne program(patterns, targets, std::move(columns));
+    if (start != nullptr) {
+      decision.warm = program.start_from(basic);
+    }
     program.solve();
     decision.pivots = program.pivots();
     if (program.optimum_zero()) {

@@ -24,8 +24,18 @@ struct ExactDecision {
   // separable 255 x 120 set of 16-bit values), whether or not smaller weights exist.
   std::vector<std::int64_t> weights;
   std::vector<std::string> wide_weights;
-  // Simplex pivots made, for tests and measurements.
+  // Simplex pivots made, and whether from the starting basis given, for
+  // tests and measurements.
   int pivots = 0;
+  bool warm = false;
+};
+
+// A basis to start from, such as a floating-point solver's: the rows
+// 0 ... patterns.n of the program whose artificial (slack) column is basic,
+// and the patterns whose multiplier is, one basic column per row in all.
+struct StartingBasis {
+  std::vector<int> rows;
+  std::vector<int> patterns;
 };
 
 // Decides exactly whether some w gives w·x > 0 for every target-1 pattern and
@@ -43,7 +53,15 @@ struct ExactDecision {
 // 45 ms a subset, far less than the rational simplex there. Holds no FLINT numbers when it returns
 // and frees FLINT's caches of the calling thread, so it may run on a thread of its own. Throws
 // std::invalid_argument for a number outside 1 ... patterns.count.
+//
+// With `start`, the simplex method begins at that basis, factorised exactly,
+// where its columns form a basis of the subset's program (otherwise at the
+// artificial one); a point that is not feasible is made so by one more
+// artificial column. From a floating solver's basis that is nearly right
+// this takes the m pivots of the factorisation and few more, where the
+// artificial basis takes hundreds (near pairs: 129 pivots, 0.8 s, instead of
+// some 800). The answer is the same; a proof or weights may differ.
 ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                             std::span<const int> subset);
+                             std::span<const int> subset, const StartingBasis* start = nullptr);
 
 }  // namespace trainset

@@ -12,6 +12,13 @@
 #include "training/solver_memory.h"
 
 namespace trainset {
+namespace {
+
+// Rows of the program from which the exact simplex starts from the floating
+// basis (see decide).
+constexpr int WARM_START_ROWS = 100;
+
+}  // namespace
 
 FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                              std::vector<int> counted, SolveBounds bounds)
@@ -133,13 +140,20 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
     }
   }
   if (optimum) {
-    return decide_by_last_resort(work);
+    // The floating basis is a start for the exact simplex where no weights
+    // are wanted and the program is large enough for its factorisation (m
+    // pivots) to pay: a program of near pairs in 129 rows took some 800
+    // pivots from the artificial basis and 129 from the floating one, while
+    // on a chain among random patterns (51 rows) the floating start made
+    // the check slower (3.6 s against 3.1 s).
+    return decide_by_last_resort(
+        weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
   }
 
   set_margin_objective(false);
   release_factors();
   if (!solve_exact(work)) {
-    return decide_by_last_resort(work);
+    return decide_by_last_resort(false, work);
   }
   if (glp_get_obj_val(lp_) > 0.5) {
     // Optimum 1: the multipliers prove the subset inseparable.
@@ -267,14 +281,35 @@ bool FarkasProgram::solve_exact(SolveWork& work) {
   return ret == 0 && (status == GLP_OPT || status == GLP_UNBND);
 }
 
-FarkasProgram::Answer FarkasProgram::decide_by_last_resort(SolveWork& work) {
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {
   ++work.last_resorts;
   const std::vector<int> subset = active_patterns();
+  StartingBasis start;
+  if (from_basis) {
+    // The rows and columns of the floating basis are those of the exact
+    // simplex's program: the slack of the limit row is its artificial.
+    for (int i = 1; i <= patterns_.n + 1; ++i) {
+      if (glp_get_row_stat(lp_, i) == GLP_BS) {
+        start.rows.push_back(i - 1);
+      }
+    }
+    for (int j = 1; j <= columns(); ++j) {
+      if (glp_get_col_stat(lp_, j) == GLP_BS) {
+        start.patterns.push_back(pattern_of_column(j));
+      }
+    }
+  }
+  // The exact simplex's numbers and GLPK's factors are not held together
+  // either.
+  release_factors();
   ExactDecision decision;
   try {
-    decision = decide_exactly(patterns_, targets_, subset);
+    decision = decide_exactly(patterns_, targets_, subset, from_basis ? &start : nullptr);
   } catch (const std::bad_alloc&) {
     throw out_of_memory(where::memory_solver);
+  }
+  if (decision.warm) {
+    ++work.warm_starts;
   }
   Answer answer;
   answer.separable = decision.separable;

@@ -132,8 +132,10 @@ class FarkasProgram {
   bool solve_exact(SolveWork& work);
 
   // Decides the current subset by decide_exactly, which always ends, for
-  // when the rational simplex did not.
-  Answer decide_by_last_resort(SolveWork& work);
+  // when the rational simplex did not or the floating basis proved nothing;
+  // `from_basis`: starting from the current basis (a separable answer's
+  // weights then depend on it, so only where none are wanted).
+  Answer decide_by_last_resort(bool from_basis, SolveWork& work);
 
   // The row duals of the margin program, scaled by a power of two and
   // rounded to integers, if that separates the current subset; smaller

@@ -8,6 +8,7 @@ struct SolveWork {
   int float_limits = 0;        // of which cut off by their iteration or time limit
   int exact_solves = 0;        // rational simplex runs
   int last_resorts = 0;        // subsets decided by the exact simplex that always ends
+  int warm_starts = 0;         // of which started from the floating basis
   int certificates = 0;        // conflicts confirmed by their null space alone
   int certificate_misses = 0;  // conflicts whose null space did not confirm them
   int basis_weights = 0;       // separable answers from the exact solution of a floating basis
