@@ -140,15 +140,7 @@ bool draw_conflict_plane(SvgFragment& svg, const Frame& frame, const PlotSet& pl
     const std::string text =
         ks.size() > 1 ? join({place_count_label(ks.size()), ": ", place_label(plot_set, ks)})
                       : place_label(plot_set, ks);
-    if (const auto spot = placer.place(text, SMALL_SIZE, spots_around(p.x, p.y))) {
-      svg.text_element("text",
-                       {{"x", spot->x},
-                        {"y", spot->y},
-                        {"text-anchor", spot->anchor},
-                        {"fill", INK},
-                        {"font-size", SMALL_SIZE}},
-                       text);
-    }
+    place_small_label(svg, placer, text, spots_around(p.x, p.y));
   }
   svg.close_group();
   return areas;

@@ -57,6 +57,19 @@ void draw_marker(SvgFragment& svg, Marker marker, double x, double y, double sca
   }
 }
 
+void place_small_label(SvgFragment& svg, LabelPlacer& placer, const std::string& text,
+                       const std::vector<LabelPlacer::Spot>& spots) {
+  if (const auto spot = placer.place(text, SMALL_SIZE, spots)) {
+    svg.text_element("text",
+                     {{"x", spot->x},
+                      {"y", spot->y},
+                      {"text-anchor", spot->anchor},
+                      {"fill", INK},
+                      {"font-size", SMALL_SIZE}},
+                     text);
+  }
+}
+
 void draw_on_line_mark(SvgFragment& svg, double x, double y, double scale) {
   svg.element("circle", {{"cx", x},
                          {"cy", y},

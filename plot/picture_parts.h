@@ -132,6 +132,11 @@ class LabelPlacer {
   std::vector<std::pair<Point, Point>> segments_;
 };
 
+// Writes `text` small, in ink, at the first of `spots` where `placer` finds
+// room for it; nothing when there is none.
+void place_small_label(SvgFragment& svg, LabelPlacer& placer, const std::string& text,
+                       const std::vector<LabelPlacer::Spot>& spots);
+
 // Spots around a marker at (x, y), the nearest first.
 std::vector<LabelPlacer::Spot> spots_around(double x, double y);
 

@@ -212,19 +212,11 @@ bool draw_conflict_spans(SvgFragment& svg, const PlotSet& plot_set, const Traini
 void label_threshold(SvgFragment& svg, const Frame& frame, double threshold, double x,
                      LabelPlacer& placer) {
   const std::string text = threshold_label(threshold);
-  if (const auto spot = placer.place(text, SMALL_SIZE,
-                                     {{x + 5, frame.y + 14, "start"},
-                                      {x - 5, frame.y + 14, "end"},
-                                      {x + 5, frame.bottom() - 6, "start"},
-                                      {x - 5, frame.bottom() - 6, "end"}})) {
-    svg.text_element("text",
-                     {{"x", spot->x},
-                      {"y", spot->y},
-                      {"text-anchor", spot->anchor},
-                      {"fill", INK},
-                      {"font-size", SMALL_SIZE}},
-                     text);
-  }
+  place_small_label(svg, placer, text,
+                    {{x + 5, frame.y + 14, "start"},
+                     {x - 5, frame.y + 14, "end"},
+                     {x + 5, frame.bottom() - 6, "start"},
+                     {x - 5, frame.bottom() - 6, "end"}});
 }
 
 // The first and the last epoch of the path, named where there is room.

@@ -8,6 +8,7 @@
 #include <random>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/test_sets.h"
@@ -275,6 +276,32 @@ TEST(DecideExactly, EndsOnManyRepeatedPatterns) {
   expect_decision_holds(patterns, targets, without_twice, part, "v and 0 repeated");
 }
 
+// A random small set: 1 to 4 inputs of -3 ... 3 (`wide`: any 16-bit
+// value), 3 to 12 patterns, targets 0 or 1 (`some_2`: one in 16 is 2,
+// which no output reaches).
+std::pair<PatternMatrix, std::vector<PatternValue>> random_small_set(std::mt19937& random,
+                                                                     bool wide, bool some_2) {
+  const int inputs = 1 + static_cast<int>(random() % 4);
+  const int count = 3 + static_cast<int>(random() % 10);
+  std::vector<std::vector<int>> rows;
+  std::vector<PatternValue> targets;
+  for (int k = 0; k < count; ++k) {
+    std::vector<int> row;
+    for (int i = 0; i < inputs; ++i) {
+      row.push_back(wide ? static_cast<int>(random() % 65536) - 32768
+                         : static_cast<int>(random() % 7) - 3);
+    }
+    rows.push_back(row);
+    if (some_2) {
+      const unsigned draw = random() % 16;
+      targets.push_back(static_cast<PatternValue>(draw == 0 ? 2 : draw % 2));
+    } else {
+      targets.push_back(static_cast<PatternValue>(random() % 2));
+    }
+  }
+  return {with_bias(rows, inputs), targets};
+}
+
 // Random small sets and random subsets of them, decided both here and by the
 // separability check on the subset's patterns alone: the answers agree.
 TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
@@ -282,21 +309,8 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
   int inseparable = 0;
   for (int round = 0; round < 300; ++round) {
     const bool wide = round % 4 == 3;  // 16-bit values
-    const int inputs = 1 + static_cast<int>(random() % 4);
-    const int count = 3 + static_cast<int>(random() % 10);
-    std::vector<std::vector<int>> rows;
-    std::vector<PatternValue> targets;
-    for (int k = 0; k < count; ++k) {
-      std::vector<int> row;
-      for (int i = 0; i < inputs; ++i) {
-        row.push_back(wide ? static_cast<int>(random() % 65536) - 32768
-                           : static_cast<int>(random() % 7) - 3);
-      }
-      rows.push_back(row);
-      const unsigned draw = random() % 16;
-      targets.push_back(static_cast<PatternValue>(draw == 0 ? 2 : draw % 2));
-    }
-    const PatternMatrix patterns = with_bias(rows, inputs);
+    const auto [patterns, targets] = random_small_set(random, wide, true);
+    const int count = patterns.count;
     std::vector<int> subset;
     for (int k = 1; k <= count; ++k) {
       if (round % 3 != 0 || random() % 4 != 0) {
@@ -304,15 +318,7 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
       }
     }
 
-    PatternMatrix part;
-    part.n = patterns.n;
-    std::vector<PatternValue> part_targets;
-    for (const int k : subset) {
-      const auto x = patterns.pattern(k);
-      part.values.insert(part.values.end(), x.begin(), x.end());
-      part_targets.push_back(targets[static_cast<std::size_t>(k - 1)]);
-      ++part.count;
-    }
+    const auto [part, part_targets] = testing_support::only(patterns, targets, subset);
     const trainset::SeparabilityVerdict verdict = trainset::decide_separability(part, part_targets);
     const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, subset);
     ASSERT_EQ(decision.separable, verdict.separable()) << "round " << round;
@@ -334,21 +340,9 @@ TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
   int cold = 0;
   for (int round = 0; round < 400; ++round) {
     const bool wide = round % 4 == 3;  // 16-bit values
-    const int inputs = 1 + static_cast<int>(random() % 4);
-    const int count = 3 + static_cast<int>(random() % 10);
-    std::vector<std::vector<int>> rows;
-    std::vector<PatternValue> targets;
-    for (int k = 0; k < count; ++k) {
-      std::vector<int> row;
-      for (int i = 0; i < inputs; ++i) {
-        row.push_back(wide ? static_cast<int>(random() % 65536) - 32768
-                           : static_cast<int>(random() % 7) - 3);
-      }
-      rows.push_back(row);
-      targets.push_back(static_cast<PatternValue>(random() % 2));
-    }
+    auto [patterns, targets] = random_small_set(random, wide, false);
+    const int count = patterns.count;
     targets[random() % targets.size()] = 1;
-    const PatternMatrix patterns = with_bias(rows, inputs);
     std::vector<int> subset = all_of(patterns);
     if (round % 5 == 4) {
       subset.erase(subset.begin() + static_cast<long>(random() % subset.size()));
