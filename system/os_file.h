@@ -88,6 +88,9 @@ class File {
   Mapping map_read(std::size_t length, Location location) const;
 
   const std::string& name() const { return name_; }
+  // The descriptor, for what may only make system calls (a signal handler);
+  // -1 when closed.
+  int descriptor() const { return fd_; }
 
  private:
   File(int fd, std::string name) : fd_(fd), name_(std::move(name)) {}

@@ -1,7 +1,11 @@
 #include "system/signals.h"
 
+#include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <csignal>
 #include <string_view>
@@ -98,7 +102,17 @@ extern "C" void end_on_bus_error(int signal) {
   erase_status_line();
   [[maybe_unused]] ssize_t ignored =
       ::write(STDOUT_FILENO, exit->standard_output.data(), exit->standard_output.size());
-  ignored = ::write(STDERR_FILENO, exit->diagnostics.data(), exit->diagnostics.size());
+  std::array<char, 48> buffer{};
+  std::string_view length;
+  struct stat status {};
+  if (exit->length_of >= 0 && ::fstat(exit->length_of, &status) == 0) {
+    length = length_words(status.st_size, buffer);
+  }
+  const std::array<iovec, 3> parts{
+      iovec{const_cast<char*>(exit->diagnostics_head.data()), exit->diagnostics_head.size()},
+      iovec{const_cast<char*>(length.data()), length.size()},
+      iovec{const_cast<char*>(exit->diagnostics_tail.data()), exit->diagnostics_tail.size()}};
+  ignored = ::writev(STDERR_FILENO, parts.data(), static_cast<int>(parts.size()));
   ::_exit(exit->status);
 }
 
@@ -141,6 +155,23 @@ void handle_unless_ignored(int signal, void (*handler)(int)) {
 }
 
 }  // namespace
+
+std::string_view length_words(long long length, std::span<char, 48> buffer) {
+  // Digits from the end of the buffer back, then the words before them.
+  constexpr std::string_view before = " to ";
+  constexpr std::string_view after = " bytes";
+  std::size_t end = buffer.size() - after.size();
+  std::copy(after.begin(), after.end(), buffer.begin() + static_cast<std::ptrdiff_t>(end));
+  std::size_t start = end;
+  unsigned long long rest = length < 0 ? 0ULL : static_cast<unsigned long long>(length);
+  do {
+    buffer[--start] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  start -= before.size();
+  std::copy(before.begin(), before.end(), buffer.begin() + static_cast<std::ptrdiff_t>(start));
+  return {buffer.data() + start, buffer.size() - start};
+}
 
 BusErrorExit::BusErrorExit(FaultExit exit)
     : exit_(std::move(exit)), previous_(bus_error_exit.exchange(&exit_)) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -57,9 +58,20 @@ bool interrupt_noted();
 // handler that writes them may only call async-signal-safe functions.
 struct FaultExit {
   std::string standard_output;  // the run-time error message, as runtime_error_stop writes it
-  std::string diagnostics;      // "program: explanation", ended by a line feed
-  int status = 0;               // the exit status, the error code
+  // "program: explanation", ended by a line feed, in two parts: between them
+  // goes " to N bytes" with the length of the file open on `length_of` when
+  // the handler can tell it (fstat), so that the words are those of the
+  // same error found by a check of the length.
+  std::string diagnostics_head;
+  std::string diagnostics_tail;
+  int length_of = -1;
+  int status = 0;  // the exit status, the error code
 };
+
+// " to N bytes", the words that a FaultExit puts between its two parts for a
+// file of `length` bytes, written into `buffer`; what is written. Safe in a
+// signal handler.
+std::string_view length_words(long long length, std::span<char, 48> buffer);
 
 // While an object of this class lives, a bus error (SIGBUS: a page of a
 // shared mapping wholly past the end of its shortened file was touched)

@@ -733,23 +733,13 @@ TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
     int patterns;
     std::int64_t store;      // its length: patterns · 61 values · 2 bytes
     std::int64_t shortened;  // its length once cut
-    bool bus_error;
   } cases[] = {
-      {.what = "small store, emptied",
-       .patterns = 60,
-       .store = 7320,
-       .shortened = 0,
-       .bus_error = true},
+      {.what = "small store, emptied", .patterns = 60, .store = 7320, .shortened = 0},
       {.what = "small store, cut within its last page",
        .patterns = 60,
        .store = 7320,
-       .shortened = 5000,
-       .bus_error = false},
-      {.what = "large store, cut in half",
-       .patterns = 255,
-       .store = 31110,
-       .shortened = 15555,
-       .bus_error = true},
+       .shortened = 5000},
+      {.what = "large store, cut in half", .patterns = 255, .store = 31110, .shortened = 15555},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -779,11 +769,11 @@ TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
     EXPECT_FALSE(result.timed_out);
     EXPECT_EQ(result.status, 100) << result.err;
     EXPECT_EQ(result.out, PERCEPTRON_PROMPT + "Runtime error 100 at 0003:0006.\r\n");
-    const std::string shortened =
-        c.bus_error ? "shortened" : "shortened to " + std::to_string(c.shortened) + " bytes";
-    EXPECT_TRUE(result.err.ends_with("perceptron_trainer: w1.dat: " + shortened +
-                                     " while training read it; it held " + std::to_string(c.store) +
-                                     " bytes when training began\n"))
+    // The same words whether a bus error or a check of the length found it.
+    EXPECT_TRUE(result.err.ends_with("perceptron_trainer: w1.dat: shortened to " +
+                                     std::to_string(c.shortened) +
+                                     " bytes while training read it; it held " +
+                                     std::to_string(c.store) + " bytes when training began\n"))
         << result.err;
     EXPECT_FALSE(testing_support::file_exists(dir.file("vystup.txt")));
   }

@@ -4,10 +4,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <numeric>
 #include <random>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -238,12 +242,14 @@ TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
                                     ": shortened to 7 bytes while training read it; it held 12 "
                                     "bytes when training began");
 
-  // The same words for a bus error, prepared as a run-time error's.
+  // The same words for a bus error, prepared as a run-time error's, with the
+  // length told between its two parts.
   const trainset::FaultExit exit = store.truncation_exit("perceptron_trainer");
   EXPECT_EQ(exit.standard_output, "Runtime error 100 at 0003:0006.\r\n");
-  EXPECT_EQ(exit.diagnostics, "perceptron_trainer: " + name +
-                                  ": shortened while training read it; it held 12 bytes when "
-                                  "training began\n");
+  std::array<char, 48> buffer{};
+  EXPECT_EQ(exit.diagnostics_head + std::string(trainset::length_words(7, buffer)) +
+                exit.diagnostics_tail,
+            "perceptron_trainer: " + error->explanation + "\n");
   EXPECT_EQ(exit.status, 100);
 
   // Counted reads check the length once every CHECK_RECORDS records.
@@ -252,6 +258,23 @@ TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
   ASSERT_EQ(::truncate(name.c_str(), 7), 0);
   store.count_reads(0);
   expect_runtime_error(100, [&] { store.count_reads(1); });
+}
+
+// The length a bus error tells is formatted without the library, as a signal
+// handler must; every length fits its buffer.
+TEST(PatternStore, ABusErrorTellsAnyLength) {
+  const struct {
+    long long length;
+    std::string_view words;
+  } cases[] = {
+      {0, " to 0 bytes"},
+      {15555, " to 15555 bytes"},
+      {std::numeric_limits<long long>::max(), " to 9223372036854775807 bytes"},
+  };
+  for (const auto& c : cases) {
+    std::array<char, 48> buffer{};
+    EXPECT_EQ(trainset::length_words(c.length, buffer), c.words);
+  }
 }
 
 TEST(PatternStore, MissingStoreStopsWith2) {

@@ -1,6 +1,7 @@
 #include "trainset/pattern_store.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 
 #include "system/shown_text.h"
@@ -70,22 +71,33 @@ void PatternStore::raise_short_store(int k, std::int64_t offset, std::int64_t wa
                          ", the file holds only " + std::to_string(got) + " of them"};
 }
 
+namespace {
+
+// The words after a shortened store's length: the same for a check of the
+// length and for a bus error.
+std::string shortened_tail(std::int64_t held) {
+  return " while training read it; it held " + std::to_string(held) + " bytes when training began";
+}
+
+}  // namespace
+
 void PatternStore::check_length() const {
   const std::int64_t length = file_.size(where::store_read);
   if (length < held_) {
+    std::array<char, 48> buffer{};
     throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                       shown_text(file_.name()) + ": shortened to " + std::to_string(length) +
-                           " bytes while training read it; it held " + std::to_string(held_) +
-                           " bytes when training began"};
+                       shown_text(file_.name()) + ": shortened" +
+                           std::string(length_words(length, buffer)) + shortened_tail(held_)};
   }
 }
 
 FaultExit PatternStore::truncation_exit(std::string_view program) const {
-  return FaultExit{runtime_error_message(DISK_READ_ERROR, where::store_short_read),
-                   std::string(program) + ": " + shown_text(file_.name()) +
-                       ": shortened while training read it; it held " + std::to_string(held_) +
-                       " bytes when training began\n",
-                   DISK_READ_ERROR};
+  return FaultExit{
+      .standard_output = runtime_error_message(DISK_READ_ERROR, where::store_short_read),
+      .diagnostics_head = std::string(program) + ": " + shown_text(file_.name()) + ": shortened",
+      .diagnostics_tail = shortened_tail(held_) + "\n",
+      .length_of = file_.descriptor(),
+      .status = DISK_READ_ERROR};
 }
 
 }  // namespace trainset
