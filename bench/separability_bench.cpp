@@ -135,7 +135,7 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["float_solves"] = verdict.work.float_solves;
   state.counters["exact_solves"] = verdict.work.exact_solves;
   state.counters["certificates"] = verdict.work.certificates;
-  state.counters["certificate_misses"] = verdict.work.certificate_misses;
+  state.counters["scaled_answers"] = verdict.work.scaled_answers;
   state.counters["basis_weights"] = verdict.work.basis_weights;
   state.counters["proof_certificates"] = verdict.work.proof_certificates;
   state.counters["proof_misses"] = verdict.work.proof_misses;

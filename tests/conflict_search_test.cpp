@@ -106,11 +106,10 @@ TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
 
 // Chains that force weights growing 32767-fold, among random patterns: the
 // floating-point answers are wrong on many of their subsets. The wrong
-// ones are caught (the conflict's certificate fails, and so do the
-// floating proofs of the search run again), made exact where a floating
-// basis allows (solved exactly: weights of any width) and otherwise decided
-// by the exact simplex; the conflict is the literal filter's all the
-// same, and a separable verdict's weights separate exactly.
+// ones are caught (their proofs' null spaces certify nothing), made exact
+// where a floating basis allows (solved exactly: weights of any width) and
+// otherwise decided by the exact simplex; the conflict is the literal
+// filter's all the same, and a separable verdict's weights separate exactly.
 TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
   trainset::SolveWork work;
   for (unsigned seed = 1; seed <= 16; ++seed) {
@@ -136,18 +135,18 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
       EXPECT_TRUE(trainset::certify_conflict(patterns, targets, verdict.conflict).has_value())
           << "seed " << seed;
     }
-    work.certificate_misses += verdict.work.certificate_misses;
+    work.scaled_answers += verdict.work.scaled_answers;
     work.proof_misses += verdict.work.proof_misses;
     work.last_resorts += verdict.work.last_resorts;
     work.basis_weights += verdict.work.basis_weights;
     work.proof_certificates += verdict.work.proof_certificates;
   }
   // Every path of a wrong floating answer was taken.
-  EXPECT_GT(work.certificate_misses, 0);
   EXPECT_GT(work.proof_misses, 0);
   EXPECT_GT(work.last_resorts, 0);
   EXPECT_GT(work.basis_weights, 0);
   EXPECT_GT(work.proof_certificates, 0);
+  EXPECT_GT(work.scaled_answers, 0);
 }
 
 // A target-1 pattern needs w·x > 0 and a target-0 pattern w·x <= 0: a net

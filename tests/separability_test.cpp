@@ -300,8 +300,7 @@ TEST(FarkasProgram, SolvesCutOffAreDecidedByTheLastResort) {
     trainset::SeparabilityVerdict::Work work;
     trainset::FarkasProgram program(patterns, c.targets, counted, one_iteration);
     const trainset::FarkasProgram::Answer answer =
-        program.decide(trainset::FarkasProgram::Inseparable::exact,
-                       trainset::FarkasProgram::Weights::wanted, work);
+        program.decide(trainset::FarkasProgram::Weights::wanted, work);
     EXPECT_GT(work.last_resorts, 0) << c.what;
     const bool separable = trainset::decide_separability(patterns, c.targets).separable();
     ASSERT_EQ(answer.separable, separable) << c.what;

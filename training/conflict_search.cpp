@@ -12,8 +12,7 @@ bool contains(const std::vector<int>& sorted, int j) {
 
 }  // namespace
 
-std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
-                                 FarkasProgram::Inseparable inseparable, SolveWork& work) {
+std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof, SolveWork& work) {
   // The shortest leading run of columns that cannot be separated ends at
   // `end`: columns 1 ... known_separable can be, columns 1 ... end cannot,
   // and `proof` lies within 1 ... end and holds end.
@@ -24,8 +23,7 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
     for (int j = 1; j <= program.columns(); ++j) {
       program.set_active(j, j <= middle);
     }
-    FarkasProgram::Answer answer =
-        program.decide(inseparable, FarkasProgram::Weights::not_needed, work);
+    FarkasProgram::Answer answer = program.decide(FarkasProgram::Weights::not_needed, work);
     if (answer.separable) {
       known_separable = middle;
     } else {
@@ -47,8 +45,7 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
     if (!contains(proof, j)) {
       continue;
     }
-    FarkasProgram::Answer answer =
-        program.decide(inseparable, FarkasProgram::Weights::not_needed, work);
+    FarkasProgram::Answer answer = program.decide(FarkasProgram::Weights::not_needed, work);
     if (answer.separable) {
       program.set_active(j, true);
     } else {

@@ -11,9 +11,8 @@ namespace trainset {
 // the shortest leading run of columns that cannot be separated, then, from
 // its end down, every column left out whenever the columns still kept cannot
 // be separated without it. `proof` holds the columns of a proof that all
-// columns together cannot be separated. Answers that a subset cannot be
-// separated rest on what `inseparable` allows.
-std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
-                                 FarkasProgram::Inseparable inseparable, SolveWork& work);
+// columns together cannot be separated. Every answer is exact, so the
+// conflict is irreducible.
+std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof, SolveWork& work);
 
 }  // namespace trainset

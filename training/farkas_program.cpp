@@ -97,8 +97,7 @@ void FarkasProgram::set_active(int j, bool on) {
   glp_set_col_bnds(lp_, j, on ? GLP_LO : GLP_FX, 0.0, 0.0);
 }
 
-FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights weights,
-                                            SolveWork& work) {
+FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   Answer answer;
   bool any_one = false;
   for (int j = 1; j <= columns(); ++j) {
@@ -113,31 +112,33 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
 
   // The floating solver's answer, made exact where that is cheap (see
   // answer_from_float). A floating basis that proves nothing exactly may
-  // still be one solve from one that does, so in the exact search the
-  // floating solver tries once more from the standard basis, by the other
-  // pricing and ratio test. Where its optimum still proves nothing, the
-  // program is one the floating solver gets wrong (weights that grow by
-  // large ratios, patterns in near pairs): the exact simplex decides it,
+  // still be one solve from one that does, so the floating solver tries
+  // once more from the standard basis, by the other pricing and ratio test,
+  // and then on the program scaled, which on patterns in near pairs finds
+  // the right basis where the unscaled program does not. Where its optimum
+  // still proves nothing, the program is one the floating solver gets wrong
+  // (weights that grow by large ratios): the exact simplex decides it,
   // which on such programs takes a fraction of the rational simplex's time
   // (a chain of 50 inputs among 60 random patterns: 65 subsets in 3 s,
   // where the rational simplex took 47 s). The rational simplex is kept
   // for where the floating solver found no optimum at all.
   set_margin_objective(true);
   const bool optimum = solve_float(work);
-  if (optimum && answer_from_float(inseparable, answer, work)) {
+  if (optimum && answer_from_float(answer, work)) {
     return answer;
   }
-  if (inseparable == Inseparable::exact) {
-    ++work.float_solves;
-    int ret = 0;
-    guarded_solver_call([&] {
-      glp_std_basis(lp_);
-      ret = glp_simplex(lp_, &fresh_parm_);
-    });
-    if (ret == 0 && glp_get_status(lp_) == GLP_OPT &&
-        answer_from_float(inseparable, answer, work)) {
-      return answer;
-    }
+  ++work.float_solves;
+  int ret = 0;
+  guarded_solver_call([&] {
+    glp_std_basis(lp_);
+    ret = glp_simplex(lp_, &fresh_parm_);
+  });
+  if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+    return answer;
+  }
+  if (answer_from_scaled(answer, work)) {
+    ++work.scaled_answers;
+    return answer;
   }
   if (optimum) {
     // The floating basis is a start for the exact simplex where no weights
@@ -175,7 +176,7 @@ FarkasProgram::Answer FarkasProgram::decide(Inseparable inseparable, Weights wei
   return answer;
 }
 
-bool FarkasProgram::answer_from_float(Inseparable inseparable, Answer& answer, SolveWork& work) {
+bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
   if (glp_get_obj_val(lp_) < 0.5) {
     if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
       answer.separable = true;
@@ -191,10 +192,6 @@ bool FarkasProgram::answer_from_float(Inseparable inseparable, Answer& answer, S
     }
     ++work.basis_misses;
     return false;
-  }
-  if (inseparable == Inseparable::floating) {
-    answer.proof = positive_active_columns();
-    return true;
   }
   if (std::optional<std::vector<int>> proof = certified_proof()) {
     ++work.proof_certificates;
@@ -212,16 +209,6 @@ void FarkasProgram::release_factors() {
     glp_delete_prob(lp_);
     lp_ = copy;
   });
-}
-
-std::vector<int> FarkasProgram::positive_active_columns() const {
-  std::vector<int> columns_in_proof;
-  for (int j = 1; j <= columns(); ++j) {
-    if (active(j) && glp_get_col_prim(lp_, j) > 1e-9) {
-      columns_in_proof.push_back(j);
-    }
-  }
-  return columns_in_proof.empty() ? basic_active_columns() : columns_in_proof;
 }
 
 std::vector<int> FarkasProgram::basic_active_columns() const {
@@ -262,6 +249,19 @@ bool FarkasProgram::solve_float(SolveWork& work) {
     guarded_solver_call([&] { glp_std_basis(lp_); });
   }
   return false;
+}
+
+bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
+  ++work.float_solves;
+  int ret = 0;
+  guarded_solver_call([&] {
+    glp_scale_prob(lp_, GLP_SF_GM);
+    glp_std_basis(lp_);
+    ret = glp_simplex(lp_, &float_parm_);
+  });
+  const bool found = ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work);
+  guarded_solver_call([&] { glp_unscale_prob(lp_); });
+  return found;
 }
 
 bool FarkasProgram::solve_exact(SolveWork& work) {

@@ -45,8 +45,6 @@ struct SolveBounds {
 // is never 0), and the exact solver decides the first one.
 class FarkasProgram {
  public:
-  // What an answer that the subset cannot be separated may rest on.
-  enum class Inseparable { floating, exact };
   // Whether a separable answer must come with weights, where they can be had.
   enum class Weights { wanted, not_needed };
 
@@ -75,22 +73,20 @@ class FarkasProgram {
     std::vector<int> proof;  // when not: columns that hold the proof, ascending
   };
 
-  // Decides the current subset. A separable answer is always exact; an
-  // inseparable one is exact under Inseparable::exact, and under
-  // Inseparable::floating may rest on the floating-point solver alone (its
-  // proof then too), to be confirmed later. Weights are looked for only
-  // under Weights::wanted.
-  Answer decide(Inseparable inseparable, Weights weights, SolveWork& work);
+  // Decides the current subset, exactly: a separable answer by weights
+  // checked in integers, an inseparable one by a proof whose null space
+  // certifies it (an irreducible conflict) or by the exact simplex. Weights
+  // are looked for only under Weights::wanted.
+  Answer decide(Weights weights, SolveWork& work);
 
  private:
   // Reads the floating solver's optimum of the margin program into
   // `answer`, exactly: a separable answer by its duals rounded
   // (rounded_duals) or by its basis solved exactly (exact_basis_weights);
-  // an inseparable one, under Inseparable::floating, by its proof as it
-  // stands, and otherwise by a conflict among its basic columns that their
-  // null space certifies (certified_proof). False when none of these
-  // holds: the floating basis was wrong.
-  bool answer_from_float(Inseparable inseparable, Answer& answer, SolveWork& work);
+  // an inseparable one by a conflict among its basic columns that their
+  // null space certifies (certified_proof). False when neither holds: the
+  // floating basis was wrong.
+  bool answer_from_float(Answer& answer, SolveWork& work);
 
   // The problem keeps the LU factors of its last basis for the floating
   // solver's next warm start. The rational simplex factors the basis anew
@@ -98,10 +94,6 @@ class FarkasProgram {
   // that keeps the basis (the statuses of rows and columns) but not those
   // factors, and the two are never held together.
   void release_factors();
-
-  // The columns whose floating multipliers are clearly above 0; all basic
-  // columns if none is. Only a later exact check can confirm them.
-  std::vector<int> positive_active_columns() const;
 
   // Only basic columns can be non-zero in the multipliers of a basic
   // solution; an exact zero cannot be told from a tiny value in a double.
@@ -122,6 +114,12 @@ class FarkasProgram {
   // found an optimum; otherwise the caller decides by the rational simplex,
   // which starts from the standard basis.
   bool solve_float(SolveWork& work);
+
+  // Solves the program scaled (rows and columns by the geometric mean of
+  // their coefficients) from the standard basis, and reads an exact answer
+  // from its optimum if it yields one (answer_from_float); the scale is
+  // taken off again either way.
+  bool answer_from_scaled(Answer& answer, SolveWork& work);
 
   // Runs the rational simplex from the current basis, and from the standard
   // basis if that one is exactly singular. The program always has the

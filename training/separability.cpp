@@ -16,20 +16,20 @@ namespace trainset {
 namespace {
 
 // The verdict by linear programming, for a set that the perceptron did not
-// separate quickly.
+// separate quickly: the whole set decided, and the conflict that the
+// deletion filter leaves when it cannot be separated.
 //
-// Every answer that a subset can be separated is exact (integer weights
-// checked exactly: the floating duals rounded, the floating basis solved
-// exactly, or the rational simplex). Answers that one cannot are first
-// taken from the floating-point solver, and the conflict found with them is
-// then confirmed once: it is a subset of every set that was answered
-// inseparable on the way, so its being inseparable confirms all of those
-// answers at once, and every answer was right. The confirmation is the
-// conflict's certificate (the null space of its signed patterns), which
-// holds whenever the answers were right; should it not hold, the search is
-// repeated with every answer exact, where each floating proof is
-// certified by its own null space, and only what neither floating basis
-// proves goes to the rational simplex.
+// Every answer is exact. One that a subset can be separated comes with
+// integer weights checked exactly (the floating duals rounded, the floating
+// basis solved exactly, or the exact simplex); one that it cannot, with a
+// proof that its own null space certifies, or from the exact simplex. A
+// floating answer costs no more made exact than taken as it stands (one
+// null space for each of the few inseparable answers of a search), and a
+// wrong one (patterns in near pairs, weights that grow by large ratios)
+// is caught where it arises, not at the end by a conflict that proves
+// nothing, which took the whole search over again. The conflict found is
+// therefore irreducible, and its null space gives the multipliers of the
+// proof shown to the user.
 void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                         SeparabilityVerdict& verdict) {
   prepare_solver_libraries();
@@ -39,50 +39,25 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
       counted.push_back(k);
     }
   }
-  for (const FarkasProgram::Inseparable inseparable :
-       {FarkasProgram::Inseparable::floating, FarkasProgram::Inseparable::exact}) {
-    std::vector<int> numbers;
-    {
-      FarkasProgram program(patterns, targets, counted);
-      FarkasProgram::Answer whole =
-          program.decide(inseparable, FarkasProgram::Weights::wanted, verdict.work);
-      if (whole.separable) {
-        verdict.weights = std::move(whole.weights);
-        verdict.wide_weights = std::move(whole.wide_weights);
-        return;
-      }
-      const std::vector<int> conflict =
-          filter_conflict(program, std::move(whole.proof), inseparable, verdict.work);
-      for (const int j : conflict) {
-        numbers.push_back(program.pattern_of_column(j));
-      }
+  std::vector<int> numbers;
+  {
+    FarkasProgram program(patterns, targets, counted);
+    FarkasProgram::Answer whole = program.decide(FarkasProgram::Weights::wanted, verdict.work);
+    if (whole.separable) {
+      verdict.weights = std::move(whole.weights);
+      verdict.wide_weights = std::move(whole.wide_weights);
+      return;
     }
-    if (inseparable == FarkasProgram::Inseparable::floating) {
-      if (std::optional<std::vector<std::string>> multipliers =
-              certify_conflict(patterns, targets, numbers)) {
-        ++verdict.work.certificates;
-        verdict.conflict = std::move(numbers);
-        verdict.multipliers = std::move(*multipliers);
-        return;
-      }
-      // Every answer that a subset can be separated was exact, and so the
-      // filter's conflict cannot be separated without any one of its
-      // patterns; were it inseparable it would be irreducible, and its
-      // certificate would hold. So it can be separated: some floating
-      // answer was wrong, and the search runs again with every answer
-      // exact.
-      ++verdict.work.certificate_misses;
-      continue;
+    for (const int j : filter_conflict(program, std::move(whole.proof), verdict.work)) {
+      numbers.push_back(program.pattern_of_column(j));
     }
-    // A conflict found with every answer exact is irreducible, so its
-    // certificate holds; it is kept for the proof shown to the user.
-    if (std::optional<std::vector<std::string>> multipliers =
-            certify_conflict(patterns, targets, numbers)) {
-      verdict.multipliers = std::move(*multipliers);
-    }
-    verdict.conflict = std::move(numbers);
-    return;
   }
+  if (std::optional<std::vector<std::string>> multipliers =
+          certify_conflict(patterns, targets, numbers)) {
+    ++verdict.work.certificates;
+    verdict.multipliers = std::move(*multipliers);
+  }
+  verdict.conflict = std::move(numbers);
 }
 
 }  // namespace

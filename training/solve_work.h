@@ -9,12 +9,12 @@ struct SolveWork {
   int exact_solves = 0;        // rational simplex runs
   int last_resorts = 0;        // subsets decided by the exact simplex that always ends
   int warm_starts = 0;         // of which started from the floating basis
-  int certificates = 0;        // conflicts confirmed by their null space alone
-  int certificate_misses = 0;  // conflicts whose null space did not confirm them
+  int certificates = 0;        // conflicts whose null space gave the proof's multipliers
   int basis_weights = 0;       // separable answers from the exact solution of a floating basis
   int basis_misses = 0;        // floating bases whose exact solution did not separate
   int proof_certificates = 0;  // inseparable answers made exact by a floating proof's null space
   int proof_misses = 0;        // floating proofs whose null space did not make them exact
+  int scaled_answers = 0;      // answers made exact only from the program solved scaled
 };
 
 }  // namespace trainset
