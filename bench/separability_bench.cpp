@@ -133,7 +133,6 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   }
   state.counters["conflict"] = static_cast<double>(verdict.conflict.size());
   state.counters["float_solves"] = verdict.work.float_solves;
-  state.counters["exact_solves"] = verdict.work.exact_solves;
   state.counters["certificates"] = verdict.work.certificates;
   state.counters["scaled_answers"] = verdict.work.scaled_answers;
   state.counters["basis_weights"] = verdict.work.basis_weights;

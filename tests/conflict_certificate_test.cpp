@@ -81,7 +81,6 @@ TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
         trainset::decide_separability(patterns, c.targets);
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     EXPECT_EQ(verdict.work.certificates, 1) << c.what;
-    EXPECT_EQ(verdict.work.exact_solves, 0) << c.what;
     expect_identity_holds(patterns, c.targets, verdict.conflict, verdict.multipliers, c.what);
     EXPECT_EQ(trainset::proof_line("p", verdict.conflict, c.targets, verdict.multipliers, labels),
               "p: proof: " + c.identity +

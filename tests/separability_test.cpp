@@ -164,7 +164,6 @@ TEST(Separability, WeightsBeyond64BitsAreHeldInDecimal) {
   EXPECT_GT(verdict.wide_weights[5].size(), 19u) << verdict.wide_weights[5];
   EXPECT_TRUE(trainset::separates(patterns, targets, verdict.wide_weights));
   EXPECT_GT(verdict.work.basis_weights, 0);
-  EXPECT_EQ(verdict.work.exact_solves, 0);
   EXPECT_EQ(verdict.work.last_resorts, 0);
   const auto [closed_rows, closed_targets] = chain(6, true);
   EXPECT_EQ(trainset::decide_separability(with_bias(closed_rows), closed_targets).conflict,
@@ -292,7 +291,7 @@ TEST(FarkasProgram, SolvesCutOffAreDecidedByTheLastResort) {
        .targets = chain_targets},
   };
   const trainset::SolveBounds one_iteration{
-      .float_per_line = 0, .exact_per_line = 0, .base = 1, .float_milliseconds = 1};
+      .float_per_line = 0, .base = 1, .float_milliseconds = 1};
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs);
     std::vector<int> counted(static_cast<std::size_t>(patterns.count));

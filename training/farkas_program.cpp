@@ -75,12 +75,6 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
   fresh_parm_ = float_parm_;
   fresh_parm_.pricing = GLP_PT_STD;
   fresh_parm_.r_test = GLP_RT_STD;
-  // The rational simplex prices by the largest reduced cost, which can cycle
-  // too, if far more rarely; its bound is wider, and beyond it the last
-  // resort decides.
-  glp_init_smcp(&exact_parm_);
-  exact_parm_.msg_lev = GLP_MSG_OFF;
-  exact_parm_.it_lim = bounds.exact_per_line * (n + 1 + columns) + bounds.base;
 }
 
 FarkasProgram::~FarkasProgram() {
@@ -116,12 +110,13 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // once more from the standard basis, by the other pricing and ratio test,
   // and then on the program scaled, which on patterns in near pairs finds
   // the right basis where the unscaled program does not. Where its optimum
-  // still proves nothing, the program is one the floating solver gets wrong
-  // (weights that grow by large ratios): the exact simplex decides it,
-  // which on such programs takes a fraction of the rational simplex's time
-  // (a chain of 50 inputs among 60 random patterns: 65 subsets in 3 s,
-  // where the rational simplex took 47 s). The rational simplex is kept
-  // for where the floating solver found no optimum at all.
+  // still proves nothing, or it found none (a solve that cycles, cut off),
+  // the program is one the floating solver gets wrong (weights that grow by
+  // large ratios): the exact simplex decides it, which on such programs
+  // takes a fraction of GLPK's rational simplex's time (a chain of 50 inputs
+  // among 60 random patterns: 65 subsets in 3 s, where the rational simplex
+  // took 47 s; two subsets of a chain of 80 inputs, 44 s against well under
+  // one).
   set_margin_objective(true);
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
@@ -140,40 +135,15 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
     ++work.scaled_answers;
     return answer;
   }
-  if (optimum) {
-    // The floating basis is a start for the exact simplex where no weights
-    // are wanted and the program is large enough for its factorisation (m
-    // pivots) to pay: a program of near pairs in 129 rows took some 800
-    // pivots from the artificial basis and 129 from the floating one, while
-    // on a chain among random patterns (51 rows) the floating start made
-    // the check slower (3.6 s against 3.1 s).
-    return decide_by_last_resort(
-        weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
-  }
-
-  set_margin_objective(false);
-  release_factors();
-  if (!solve_exact(work)) {
-    return decide_by_last_resort(false, work);
-  }
-  if (glp_get_obj_val(lp_) > 0.5) {
-    // Optimum 1: the multipliers prove the subset inseparable.
-    answer.proof = basic_active_columns();
-    return answer;
-  }
-  answer.separable = true;
-  if (weights == Weights::wanted) {
-    set_margin_objective(true);
-    if (solve_exact(work) && glp_get_status(lp_) == GLP_OPT && glp_get_obj_val(lp_) < 0.5) {
-      if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
-        answer.weights = std::move(*w);
-      } else if (std::optional<ExactWeights> exact = exact_basis_weights()) {
-        answer.weights = std::move(exact->small);
-        answer.wide_weights = std::move(exact->decimal);
-      }
-    }
-  }
-  return answer;
+  // The floating basis is a start for the exact simplex where no weights
+  // are wanted and the program is large enough for its factorisation (m
+  // pivots) to pay: a program of near pairs in 129 rows took some 800
+  // pivots from the artificial basis and 129 from the floating one, while
+  // on a chain among random patterns (51 rows) the floating start made the
+  // check slower (3.6 s against 3.1 s). Where the floating solver found no
+  // optimum (a solve cut off), its basis is no start at all.
+  return decide_by_last_resort(
+      optimum && weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
 }
 
 bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
@@ -262,23 +232,6 @@ bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
   const bool found = ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work);
   guarded_solver_call([&] { glp_unscale_prob(lp_); });
   return found;
-}
-
-bool FarkasProgram::solve_exact(SolveWork& work) {
-  ++work.exact_solves;
-  int ret = 0;
-  guarded_solver_call([&] { ret = glp_exact(lp_, &exact_parm_); });
-  if (ret == GLP_EBADB || ret == GLP_ESING) {
-    // A basis that the floating solver accepted may still be exactly
-    // singular; the standard basis (all rows basic) never is.
-    ++work.exact_solves;
-    guarded_solver_call([&] {
-      glp_std_basis(lp_);
-      ret = glp_exact(lp_, &exact_parm_);
-    });
-  }
-  const int status = glp_get_status(lp_);
-  return ret == 0 && (status == GLP_OPT || status == GLP_UNBND);
 }
 
 FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {

@@ -15,13 +15,11 @@
 
 namespace trainset {
 
-// How far one solve may go: iterations per row and column of the program
-// plus a base, for the floating-point simplex also milliseconds. The
-// rational simplex has no time limit, since an honest solve may take
-// seconds. Tests narrow them to reach what comes after a solve cut off.
+// How far one floating-point solve may go: iterations per row and column of
+// the program plus a base, and milliseconds. Tests narrow them to reach what
+// comes after a solve cut off.
 struct SolveBounds {
   int float_per_line = 20;
-  int exact_per_line = 50;
   int base = 1000;
   int float_milliseconds = 2000;
 };
@@ -89,8 +87,8 @@ class FarkasProgram {
   bool answer_from_float(Answer& answer, SolveWork& work);
 
   // The problem keeps the LU factors of its last basis for the floating
-  // solver's next warm start. The rational simplex factors the basis anew
-  // in its own numbers, so before it runs the problem is replaced by a copy
+  // solver's next warm start. The exact simplex factors the basis anew in
+  // its own numbers, so before it runs the problem is replaced by a copy
   // that keeps the basis (the statuses of rows and columns) but not those
   // factors, and the two are never held together.
   void release_factors();
@@ -111,8 +109,8 @@ class FarkasProgram {
   // does not end with an optimum (an unusable basis, a numerical failure, or
   // the iteration or time limit of a solve that cycles), once more from the
   // standard basis with the other pricing and ratio test. True when either
-  // found an optimum; otherwise the caller decides by the rational simplex,
-  // which starts from the standard basis.
+  // found an optimum; otherwise the caller decides by the exact simplex,
+  // which starts from the artificial basis.
   bool solve_float(SolveWork& work);
 
   // Solves the program scaled (rows and columns by the geometric mean of
@@ -121,16 +119,8 @@ class FarkasProgram {
   // taken off again either way.
   bool answer_from_scaled(Answer& answer, SolveWork& work);
 
-  // Runs the rational simplex from the current basis, and from the standard
-  // basis if that one is exactly singular. The program always has the
-  // feasible point y = 0, and the target-1 columns are bounded, so it ends
-  // with an optimum or, for the margin objective on patterns without the
-  // bias, an unbounded ray: true then. False when it was cut off by its
-  // iteration bound, or failed.
-  bool solve_exact(SolveWork& work);
-
   // Decides the current subset by decide_exactly, which always ends, for
-  // when the rational simplex did not or the floating basis proved nothing;
+  // when the floating solver found no optimum or its basis proved nothing;
   // `from_basis`: starting from the current basis (a separable answer's
   // weights then depend on it, so only where none are wanted).
   Answer decide_by_last_resort(bool from_basis, SolveWork& work);
@@ -164,7 +154,6 @@ class FarkasProgram {
   glp_prob* lp_;
   glp_smcp float_parm_{};
   glp_smcp fresh_parm_{};
-  glp_smcp exact_parm_{};
 };
 
 }  // namespace trainset

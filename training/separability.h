@@ -23,9 +23,7 @@ struct SeparabilityVerdict {
   // patterns, checked in exact arithmetic. Empty when no such vector was
   // found in 64 bits, which happens for sets that need weights spanning
   // more than about 53 bits (ratios of 32767 chained over a few inputs,
-  // say); the weights are then in `wide_weights`, except where the
-  // rational simplex decided the whole set and its duals could not be had
-  // exactly.
+  // say); the weights are then in `wide_weights`.
   std::vector<std::int64_t> weights;
   // When separable and `weights` is empty: the separating weights in
   // decimal, as wide as they need to be (separates() checks them exactly).

@@ -6,7 +6,6 @@ namespace trainset {
 struct SolveWork {
   int float_solves = 0;        // floating-point simplex runs
   int float_limits = 0;        // of which cut off by their iteration or time limit
-  int exact_solves = 0;        // rational simplex runs
   int last_resorts = 0;        // subsets decided by the exact simplex that always ends
   int warm_starts = 0;         // of which started from the floating basis
   int certificates = 0;        // conflicts whose null space gave the proof's multipliers

@@ -9,8 +9,8 @@ namespace trainset {
 // Failures inside the solver libraries.
 //
 // GLPK ends the process on an internal error, a failed allocation among them,
-// unless its error hook leaves the failing call; GMP, whose numbers GLPK's
-// rational simplex computes with, aborts when an allocation fails. Both are
+// unless its error hook leaves the failing call; GMP, whose numbers FLINT
+// computes with, aborts when an allocation fails. Both are
 // made to jump back to the landing of the innermost guarded call on this
 // thread, which throws the run-time error for a lack of memory instead. Only
 // the libraries' C frames and the guarded call itself lie between the
