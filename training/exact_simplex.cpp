@@ -125,10 +125,7 @@ class FarkasPhaseOne {
   // Starts from the basis whose rows have the basic columns `basic`
   // (artificial i < m, y column j as m + j), when they form one; true then.
   //
-  // The basis is reached from the artificial one by pivoting its y columns
-  // in, each on a row whose artificial is not to stay (det(B) may turn
-  // negative on the way; adj = det(B) * B^-1 holds whatever its sign, and
-  // both change sign together at the end). A point that is not feasible (a
+  // The basis is factorised at once (factorize). A point that is not feasible (a
   // floating basis is often a pivot or two from the exact one) is made so
   // by one more artificial column g = -B * u, u the rows of negative value:
   // entering on the most negative row, it lifts all of them to 0 or above.
@@ -143,7 +140,6 @@ class FarkasPhaseOne {
     if (basic.size() != static_cast<std::size_t>(m_)) {
       return false;
     }
-    std::vector<bool> kept(static_cast<std::size_t>(m_), false);  // artificials that stay
     std::vector<bool> taken(static_cast<std::size_t>(m_) + pattern_of_column_.size(), false);
     for (const int v : basic) {
       if (v < 0 || static_cast<std::size_t>(v) >= taken.size() ||
@@ -151,32 +147,28 @@ class FarkasPhaseOne {
         return false;
       }
       taken[static_cast<std::size_t>(v)] = true;
+    }
+    // Kept artificials stay on their own rows; the y columns take the
+    // others in turn. B's column r is the basic column of row r.
+    std::vector<int> rows(static_cast<std::size_t>(m_), -1);
+    for (const int v : basic) {
       if (is_artificial(v)) {
-        kept[static_cast<std::size_t>(v)] = true;
+        rows[static_cast<std::size_t>(v)] = v;
       }
     }
+    std::size_t next = 0;
     for (const int v : basic) {
       if (is_artificial(v)) {
         continue;
       }
-      form_alpha(v - m_);
-      int row = -1;
-      for (int i = 0; i < m_ && row < 0; ++i) {
-        const int w = basic_[static_cast<std::size_t>(i)];
-        if (is_artificial(w) && !kept[static_cast<std::size_t>(w)] && !fmpz_is_zero(alpha_.at(i))) {
-          row = i;
-        }
+      while (rows[next] >= 0) {
+        ++next;
       }
-      if (row < 0) {
-        // The columns are dependent: no basis.
-        restart();
-        return false;
-      }
-      pivot(row, v - m_);
+      rows[next] = v;
     }
-    if (fmpz_sgn(det_.get()) < 0) {
-      fmpz_neg(det_.get(), det_.get());
-      fmpz_mat_neg(adj_.get(), adj_.get());
+    if (!factorize(rows)) {
+      // The columns are dependent: no basis.
+      return false;
     }
     int lowest = -1;
     for (int i = 0; i < m_; ++i) {
@@ -325,15 +317,50 @@ class FarkasPhaseOne {
     return &order_columns_[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_)];
   }
 
-  // Back to the artificial basis, after a start_from that found none.
-  void restart() {
-    fmpz_mat_one(adj_.get());
-    fmpz_one(det_.get());
-    for (int i = 0; i < m_; ++i) {
-      basic_[static_cast<std::size_t>(i)] = i;
+  // Makes `rows` the basis (the basic column of each row: artificial i < m_,
+  // y column j as m_ + j) at once: adj = det(B) * B^-1 from FLINT's
+  // determinant and inverse, rather than by m pivots from the artificial
+  // basis, each of which works on every entry of adj. False, the state
+  // untouched, when the columns are dependent.
+  bool factorize(const std::vector<int>& rows) {
+    IntegerMatrix b(m_, m_);
+    for (int r = 0; r < m_; ++r) {
+      const int v = rows[static_cast<std::size_t>(r)];
+      for (int i = 0; i < m_; ++i) {
+        fmpz_set_si(b.at(i, r), is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_));
+      }
     }
+    Integer det;
+    fmpz_mat_det(det.get(), b.get());
+    if (fmpz_is_zero(det.get())) {
+      return false;
+    }
+    IntegerMatrix inverse(m_, m_);
+    Integer denominator;
+    if (fmpz_mat_inv(inverse.get(), denominator.get(), b.get()) == 0) {
+      return false;
+    }
+    // inverse / denominator = B^-1, so adj = inverse * |det| / denominator,
+    // each entry a whole number: |det(B)| * B^-1, with det_ = |det(B)| > 0.
+    if (fmpz_sgn(det.get()) < 0) {
+      fmpz_neg(det.get(), det.get());
+    }
+    for (int i = 0; i < m_; ++i) {
+      for (int k = 0; k < m_; ++k) {
+        fmpz_mul(adj_.at(i, k), inverse.at(i, k), det.get());
+        fmpz_divexact(adj_.at(i, k), adj_.at(i, k), denominator.get());
+      }
+    }
+    fmpz_swap(det_.get(), det.get());
     std::fill(is_basic_.begin(), is_basic_.end(), false);
-    pivots_ = 0;
+    for (int r = 0; r < m_; ++r) {
+      const int v = rows[static_cast<std::size_t>(r)];
+      basic_[static_cast<std::size_t>(r)] = v;
+      if (!is_artificial(v)) {
+        is_basic_[static_cast<std::size_t>(v - m_)] = true;
+      }
+    }
+    return true;
   }
 
   // Coefficient of y column j (0-based) in row i.

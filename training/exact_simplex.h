@@ -57,10 +57,11 @@ struct StartingBasis {
 // With `start`, the simplex method begins at that basis, factorised exactly,
 // where its columns form a basis of the subset's program (otherwise at the
 // artificial one); a point that is not feasible is made so by one more
-// artificial column. From a floating solver's basis that is nearly right
-// this takes the m pivots of the factorisation and few more, where the
-// artificial basis takes hundreds (near pairs: 129 pivots, 0.8 s, instead of
-// some 800). The answer is the same; a proof or weights may differ.
+// artificial column. The basis is factorised by FLINT's determinant and
+// inverse, not by pivots; from a floating solver's basis that is nearly
+// right what is left takes a few pivots, where the artificial basis takes
+// hundreds (near pairs: some 800). The answer is the same; a proof or
+// weights may differ.
 ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
                              std::span<const int> subset, const StartingBasis* start = nullptr);
 

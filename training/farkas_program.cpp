@@ -163,6 +163,11 @@ bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
     ++work.basis_misses;
     return false;
   }
+  // The null space of the basic columns is computed without GLPK's factors
+  // held beside it, as the exact simplex is: on the whole program of a
+  // large set, the factors and FLINT's numbers together were the check's
+  // peak (19 MiB on 255 patterns of 254 values, 15 MiB without).
+  release_factors();
   if (std::optional<std::vector<int>> proof = certified_proof()) {
     ++work.proof_certificates;
     answer.proof = std::move(*proof);
