@@ -27,7 +27,26 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
       counted_(std::move(counted)),
       active_(counted_.size() + 1, true),
       lp_(nullptr) {
+  build_program();
   const int n = patterns.n;
+  const int columns = static_cast<int>(counted_.size());
+  // A floating solve of a degenerate program can cycle for ever; it is cut
+  // off well beyond what an honest solve of this size takes (a few hundred
+  // iterations from the standard basis, a few from a warm one), and in time.
+  glp_init_smcp(&float_parm_);
+  float_parm_.msg_lev = GLP_MSG_OFF;
+  float_parm_.presolve = GLP_OFF;
+  float_parm_.it_lim = bounds.float_per_line * (n + 1 + columns) + bounds.base;
+  float_parm_.tm_lim = bounds.float_milliseconds;
+  // The second try takes another path through a degenerate vertex: the
+  // textbook pricing and ratio test instead of the steepest edge and Harris'.
+  fresh_parm_ = float_parm_;
+  fresh_parm_.pricing = GLP_PT_STD;
+  fresh_parm_.r_test = GLP_RT_STD;
+}
+
+void FarkasProgram::build_program() {
+  const int n = patterns_.n;
   const int columns = static_cast<int>(counted_.size());
   std::vector<int> index(static_cast<std::size_t>(n) + 2);
   std::vector<double> value(static_cast<std::size_t>(n) + 2);
@@ -44,7 +63,7 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
     }
     for (int j = 1; j <= columns; ++j) {
       const bool one = target_of_column(j) == 1;
-      const std::span<const PatternValue> x = patterns.pattern(pattern_of_column(j));
+      const std::span<const PatternValue> x = patterns_.pattern(pattern_of_column(j));
       int length = 0;
       for (int i = 1; i <= n; ++i) {
         if (x[static_cast<std::size_t>(i - 1)] != 0) {
@@ -59,22 +78,9 @@ FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const Patt
         value[static_cast<std::size_t>(length)] = 1.0;
       }
       glp_set_mat_col(lp_, j, length, index.data(), value.data());
-      glp_set_col_bnds(lp_, j, GLP_LO, 0.0, 0.0);
+      glp_set_col_bnds(lp_, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
     }
   });
-  // A floating solve of a degenerate program can cycle for ever; it is cut
-  // off well beyond what an honest solve of this size takes (a few hundred
-  // iterations from the standard basis, a few from a warm one), and in time.
-  glp_init_smcp(&float_parm_);
-  float_parm_.msg_lev = GLP_MSG_OFF;
-  float_parm_.presolve = GLP_OFF;
-  float_parm_.it_lim = bounds.float_per_line * (n + 1 + columns) + bounds.base;
-  float_parm_.tm_lim = bounds.float_milliseconds;
-  // The second try takes another path through a degenerate vertex: the
-  // textbook pricing and ratio test instead of the steepest edge and Harris'.
-  fresh_parm_ = float_parm_;
-  fresh_parm_.pricing = GLP_PT_STD;
-  fresh_parm_.r_test = GLP_RT_STD;
 }
 
 FarkasProgram::~FarkasProgram() {
@@ -163,11 +169,6 @@ bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
     ++work.basis_misses;
     return false;
   }
-  // The null space of the basic columns is computed without GLPK's factors
-  // held beside it, as the exact simplex is: on the whole program of a
-  // large set, the factors and FLINT's numbers together were the check's
-  // peak (19 MiB on 255 patterns of 254 values, 15 MiB without).
-  release_factors();
   if (std::optional<std::vector<int>> proof = certified_proof()) {
     ++work.proof_certificates;
     answer.proof = std::move(*proof);
@@ -348,17 +349,41 @@ std::optional<ExactWeights> FarkasProgram::exact_basis_weights() const {
   }
 }
 
-std::optional<std::vector<int>> FarkasProgram::certified_proof() const {
+std::optional<std::vector<int>> FarkasProgram::certified_proof() {
   std::vector<int> candidates;
   for (const int j : basic_active_columns()) {
     candidates.push_back(pattern_of_column(j));
   }
+  // The null space is computed without GLPK's program held beside it: on
+  // the whole program of a large set the two together were the check's
+  // peak (19 MiB on 255 patterns of 254 values). What is kept is the basis,
+  // and the program is built again from the patterns once it is known.
+  std::vector<int> row_status(static_cast<std::size_t>(patterns_.n) + 2);
+  std::vector<int> column_status(static_cast<std::size_t>(columns()) + 1);
+  for (int i = 1; i <= patterns_.n + 1; ++i) {
+    row_status[static_cast<std::size_t>(i)] = glp_get_row_stat(lp_, i);
+  }
+  for (int j = 1; j <= columns(); ++j) {
+    column_status[static_cast<std::size_t>(j)] = glp_get_col_stat(lp_, j);
+  }
+  guarded_solver_call([&] { glp_delete_prob(lp_); });
+  lp_ = nullptr;
   std::optional<std::vector<int>> conflict;
   try {
     conflict = conflict_within(patterns_, targets_, candidates);
   } catch (const std::bad_alloc&) {
     throw out_of_memory(where::memory_solver);
   }
+  build_program();
+  set_margin_objective(true);
+  guarded_solver_call([&] {
+    for (int i = 1; i <= patterns_.n + 1; ++i) {
+      glp_set_row_stat(lp_, i, row_status[static_cast<std::size_t>(i)]);
+    }
+    for (int j = 1; j <= columns(); ++j) {
+      glp_set_col_stat(lp_, j, column_status[static_cast<std::size_t>(j)]);
+    }
+  });
   if (!conflict) {
     return std::nullopt;
   }

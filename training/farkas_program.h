@@ -86,6 +86,10 @@ class FarkasProgram {
   // floating basis was wrong.
   bool answer_from_float(Answer& answer, SolveWork& work);
 
+  // Creates the problem of the columns, each in the subset or not as
+  // active_ says, the objective 0.
+  void build_program();
+
   // The problem keeps the LU factors of its last basis for the floating
   // solver's next warm start. The exact simplex factors the basis anew in
   // its own numbers, so before it runs the problem is replaced by a copy
@@ -140,7 +144,9 @@ class FarkasProgram {
   // The columns of a conflict among the basic columns of the current
   // solution (conflict_within), if there is one: then the subset cannot be
   // separated, exactly, and these columns prove it.
-  std::optional<std::vector<int>> certified_proof() const;
+  // The problem is let go while the null space is computed and built again
+  // after it, with the same basis and the margin objective.
+  std::optional<std::vector<int>> certified_proof();
 
   std::vector<int> active_patterns() const;
 
