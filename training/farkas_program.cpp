@@ -79,6 +79,7 @@ void FarkasProgram::build_program() {
       }
       glp_set_mat_col(lp_, j, length, index.data(), value.data());
       glp_set_col_bnds(lp_, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
+      glp_set_obj_coef(lp_, j, 1.0);
     }
   });
 }
@@ -123,7 +124,6 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // among 60 random patterns: 65 subsets in 3 s, where the rational simplex
   // took 47 s; two subsets of a chain of 80 inputs, 44 s against well under
   // one).
-  set_margin_objective(true);
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
     return answer;
@@ -203,12 +203,6 @@ std::vector<int> FarkasProgram::basic_active_columns() const {
 
 PatternValue FarkasProgram::target_of_column(int j) const {
   return targets_[static_cast<std::size_t>(pattern_of_column(j) - 1)];
-}
-
-void FarkasProgram::set_margin_objective(bool margin) {
-  for (int j = 1; j <= columns(); ++j) {
-    glp_set_obj_coef(lp_, j, target_of_column(j) == 1 || margin ? 1.0 : 0.0);
-  }
 }
 
 bool FarkasProgram::solve_float(SolveWork& work) {
@@ -375,7 +369,6 @@ std::optional<std::vector<int>> FarkasProgram::certified_proof() {
     throw out_of_memory(where::memory_solver);
   }
   build_program();
-  set_margin_objective(true);
   guarded_solver_call([&] {
     for (int i = 1; i <= patterns_.n + 1; ++i) {
       glp_set_row_stat(lp_, i, row_status[static_cast<std::size_t>(i)]);

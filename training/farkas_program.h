@@ -87,7 +87,7 @@ class FarkasProgram {
   bool answer_from_float(Answer& answer, SolveWork& work);
 
   // Creates the problem of the columns, each in the subset or not as
-  // active_ says, the objective 0.
+  // active_ says, with the margin objective: the sum of every y[j].
   void build_program();
 
   // The problem keeps the LU factors of its last basis for the floating
@@ -104,10 +104,6 @@ class FarkasProgram {
   std::vector<int> basic_active_columns() const;
 
   PatternValue target_of_column(int j) const;
-
-  // Objective coefficient 1 for every target-1 column, and for target-0
-  // columns too when `margin`.
-  void set_margin_objective(bool margin);
 
   // Runs the floating-point simplex from the current basis and, when that
   // does not end with an optimum (an unusable basis, a numerical failure, or
@@ -145,7 +141,7 @@ class FarkasProgram {
   // solution (conflict_within), if there is one: then the subset cannot be
   // separated, exactly, and these columns prove it.
   // The problem is let go while the null space is computed and built again
-  // after it, with the same basis and the margin objective.
+  // after it, with the same basis.
   std::optional<std::vector<int>> certified_proof();
 
   std::vector<int> active_patterns() const;
