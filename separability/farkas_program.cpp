@@ -1,6 +1,7 @@
 #include "separability/farkas_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <numeric>
@@ -17,6 +18,22 @@ namespace {
 // Rows of the program from which the exact simplex starts from the floating
 // basis (see decide).
 constexpr int WARM_START_ROWS = 100;
+
+// Adds the time from its making to its end to `seconds`.
+class Stopwatch {
+ public:
+  explicit Stopwatch(double& seconds)
+      : seconds_(seconds), start_(std::chrono::steady_clock::now()) {}
+  ~Stopwatch() {
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  Stopwatch(const Stopwatch&) = delete;
+  Stopwatch& operator=(const Stopwatch&) = delete;
+
+ private:
+  double& seconds_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace
 
@@ -100,6 +117,7 @@ void FarkasProgram::set_active(int j, bool on) {
 }
 
 FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
+  ++work.decisions;
   Answer answer;
   bool any_one = false;
   for (int j = 1; j <= columns(); ++j) {
@@ -131,10 +149,13 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   }
   ++work.float_solves;
   int ret = 0;
-  guarded_solver_call([&] {
-    glp_std_basis(lp_);
-    ret = glp_simplex(lp_, &fresh_parm_);
-  });
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &fresh_parm_);
+    });
+  }
   if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
     return answer;
   }
@@ -154,6 +175,7 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
 }
 
 bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
+  const Stopwatch watch(work.exact_reading_seconds);
   if (glp_get_obj_val(lp_) < 0.5) {
     if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
       answer.separable = true;
@@ -210,7 +232,10 @@ bool FarkasProgram::solve_float(SolveWork& work) {
   for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
     ++work.float_solves;
     int ret = 0;
-    guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
+    {
+      const Stopwatch watch(work.float_seconds);
+      guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
+    }
     if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
       return true;
     }
@@ -225,11 +250,14 @@ bool FarkasProgram::solve_float(SolveWork& work) {
 bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
   ++work.float_solves;
   int ret = 0;
-  guarded_solver_call([&] {
-    glp_scale_prob(lp_, GLP_SF_GM);
-    glp_std_basis(lp_);
-    ret = glp_simplex(lp_, &float_parm_);
-  });
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_scale_prob(lp_, GLP_SF_GM);
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &float_parm_);
+    });
+  }
   const bool found = ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work);
   guarded_solver_call([&] { glp_unscale_prob(lp_); });
   return found;
@@ -237,6 +265,7 @@ bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
 
 FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {
   ++work.last_resorts;
+  const Stopwatch watch(work.exact_simplex_seconds);
   const std::vector<int> subset = active_patterns();
   StartingBasis start;
   if (from_basis) {

@@ -14,6 +14,14 @@ struct SolveWork {
   int proof_certificates = 0;  // inseparable answers made exact by a floating proof's null space
   int proof_misses = 0;        // floating proofs whose null space did not make them exact
   int scaled_answers = 0;      // answers made exact only from the program solved scaled
+  int decisions = 0;           // subsets decided, the whole set's included
+  int irreducible_stops = 0;   // deletion filters ended early: the kept columns were the proof
+  // Where the time went, in seconds of the solver's thread: floating solves,
+  // exact answers read from them (null spaces, basis solves), and the exact
+  // simplex.
+  double float_seconds = 0.0;
+  double exact_reading_seconds = 0.0;
+  double exact_simplex_seconds = 0.0;
 };
 
 }  // namespace trainers::separability
