@@ -19,6 +19,21 @@ namespace {
 // basis (see decide).
 constexpr int WARM_START_ROWS = 100;
 
+// How far below a column's largest value, in powers of two, the program in
+// shifted scales still holds a value.
+constexpr int SHIFTED_RANGE = 80;
+
+// The bits of a weight's magnitude: 0 for 0.
+int bits_of(std::int64_t w) {
+  const std::uint64_t magnitude =
+      w < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(w) : static_cast<std::uint64_t>(w);
+  return magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+}
+int bits_of(const std::string& w) {
+  const std::size_t digits = w.size() - (w.starts_with('-') ? 1 : 0);
+  return w == "0" ? 0 : static_cast<int>(static_cast<double>(digits) * 3.3219280948873623) + 1;
+}
+
 // Adds the time from its making to its end to `seconds`.
 class Stopwatch {
  public:
@@ -64,42 +79,75 @@ FarkasProgram::FarkasProgram(const trainset::PatternMatrix& patterns,
 }
 
 void FarkasProgram::build_program() {
+  lp_ = fill_program(nullptr);
+}
+
+glp_prob* FarkasProgram::fill_program(std::vector<int>* shifts) const {
   const int n = patterns_.n;
   const int columns = static_cast<int>(counted_.size());
   std::vector<int> index(static_cast<std::size_t>(n) + 2);
   std::vector<double> value(static_cast<std::size_t>(n) + 2);
+  glp_prob* lp = nullptr;
   guarded_solver_call([&] {
-    lp_ = glp_create_prob();
-    glp_set_obj_dir(lp_, GLP_MAX);
-    glp_add_rows(lp_, n + 1);
+    lp = glp_create_prob();
+    glp_set_obj_dir(lp, GLP_MAX);
+    glp_add_rows(lp, n + 1);
     for (int i = 1; i <= n; ++i) {
-      glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
+      glp_set_row_bnds(lp, i, GLP_FX, 0.0, 0.0);
     }
-    glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
+    glp_set_row_bnds(lp, n + 1, GLP_UP, 0.0, 1.0);
     if (columns > 0) {
-      glp_add_cols(lp_, columns);
+      glp_add_cols(lp, columns);
     }
     for (int j = 1; j <= columns; ++j) {
       const bool one = target_of_column(j) == 1;
       const std::span<const trainset::PatternValue> x = patterns_.pattern(pattern_of_column(j));
+      // In shifted scales, value i of the column is x[i] * 2^(e[i] - shift),
+      // the shift making the largest about 1; values far below it are left
+      // out, as a double would lose them in any sum with the largest.
+      int shift = 0;
+      if (shifts != nullptr) {
+        bool first = true;
+        for (int i = 0; i < n; ++i) {
+          if (x[static_cast<std::size_t>(i)] != 0) {
+            const int top = row_exponent_[static_cast<std::size_t>(i)] +
+                            std::ilogb(static_cast<double>(x[static_cast<std::size_t>(i)])) + 1;
+            shift = first ? top : std::max(shift, top);
+            first = false;
+          }
+        }
+        (*shifts)[static_cast<std::size_t>(j)] = std::max(shift, 0);
+        shift = std::max(shift, 0);
+      }
       int length = 0;
       for (int i = 1; i <= n; ++i) {
-        if (x[static_cast<std::size_t>(i - 1)] != 0) {
-          ++length;
-          index[static_cast<std::size_t>(length)] = i;
-          value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+        const auto v = x[static_cast<std::size_t>(i - 1)];
+        if (v == 0) {
+          continue;
         }
+        double entry = (one ? 1.0 : -1.0) * v;
+        if (shifts != nullptr) {
+          const int exponent = row_exponent_[static_cast<std::size_t>(i - 1)] - shift;
+          if (exponent < -SHIFTED_RANGE) {
+            continue;
+          }
+          entry = std::ldexp(entry, exponent);
+        }
+        ++length;
+        index[static_cast<std::size_t>(length)] = i;
+        value[static_cast<std::size_t>(length)] = entry;
       }
       if (one) {
         ++length;
         index[static_cast<std::size_t>(length)] = n + 1;
         value[static_cast<std::size_t>(length)] = 1.0;
       }
-      glp_set_mat_col(lp_, j, length, index.data(), value.data());
-      glp_set_col_bnds(lp_, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
-      glp_set_obj_coef(lp_, j, 1.0);
+      glp_set_mat_col(lp, j, length, index.data(), value.data());
+      glp_set_col_bnds(lp, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
+      glp_set_obj_coef(lp, j, 1.0);
     }
   });
+  return lp;
 }
 
 FarkasProgram::~FarkasProgram() {
@@ -143,8 +191,21 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // among 60 random patterns: 65 subsets in 3 s, where the rational simplex
   // took 47 s; two subsets of a chain of 80 inputs, 44 s against well under
   // one).
+  //
+  // Where the weights grow by such ratios that no floating solve of the
+  // program in its own scales finds the right basis (a chain of 80 inputs:
+  // 94 of 100 decisions), the program is solved in the scales of the last
+  // exact weights (answer_from_shifted); once a decision has needed that,
+  // the next ones try it first.
+  shifted_optimum_ = false;
+  if (hard_ && answer_from_shifted(answer, work)) {
+    ++work.shifted_answers;
+    note_scales(answer);
+    return answer;
+  }
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
+    hard_ = false;
     return answer;
   }
   ++work.float_solves;
@@ -157,21 +218,157 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
     });
   }
   if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+    hard_ = false;
     return answer;
   }
   if (answer_from_scaled(answer, work)) {
     ++work.scaled_answers;
+    hard_ = false;
     return answer;
   }
-  // The floating basis is a start for the exact simplex where no weights
-  // are wanted and the program is large enough for its factorisation (m
-  // pivots) to pay: a program of near pairs in 129 rows took some 800
-  // pivots from the artificial basis and 129 from the floating one, while
-  // on a chain among random patterns (51 rows) the floating start made the
-  // check slower (3.6 s against 3.1 s). Where the floating solver found no
-  // optimum (a solve cut off), its basis is no start at all.
-  return decide_by_last_resort(
-      optimum && weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
+  hard_ = true;
+  if (!shifted_optimum_ && answer_from_shifted(answer, work)) {
+    ++work.shifted_answers;
+    note_scales(answer);
+    return answer;
+  }
+  // Where no weights are wanted the exact simplex starts from a floating
+  // basis: the shifted program's optimum, nearer the exact one on the
+  // programs that reach it (a chain of 80 inputs: 39 s of exact simplex
+  // without it, 8.7 s with it), or else the unscaled program's where it is
+  // large enough for the factorisation (m pivots) to pay: a program of near
+  // pairs in 129 rows took some 800 pivots from the artificial basis and 129
+  // from the floating one, while on a chain among random patterns (51 rows)
+  // the floating start made the check slower (3.6 s against 3.1 s). Where
+  // the floating solver found no optimum (a solve cut off), its basis is no
+  // start at all.
+  Start start = Start::none;
+  if (weights == Weights::not_needed) {
+    if (shifted_optimum_) {
+      start = Start::shifted;
+    } else if (optimum && patterns_.n + 1 >= WARM_START_ROWS) {
+      start = Start::floating;
+    }
+  }
+  answer = decide_by_last_resort(start, work);
+  note_scales(answer);
+  return answer;
+}
+
+void FarkasProgram::note_scales(const Answer& answer) {
+  if (!answer.separable) {
+    return;
+  }
+  const int n = patterns_.n;
+  std::vector<int> bits(static_cast<std::size_t>(n), 0);
+  int least = -1;
+  for (int i = 0; i < n; ++i) {
+    const int b = answer.weights.empty() ? bits_of(answer.wide_weights[static_cast<std::size_t>(i)])
+                                         : bits_of(answer.weights[static_cast<std::size_t>(i)]);
+    bits[static_cast<std::size_t>(i)] = b;
+    if (b > 0 && (least < 0 || b < least)) {
+      least = b;
+    }
+  }
+  if (least < 0) {
+    return;
+  }
+  // A weight of 0 is given the scale of the least other one.
+  for (int& b : bits) {
+    b = b == 0 ? 0 : b - least;
+  }
+  row_exponent_ = std::move(bits);
+}
+
+bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
+  if (row_exponent_.empty()) {
+    return false;
+  }
+  const int n = patterns_.n;
+  // Neither GLPK's factors of the program in its own scales nor the shifted
+  // program is held while the other is solved or its answer made exact.
+  release_factors();
+  std::vector<int> shifts(static_cast<std::size_t>(columns()) + 1, 0);
+  glp_prob* const lp = fill_program(&shifts);
+  ++work.float_solves;
+  int ret = 0;
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] { ret = glp_simplex(lp, &float_parm_); });
+  }
+  shifted_optimum_ = ret == 0 && glp_get_status(lp) == GLP_OPT;
+  const bool separable = glp_get_obj_val(lp) < 0.5;
+  // The basis, right or not, is the exact simplex's start where this
+  // solve proves nothing: on a chain of 80 inputs among 100 random patterns
+  // (94 decisions), it made the exact simplex's 47 decisions take 9.9 s,
+  // where from the artificial basis they took 38 s.
+  shifted_basis_.rows.clear();
+  shifted_basis_.patterns.clear();
+  std::vector<int> tight_shifts;
+  for (int i = 1; i <= n + 1; ++i) {
+    if (glp_get_row_stat(lp, i) == GLP_BS) {
+      shifted_basis_.rows.push_back(i - 1);
+    }
+  }
+  for (int j = 1; j <= columns(); ++j) {
+    if (glp_get_col_stat(lp, j) == GLP_BS) {
+      shifted_basis_.patterns.push_back(pattern_of_column(j));
+      tight_shifts.push_back(shifts[static_cast<std::size_t>(j)]);
+    }
+  }
+  guarded_solver_call([&] { glp_delete_prob(lp); });
+  if (!shifted_optimum_) {
+    return false;
+  }
+
+  const Stopwatch watch(work.exact_reading_seconds);
+  try {
+    if (separable) {
+      // The inputs whose rows are not basic are free; the limit row's dual
+      // is free where its row is not basic.
+      std::vector<int> free_inputs;
+      bool limit_row = true;
+      std::size_t basic_row = 0;
+      for (int i = 0; i <= n; ++i) {
+        const bool basic =
+            basic_row < shifted_basis_.rows.size() && shifted_basis_.rows[basic_row] == i;
+        basic_row += basic ? 1 : 0;
+        if (i < n && !basic) {
+          free_inputs.push_back(i);
+        }
+        if (i == n) {
+          limit_row = !basic;
+        }
+      }
+      std::optional<ExactWeights> w =
+          basis_weights(patterns_, targets_, shifted_basis_.patterns, free_inputs, limit_row,
+                        active_patterns(), tight_shifts);
+      if (!w) {
+        return false;
+      }
+      answer.separable = true;
+      answer.weights = std::move(w->small);
+      answer.wide_weights = std::move(w->decimal);
+      return true;
+    }
+    std::vector<int> candidates;
+    for (const int k : shifted_basis_.patterns) {
+      if (active(column_of_pattern(k))) {
+        candidates.push_back(k);
+      }
+    }
+    const std::optional<std::vector<int>> conflict =
+        conflict_within(patterns_, targets_, candidates);
+    if (!conflict) {
+      return false;
+    }
+    for (const int k : *conflict) {
+      answer.proof.push_back(column_of_pattern(k));
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw system::out_of_memory(system::where::memory_solver);
+  }
 }
 
 bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
@@ -263,12 +460,15 @@ bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
   return found;
 }
 
-FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork& work) {
   ++work.last_resorts;
   const Stopwatch watch(work.exact_simplex_seconds);
   const std::vector<int> subset = active_patterns();
+  const bool from_basis = from != Start::none;
   StartingBasis start;
-  if (from_basis) {
+  if (from == Start::shifted) {
+    start = shifted_basis_;
+  } else if (from == Start::floating) {
     // The rows and columns of the floating basis are those of the exact
     // simplex's program: the slack of the limit row is its artificial.
     for (int i = 1; i <= patterns_.n + 1; ++i) {
