@@ -491,6 +491,7 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork
   } catch (const std::bad_alloc&) {
     throw system::out_of_memory(system::where::memory_solver);
   }
+  work.exact_pivots += decision.pivots;
   if (decision.warm) {
     ++work.warm_starts;
   }

@@ -8,6 +8,7 @@ struct SolveWork {
   int float_limits = 0;        // of which cut off by their iteration or time limit
   int last_resorts = 0;        // subsets decided by the exact simplex that always ends
   int warm_starts = 0;         // of which started from the floating basis
+  int exact_pivots = 0;        // pivots of the exact simplex, its start's lift included
   int certificates = 0;        // conflicts whose null space gave the proof's multipliers
   int basis_weights = 0;       // separable answers from the exact solution of a floating basis
   int basis_misses = 0;        // floating bases whose exact solution did not separate
