@@ -76,6 +76,12 @@ FarkasProgram::FarkasProgram(const trainset::PatternMatrix& patterns,
   fresh_parm_ = float_parm_;
   fresh_parm_.pricing = GLP_PT_STD;
   fresh_parm_.r_test = GLP_RT_STD;
+  // The last try in the program's own scales: tolerances a thousand times
+  // tighter than GLPK's own on the bounds and reduced costs.
+  tight_parm_ = float_parm_;
+  tight_parm_.tol_bnd = 1e-10;
+  tight_parm_.tol_dj = 1e-10;
+  tight_parm_.tol_piv = 1e-12;
 }
 
 void FarkasProgram::build_program() {
@@ -223,6 +229,23 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   }
   if (answer_from_scaled(answer, work)) {
     ++work.scaled_answers;
+    hard_ = false;
+    return answer;
+  }
+  // A floating basis that proves nothing on patterns in near pairs may be
+  // right with tighter tolerances from the standard basis: a near-pair set
+  // of 255 x 128 (64 pairs) whose one such decision took the exact simplex
+  // 660 pivots and 24 s.
+  ++work.float_solves;
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &tight_parm_);
+    });
+  }
+  if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+    ++work.tight_answers;
     hard_ = false;
     return answer;
   }

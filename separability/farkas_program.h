@@ -179,6 +179,7 @@ class FarkasProgram {
   glp_prob* lp_;
   glp_smcp float_parm_{};
   glp_smcp fresh_parm_{};
+  glp_smcp tight_parm_{};
   std::vector<int> row_exponent_;  // powers of two of the inputs' scales; empty: none yet
   // The shifted program's last basis as the exact simplex's start, and
   // whether it was an optimum of this decision's subset.

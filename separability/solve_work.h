@@ -15,6 +15,7 @@ struct SolveWork {
   int proof_certificates = 0;  // inseparable answers made exact by a floating proof's null space
   int proof_misses = 0;        // floating proofs whose null space did not make them exact
   int scaled_answers = 0;      // answers made exact only from the program solved scaled
+  int tight_answers = 0;       // answers made exact only with the tightest tolerances
   int shifted_answers = 0;     // answers made exact from the program in the last weights' scales
   int decisions = 0;           // subsets decided, the whole set's included
   int irreducible_stops = 0;   // deletion filters ended early: the kept columns were the proof
