@@ -23,6 +23,11 @@ constexpr int WARM_START_ROWS = 100;
 // shifted scales still holds a value.
 constexpr int SHIFTED_RANGE = 80;
 
+// How many vectors of scales answer_from_shifted keeps. On a chain of 80
+// inputs among 100 random patterns, 47 of 94 decisions reached the exact
+// simplex with one vector (14 s), 23 with three, 11 with 16 (5.7 s).
+constexpr std::size_t SCALES_KEPT = 16;
+
 // The bits of a weight's magnitude: 0 for 0.
 int bits_of(std::int64_t w) {
   const std::uint64_t magnitude =
@@ -300,13 +305,28 @@ void FarkasProgram::note_scales(const Answer& answer) {
   for (int& b : bits) {
     b = b == 0 ? 0 : b - least;
   }
-  row_exponent_ = std::move(bits);
+  scales_.insert(scales_.begin(), std::move(bits));
+  if (scales_.size() > SCALES_KEPT) {
+    scales_.resize(SCALES_KEPT);
+  }
 }
 
 bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
-  if (row_exponent_.empty()) {
-    return false;
+  bool any_optimum = false;
+  for (std::size_t t = 0; t < scales_.size(); ++t) {
+    row_exponent_ = scales_[t];
+    if (answer_from_scales(answer, work)) {
+      std::rotate(scales_.begin(), scales_.begin() + static_cast<std::ptrdiff_t>(t),
+                  scales_.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+      return true;
+    }
+    any_optimum = any_optimum || shifted_optimum_;
   }
+  shifted_optimum_ = any_optimum;
+  return false;
+}
+
+bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
   const int n = patterns_.n;
   // Neither GLPK's factors of the program in its own scales nor the shifted
   // program is held while the other is solved or its answer made exact.
@@ -317,10 +337,14 @@ bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
   int ret = 0;
   {
     const Stopwatch watch(work.float_seconds);
-    guarded_solver_call([&] { ret = glp_simplex(lp, &float_parm_); });
+    guarded_solver_call([&] { ret = glp_simplex(lp, &tight_parm_); });
   }
   shifted_optimum_ = ret == 0 && glp_get_status(lp) == GLP_OPT;
   const bool separable = glp_get_obj_val(lp) < 0.5;
+  if (!shifted_optimum_) {
+    guarded_solver_call([&] { glp_delete_prob(lp); });
+    return false;
+  }
   // The basis, right or not, is the exact simplex's start where this
   // solve proves nothing: on a chain of 80 inputs among 100 random patterns
   // (94 decisions), it made the exact simplex's 47 decisions take 9.9 s,

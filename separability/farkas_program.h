@@ -98,16 +98,20 @@ class FarkasProgram {
   // so that the column's largest value is about 1.
   glp_prob* fill_program(std::vector<int>* shifts) const;
 
-  // Keeps the magnitudes of a separable answer's weights as the scales of
-  // the inputs for answer_from_shifted.
+  // Keeps the magnitudes of a separable answer's weights, in powers of
+  // two, as the first of the vectors of scales answer_from_shifted tries.
   void note_scales(const Answer& answer);
 
-  // Solves the program in the scales of the last exact weights from the
-  // standard basis and reads an exact answer from it, as answer_from_float
-  // does: on weights that grow by large ratios from one input to the next,
-  // the floating solver sees in these scales what it cannot see at all in
-  // the patterns' own.
+  // Solves the program in the scales of the last exact weights, and of the
+  // weights before them, each from the standard basis with tight
+  // tolerances, until one yields an exact answer (answer_from_float's
+  // checks); the vector that did moves to the front. On weights that grow
+  // by large ratios from one input to the next, the floating solver sees
+  // in such scales what it cannot see at all in the patterns' own.
   bool answer_from_shifted(Answer& answer, SolveWork& work);
+
+  // One such solve, in the scales row_exponent_.
+  bool answer_from_scales(Answer& answer, SolveWork& work);
 
   // The problem keeps the LU factors of its last basis for the floating
   // solver's next warm start. The exact simplex factors the basis anew in
@@ -180,7 +184,8 @@ class FarkasProgram {
   glp_smcp float_parm_{};
   glp_smcp fresh_parm_{};
   glp_smcp tight_parm_{};
-  std::vector<int> row_exponent_;  // powers of two of the inputs' scales; empty: none yet
+  std::vector<int> row_exponent_;         // the inputs' scales of the shifted solve, in powers of 2
+  std::vector<std::vector<int>> scales_;  // the last exact weights' scales, most useful first
   // The shifted program's last basis as the exact simplex's start, and
   // whether it was an optimum of this decision's subset.
   StartingBasis shifted_basis_;
