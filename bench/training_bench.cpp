@@ -77,7 +77,7 @@ struct DeltaRule {
     return trainers::delta::delta_epoch(store, set, w);
   }
   static double programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return trainers::delta::delta_step(k, set, w);
+    return trainers::delta::delta_step(k, set, set.x.data(), w);
   }
   static double best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::delta_epoch_in_memory(b.vectors(), b.set(), w);
@@ -96,7 +96,7 @@ struct PerceptronRule {
     return trainers::perceptron::perceptron_epoch(store, set, w);
   }
   static std::int32_t programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return trainers::perceptron::perceptron_step(k, set, w) ? 1 : 0;
+    return trainers::perceptron::perceptron_step(k, set, set.x.data(), w) ? 1 : 0;
   }
   static std::int32_t best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::perceptron_epoch_in_memory(b.vectors(), b.set(), w);

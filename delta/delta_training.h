@@ -80,11 +80,6 @@ inline double delta_step(int k, const trainset::TrainingSet& set, const trainset
   return std::fabs(error);
 }
 
-// The step for the vector in set.x.
-inline double delta_step(int k, const trainset::TrainingSet& set, std::span<double> w) {
-  return delta_step(k, set, set.x.data(), w);
-}
-
 // One epoch: every pattern in file order is taken from `patterns` (a store
 // already open, or patterns in memory) where it lies and learnt. Returns the
 // epoch error E, the sum of |δ|. `ANY_ORDER` as for delta_step.
@@ -190,9 +185,6 @@ class SumGuard {
     }
     return whole && bound_real < LIMIT_REAL ? Sum::any_order : Sum::in_order;
   }
-
-  // True when an epoch that starts from `w` may sum in any order.
-  bool any_order(std::span<const double> w) const { return sum_for(w) != Sum::in_order; }
 
  private:
   std::vector<double> largest_;  // L[i]

@@ -60,11 +60,6 @@ inline bool perceptron_step(int k, const trainset::TrainingSet& set,
   return false;
 }
 
-// The step for the vector in set.x.
-inline bool perceptron_step(int k, const trainset::TrainingSet& set, std::span<Weight> w) {
-  return perceptron_step(k, set, set.x.data(), w);
-}
-
 // One epoch: every pattern in file order is taken from `patterns` (a store
 // already open, or patterns in memory) where it lies and learnt. Returns the
 // number of corrections it made.
@@ -191,13 +186,6 @@ inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set,
   const std::int64_t exact = sizeof(Sum) == sizeof(std::int32_t) ? net_input_32(set.n, x, w.data())
                                                                  : net_input_64(set.n, x, w.data());
   return perceptron_step_from<CHECK_WEIGHTS>(k, set, x, w, exact, wrap, wrapped);
-}
-
-// The checked step for the vector in set.x.
-template <typename Sum, bool CHECK_WEIGHTS = true>
-inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set, std::span<Weight> w,
-                                    Wrap& wrap, bool& wrapped) {
-  return perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, set.x.data(), w, wrap, wrapped);
 }
 
 // Watches a run for its first wrap at little cost. The first epoch it sees

@@ -120,7 +120,7 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<double> w = c.w;
-    EXPECT_EQ(delta::delta_step(1, set, w), c.error) << c.what;
+    EXPECT_EQ(delta::delta_step(1, set, set.x.data(), w), c.error) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
 }
@@ -157,7 +157,6 @@ TEST(SumGuard, ChoosesTheFastestSumThatIsExact) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(guard.sum_for(c.w), c.sum) << c.what;
-    EXPECT_EQ(guard.any_order(c.w), c.sum != Sum::in_order) << c.what;
   }
 }
 
@@ -207,7 +206,7 @@ TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
   const trainset::PatternValue* const x = patterns.pattern(1, memory.set).data();
   ASSERT_EQ(delta::net_input_in_order(9, x, w.data()), 0.0);
   ASSERT_GT(delta::net_input_any_order(9, x, w.data()), 0.0);
-  EXPECT_FALSE(delta::SumGuard(patterns, memory.set).any_order(w));
+  EXPECT_EQ(delta::SumGuard(patterns, memory.set).sum_for(w), delta::SumGuard::Sum::in_order);
 
   // The run learns as the sum in order does: an error in epoch 1.
   std::vector<double> reference = w;

@@ -90,7 +90,7 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<Weight> w = c.w;
-    EXPECT_EQ(perceptron::perceptron_step(1, set, w), c.corrected) << c.what;
+    EXPECT_EQ(perceptron::perceptron_step(1, set, set.x.data(), w), c.corrected) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
 }
@@ -161,12 +161,13 @@ TEST(PerceptronStep, TheCheckedStepTellsWhere16BitsPartFromTheRule) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<Weight> plain = c.w;
-    const bool corrected = perceptron::perceptron_step(1, set, plain);
+    const bool corrected = perceptron::perceptron_step(1, set, set.x.data(), plain);
     const auto check = [&]<typename Sum>(const char* width) {
       std::vector<Weight> w = c.w;
       perceptron::Wrap wrap;
       bool wrapped = false;
-      EXPECT_EQ(perceptron::perceptron_step_checked<Sum>(1, set, w, wrap, wrapped), corrected)
+      EXPECT_EQ(perceptron::perceptron_step_checked<Sum>(1, set, set.x.data(), w, wrap, wrapped),
+                corrected)
           << c.what << width;
       EXPECT_EQ(w, plain) << c.what << width;
       ASSERT_EQ(wrapped, c.told.has_value()) << c.what << width;
