@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <stdexcept>
@@ -185,13 +186,83 @@ TEST(TrainDelta, TheWholeNumberEpochIsTheEpochInReals) {
     }
     ++whole_epochs;
     std::vector<double> in_reals = w;
-    const double expected = delta::delta_epoch<false>(patterns, set, std::span(in_reals));
+    const double expected = delta::delta_epoch(patterns, set, std::span(in_reals));
     std::vector<std::int16_t> room(w.size());
     EXPECT_EQ(delta::delta_epoch_whole(patterns, set, std::span(w), std::span(room)), expected)
         << "trial " << trial;
     EXPECT_EQ(w, in_reals) << "trial " << trial;
   }
   EXPECT_GT(whole_epochs, 100);
+}
+
+// The epoch in eight partial sums learns exactly what the epoch in
+// component order learns, on random sets and from random whole weights that
+// the guard lets it take.
+TEST(TrainDelta, TheEpochInAnyOrderIsTheEpochInOrder) {
+  std::mt19937 random(2113);
+  int any_order_epochs = 0;
+  for (int trial = 0; trial < 300; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 40)(random);
+    const int count = std::uniform_int_distribution(1, 60)(random);
+    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 300 : 32767;
+    const auto memory = testing_support::memory_set(
+        testing_support::random_patterns(random, inputs, count, bound,
+                                         testing_support::Targets::random),
+        LimitPolicy::strict);
+    const auto patterns = memory.patterns();
+    trainset::TrainingSet set = memory.set;
+    const delta::SumGuard guard(patterns, set);
+    std::vector<double> w(static_cast<std::size_t>(set.n));
+    for (double& weight : w) {
+      weight = std::uniform_int_distribution(-4'000'000, 4'000'000)(random);
+    }
+    if (guard.sum_for(w) != delta::SumGuard::Sum::any_order) {
+      continue;
+    }
+    ++any_order_epochs;
+    std::vector<double> in_order = w;
+    const double expected = delta::delta_epoch(patterns, set, std::span(in_order));
+    EXPECT_EQ(delta::delta_epoch_any_order(patterns, set, std::span(w)), expected)
+        << "trial " << trial;
+    EXPECT_EQ(w, in_order) << "trial " << trial;
+  }
+  EXPECT_GT(any_order_epochs, 100);
+}
+
+// A whole run, each epoch summed as the guard chooses, learns exactly what
+// epochs in component order learn: the same E and weights after every
+// epoch, on random sets of small and large values.
+TEST(TrainDelta, TheGuardedRunIsTheRunInComponentOrder) {
+  struct Stop {};
+  constexpr std::int64_t EPOCHS = 40;
+  std::mt19937 random(2114);
+  const int bounds[] = {1, 3, 300, 32767};
+  for (int trial = 0; trial < 200; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 30)(random);
+    const int count = std::uniform_int_distribution(1, 40)(random);
+    const auto memory = testing_support::memory_set(
+        testing_support::random_patterns(random, inputs, count, bounds[trial % std::size(bounds)],
+                                         testing_support::Targets::random),
+        LimitPolicy::strict);
+    const auto patterns = memory.patterns();
+    trainset::TrainingSet set = memory.set;
+    std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
+    std::vector<double> reference = w;
+    try {
+      delta::train_delta(patterns, set, w,
+                         [&](std::int64_t e, std::int64_t errors, std::span<const double> after) {
+                           const double expected = delta::delta_epoch(patterns, set, reference);
+                           ASSERT_EQ(static_cast<double>(errors), expected)
+                               << "trial " << trial << ", epoch " << e;
+                           ASSERT_TRUE(std::equal(after.begin(), after.end(), reference.begin()))
+                               << "trial " << trial << ", epoch " << e;
+                           if (e == EPOCHS) {
+                             throw Stop{};
+                           }
+                         });
+    } catch (const Stop&) {
+    }
+  }
 }
 
 TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
