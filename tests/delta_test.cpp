@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -161,72 +162,70 @@ TEST(SumGuard, ChoosesTheFastestSumThatIsExact) {
   }
 }
 
-// The whole-number epoch learns exactly what the epoch in reals learns, on
-// random sets and from random weights that the guard lets it take.
-TEST(TrainDelta, TheWholeNumberEpochIsTheEpochInReals) {
-  std::mt19937 random(2112);
-  int whole_epochs = 0;
-  for (int trial = 0; trial < 300; ++trial) {
-    const int inputs = std::uniform_int_distribution(1, 40)(random);
-    const int count = std::uniform_int_distribution(1, 60)(random);
-    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 30 : 300;
-    const auto memory = testing_support::memory_set(
-        testing_support::random_patterns(random, inputs, count, bound,
-                                         testing_support::Targets::random),
-        LimitPolicy::strict);
-    const auto patterns = memory.patterns();
-    trainset::TrainingSet set = memory.set;
-    const delta::SumGuard guard(patterns, set);
-    std::vector<double> w(static_cast<std::size_t>(set.n));
-    for (double& weight : w) {
-      weight = 10.0 * std::uniform_int_distribution(-400, 400)(random);
+// Each fast epoch learns exactly what the epoch in component order learns,
+// on random sets and from random weights that the guard lets it take: the
+// whole-number epoch from tens, the epoch in eight partial sums from whole
+// weights too large for 16-bit tenths.
+TEST(TrainDelta, EachFastEpochIsTheEpochInOrder) {
+  using Sum = delta::SumGuard::Sum;
+  using Epoch = std::function<double(const trainset::MemoryPatterns&, trainset::TrainingSet&,
+                                     std::span<double>)>;
+  const struct {
+    Sum sum;
+    Epoch epoch;
+    std::uint32_t seed;
+    int bounds[3];
+    int tens;   // the weights are tens times -tens ... tens when not 0
+    int whole;  // else whole numbers in -whole ... whole
+  } cases[] = {
+      {.sum = Sum::whole,
+       .epoch =
+           [](const trainset::MemoryPatterns& patterns, trainset::TrainingSet& set,
+              std::span<double> w) {
+             std::vector<std::int16_t> room(w.size());
+             return delta::delta_epoch_whole(patterns, set, w, std::span(room));
+           },
+       .seed = 2112,
+       .bounds = {1, 30, 300},
+       .tens = 400,
+       .whole = 0},
+      {.sum = Sum::any_order,
+       .epoch = [](const trainset::MemoryPatterns& patterns, trainset::TrainingSet& set,
+                   std::span<double> w) { return delta::delta_epoch_any_order(patterns, set, w); },
+       .seed = 2113,
+       .bounds = {1, 300, 32767},
+       .tens = 0,
+       .whole = 4'000'000},
+  };
+  for (const auto& c : cases) {
+    std::mt19937 random(c.seed);
+    int taken = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      const int inputs = std::uniform_int_distribution(1, 40)(random);
+      const int count = std::uniform_int_distribution(1, 60)(random);
+      const auto memory = testing_support::memory_set(
+          testing_support::random_patterns(random, inputs, count, c.bounds[trial % 3],
+                                           testing_support::Targets::random),
+          LimitPolicy::strict);
+      const auto patterns = memory.patterns();
+      trainset::TrainingSet set = memory.set;
+      const delta::SumGuard guard(patterns, set);
+      std::vector<double> w(static_cast<std::size_t>(set.n));
+      for (double& weight : w) {
+        weight = c.tens != 0 ? 10.0 * std::uniform_int_distribution(-c.tens, c.tens)(random)
+                             : std::uniform_int_distribution(-c.whole, c.whole)(random);
+      }
+      if (guard.sum_for(w) != c.sum) {
+        continue;
+      }
+      ++taken;
+      std::vector<double> in_order = w;
+      const double expected = delta::delta_epoch(patterns, set, std::span(in_order));
+      EXPECT_EQ(c.epoch(patterns, set, std::span(w)), expected) << "trial " << trial;
+      EXPECT_EQ(w, in_order) << "trial " << trial;
     }
-    if (guard.sum_for(w) != delta::SumGuard::Sum::whole) {
-      continue;
-    }
-    ++whole_epochs;
-    std::vector<double> in_reals = w;
-    const double expected = delta::delta_epoch(patterns, set, std::span(in_reals));
-    std::vector<std::int16_t> room(w.size());
-    EXPECT_EQ(delta::delta_epoch_whole(patterns, set, std::span(w), std::span(room)), expected)
-        << "trial " << trial;
-    EXPECT_EQ(w, in_reals) << "trial " << trial;
+    EXPECT_GT(taken, 100) << "seed " << c.seed;
   }
-  EXPECT_GT(whole_epochs, 100);
-}
-
-// The epoch in eight partial sums learns exactly what the epoch in
-// component order learns, on random sets and from random whole weights that
-// the guard lets it take.
-TEST(TrainDelta, TheEpochInAnyOrderIsTheEpochInOrder) {
-  std::mt19937 random(2113);
-  int any_order_epochs = 0;
-  for (int trial = 0; trial < 300; ++trial) {
-    const int inputs = std::uniform_int_distribution(1, 40)(random);
-    const int count = std::uniform_int_distribution(1, 60)(random);
-    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 300 : 32767;
-    const auto memory = testing_support::memory_set(
-        testing_support::random_patterns(random, inputs, count, bound,
-                                         testing_support::Targets::random),
-        LimitPolicy::strict);
-    const auto patterns = memory.patterns();
-    trainset::TrainingSet set = memory.set;
-    const delta::SumGuard guard(patterns, set);
-    std::vector<double> w(static_cast<std::size_t>(set.n));
-    for (double& weight : w) {
-      weight = std::uniform_int_distribution(-4'000'000, 4'000'000)(random);
-    }
-    if (guard.sum_for(w) != delta::SumGuard::Sum::any_order) {
-      continue;
-    }
-    ++any_order_epochs;
-    std::vector<double> in_order = w;
-    const double expected = delta::delta_epoch(patterns, set, std::span(in_order));
-    EXPECT_EQ(delta::delta_epoch_any_order(patterns, set, std::span(w)), expected)
-        << "trial " << trial;
-    EXPECT_EQ(w, in_order) << "trial " << trial;
-  }
-  EXPECT_GT(any_order_epochs, 100);
 }
 
 // A whole run, each epoch summed as the guard chooses, learns exactly what
