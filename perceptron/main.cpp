@@ -1,6 +1,7 @@
 #include "perceptron/perceptron_rule.h"
 #include "system/command_line.h"
 #include "system/error_report.h"
+#include "system/os_file.h"
 #include "system/signals.h"
 #include "training/run_sequence.h"
 
@@ -33,6 +34,7 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
+  trainset::hold_closed_standard_descriptors();
   trainset::install_signal_handling();
   const trainset::Console console = trainset::standard_console();
   return trainset::run_main(perceptron::PROGRAM, [&] {

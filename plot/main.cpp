@@ -5,9 +5,11 @@
 #include "system/command_line.h"
 #include "system/console.h"
 #include "system/error_report.h"
+#include "system/os_file.h"
 #include "system/signals.h"
 
 int main(int argc, char** argv) {
+  trainset::hold_closed_standard_descriptors();
   trainset::install_signal_handling();
   const trainset::Console console = trainset::standard_console();
   const trainset::Arguments given = trainset::arguments_of(argc, argv);

@@ -236,6 +236,26 @@ void File::close(Location location) {
   }
 }
 
+void hold_closed_standard_descriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is this one, the lower ones being open by now.
+    // Without /dev/null (a bare chroot) the root directory, opened read-only,
+    // refuses reads and writes alike.
+    int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (held < 0) {
+      held = ::open("/", O_RDONLY | O_DIRECTORY);
+    }
+    if (held >= 0 && held != fd) {
+      // Only when the number was taken in between, which nothing at start does.
+      ::dup2(held, fd);
+      ::close(held);
+    }
+  }
+}
+
 bool wait_until_ready(int fd, short events) {
   pollfd ready{fd, events, 0};
   int result;

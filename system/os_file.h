@@ -122,6 +122,14 @@ class Mapping {
   std::size_t size_ = 0;
 };
 
+// Holds every one of the standard descriptors 0, 1 and 2 that is closed
+// with /dev/null opened in the direction that cannot be used there (write
+// only on 0, read only on 1 and 2), so that no file a run opens later takes
+// its number: what the run reads or writes there fails as it does on a
+// closed descriptor (EBADF), and nothing meant for the console lands in a
+// file. Called first thing in a program's main.
+void hold_closed_standard_descriptors();
+
 // Waits until the descriptor `fd` is ready for `events` (POLLIN, POLLOUT);
 // false if the wait itself failed.
 bool wait_until_ready(int fd, short events);

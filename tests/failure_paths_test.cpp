@@ -255,6 +255,108 @@ TEST(FailurePaths, PerceptronTrainer) {
               });
 }
 
+// A closed standard descriptor never lends its number to a file the run
+// opens: with standard error closed every file and every byte of standard
+// output is as in a run where it is open (nothing said there lands in the
+// store, the result or the picture); a closed standard output or input keeps
+// its meaning, a failed write (101) or read (009).
+TEST(FailurePaths, ClosedStandardDescriptorsAreNeverReused) {
+  // Both sets say something on standard error: warnings as the perceptron's
+  // sums wrap (cyc, whose weights repeat), the proof of a conflict (xor).
+  const std::string cyc = "A 9728 1\r\nB 0 0\r\n";
+  const std::string plot_output = "--output=t.svg";
+  enum class Closed { input, output, error };
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> arguments = {};  // none: the name is typed
+    std::string text;                         // as t.txt
+    Closed closed;
+    // Unset: as in the run with every descriptor open.
+    std::optional<int> status = std::nullopt;
+    std::string out = {};
+    std::string err = {};
+  } cases[] = {
+      {"perceptron, error closed", PERCEPTRON_TRAINER, {}, cyc, Closed::error},
+      {"perceptron, error closed, an operand", PERCEPTRON_TRAINER, {"t"}, cyc, Closed::error},
+      {"delta, error closed", DELTA_TRAINER, {}, XOR_TEXT, Closed::error},
+      {"plot, error closed", TRAINING_PLOT, {plot_output, "t"}, cyc, Closed::error},
+      {"perceptron, input closed, an operand", PERCEPTRON_TRAINER, {"t"}, cyc, Closed::input},
+      {"delta, input closed, an operand", DELTA_TRAINER, {"t"}, XOR_TEXT, Closed::input},
+      {"plot, input closed", TRAINING_PLOT, {plot_output, "t"}, cyc, Closed::input},
+      {.what = "perceptron, input closed",
+       .program = PERCEPTRON_TRAINER,
+       .text = cyc,
+       .closed = Closed::input,
+       .status = 9,
+       .out = PERCEPTRON_PROMPT + "Runtime error 009 at 0001:0003.\r\n",
+       .err = "perceptron_trainer: standard input: Bad file descriptor\n"},
+      {.what = "delta, input closed",
+       .program = DELTA_TRAINER,
+       .text = XOR_TEXT,
+       .closed = Closed::input,
+       .status = 9,
+       .out = DELTA_PROMPT + "Runtime error 009 at 0001:0003.\r\n",
+       .err = "delta_trainer: standard input: Bad file descriptor\n"},
+      {.what = "perceptron, output closed",
+       .program = PERCEPTRON_TRAINER,
+       .arguments = {"t"},
+       .text = cyc,
+       .closed = Closed::output,
+       .status = 101,
+       .err = "perceptron_trainer: standard output: Bad file descriptor (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
+      {.what = "delta, output closed",
+       .program = DELTA_TRAINER,
+       .text = XOR_TEXT,
+       .closed = Closed::output,
+       .status = 101,
+       .err = "delta_trainer: standard output: Bad file descriptor (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
+  };
+  const std::vector<std::string> written = {"t1.dat", "vystup.txt", "t.svg"};
+  for (const auto& c : cases) {
+    // The run with every descriptor open, and its files.
+    TempDir open_dir;
+    testing_support::write_file(open_dir.file("t.txt"), c.text);
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.input = c.arguments.empty() ? "t\n" : "";
+    const RunResult open_run = testing_support::run_program(c.program, open_dir.path(), options);
+
+    TempDir dir;
+    testing_support::write_file(dir.file("t.txt"), c.text);
+    options.input_closed = c.closed == Closed::input;
+    options.output_closed = c.closed == Closed::output;
+    options.error_closed = c.closed == Closed::error;
+    const RunResult result = testing_support::run_program(c.program, dir.path(), options);
+    EXPECT_FALSE(result.timed_out) << c.what;
+    if (c.status) {
+      EXPECT_EQ(result.status, *c.status) << c.what;
+      EXPECT_EQ(result.out, c.out) << c.what;
+      EXPECT_EQ(result.err, c.err) << c.what;
+      for (const std::string& name : written) {
+        EXPECT_FALSE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
+      }
+      continue;
+    }
+    EXPECT_EQ(result.status, open_run.status) << c.what;
+    EXPECT_EQ(result.out, open_run.out) << c.what;
+    if (c.closed != Closed::error) {
+      EXPECT_EQ(result.err, open_run.err) << c.what;
+    }
+    for (const std::string& name : written) {
+      ASSERT_EQ(testing_support::file_exists(dir.file(name)),
+                testing_support::file_exists(open_dir.file(name)))
+          << c.what << ": " << name;
+      if (testing_support::file_exists(dir.file(name))) {
+        EXPECT_EQ(read_file(dir.file(name)), read_file(open_dir.file(name)))
+            << c.what << ": " << name;
+      }
+    }
+  }
+}
+
 // Root may write read-only files, so a run by root drops to user nobody.
 TEST(FailurePaths, ReadOnlyFilesDenyAccess) {
   const struct {
