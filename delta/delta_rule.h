@@ -38,10 +38,14 @@ struct DeltaRule {
                        const trainset::EpochWatch<double>& watch) {
     return train_delta(patterns, set, w, watch);
   }
-  static void report_refusal(const trainset::Console& console, std::string_view line) {
+  // The report goes to the console, which needs nothing prepared.
+  struct Output {};
+  static Output prepare_output() { return {}; }
+  static void report_refusal(const trainset::Console& console, const Output&,
+                             std::string_view line) {
     delta::report_refusal(console, line);
   }
-  static void report(const trainset::Console& console, const Outcome& outcome,
+  static void report(const trainset::Console& console, const Output&, const Outcome& outcome,
                      std::span<const double> w) {
     report_delta(console, outcome, w);
   }

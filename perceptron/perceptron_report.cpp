@@ -1,6 +1,5 @@
 #include "perceptron/perceptron_report.h"
 
-#include "system/os_file.h"
 #include "training/report_sentences.h"
 
 namespace perceptron {
@@ -27,28 +26,25 @@ trainset::Departure wrap_departure(const Wrap& wrap) {
           "16-bit sums wrapped since epoch " + std::to_string(wrap.epoch)};
 }
 
-namespace {
-
-// Under an exclusive lock, truncated only once it is held: runs that end at
-// once, on any names, write the file one after the other, each whole.
-void write_result(std::string_view name, std::string_view text) {
-  trainset::File file =
-      trainset::File::create_locked(std::string(name), trainset::where::result_create);
-  file.write_all(std::as_bytes(std::span(text)), trainset::where::result_write);
-  file.close(trainset::where::result_close);
+trainset::ReplacedFile prepare_result(std::string_view name) {
+  return trainset::ReplacedFile::prepare(std::string(name), trainset::where::result_create);
 }
 
-}  // namespace
+void write_perceptron_report(const trainset::ReplacedFile& result, const PerceptronOutcome& outcome,
+                             std::span<const Weight> w) {
+  result.write_whole(perceptron_report_text(outcome, w), trainset::where::result_write,
+                     trainset::where::result_close);
+}
 
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
                              std::span<const Weight> w) {
-  write_result(name, perceptron_report_text(outcome, w));
+  write_perceptron_report(prepare_result(name), outcome, w);
 }
 
-void write_perceptron_refusal(std::string_view name, std::string_view line) {
+void write_perceptron_refusal(const trainset::ReplacedFile& result, std::string_view line) {
   std::string text(line);
   text += trainset::LINE_END;
-  write_result(name, text);
+  result.write_whole(text, trainset::where::result_write, trainset::where::result_close);
 }
 
 }  // namespace perceptron

@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "perceptron/perceptron_training.h"
+#include "system/replaced_file.h"
 #include "training/departure.h"
 
 namespace perceptron {
@@ -21,13 +22,19 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
 // wrapped, its true value and what it reads as, and what that means.
 trainset::Departure wrap_departure(const Wrap& wrap);
 
-// Creates (or replaces) the file `name` and writes perceptron_report_text into it.
+// The result file `name`, every reason why it cannot be written found
+// now, before training (trainset::ReplacedFile::prepare).
+trainset::ReplacedFile prepare_result(std::string_view name);
+
+// Replaces the result file whole with perceptron_report_text.
+void write_perceptron_report(const trainset::ReplacedFile& result, const PerceptronOutcome& outcome,
+                             std::span<const Weight> w);
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
                              std::span<const Weight> w);
 
-// Creates (or replaces) the file `name` with a refusal to train: `line` (one
-// of the refusals of trainset/report_sentences.h, its line end included) and
+// Replaces the result file whole with a refusal to train: `line` (one of
+// the refusals of trainset/report_sentences.h, its line end included) and
 // an empty line.
-void write_perceptron_refusal(std::string_view name, std::string_view line);
+void write_perceptron_refusal(const trainset::ReplacedFile& result, std::string_view line);
 
 }  // namespace perceptron

@@ -54,12 +54,17 @@ struct PerceptronRule {
     return train_perceptron(patterns, set, w, watch, std::move(told));
   }
   // Nothing is written on the console after the prompt: both go into the
-  // result file.
-  static void report_refusal(const trainset::Console&, std::string_view line) {
-    write_perceptron_refusal(RESULT_NAME, line);
+  // result file, which is replaced whole, and which is found writable
+  // before training begins.
+  using Output = trainset::ReplacedFile;
+  static Output prepare_output() { return prepare_result(RESULT_NAME); }
+  static void report_refusal(const trainset::Console&, const Output& output,
+                             std::string_view line) {
+    write_perceptron_refusal(output, line);
   }
-  static void report(const trainset::Console&, const Outcome& outcome, std::span<const Weight> w) {
-    write_perceptron_report(RESULT_NAME, outcome, w);
+  static void report(const trainset::Console&, const Output& output, const Outcome& outcome,
+                     std::span<const Weight> w) {
+    write_perceptron_report(output, outcome, w);
   }
 };
 

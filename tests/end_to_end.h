@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -56,7 +58,20 @@ struct Case {
   std::vector<std::string> fifos = {};
   // Names expected not to exist afterwards, not even as links.
   std::vector<std::string> absent = {};
+  // When not empty, every name the folder holds afterwards, sorted: no
+  // other file is left there.
+  std::vector<std::string> folder = {};
 };
+
+// The names in the folder `path`, sorted.
+inline std::vector<std::string> folder_names(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline RunResult run_case(const std::string& program, const Case& c, const TempDir& dir) {
   for (const auto& [name, content] : c.files) {
@@ -90,6 +105,9 @@ inline void check_cases(const std::string& program, const std::string& prompt,
     for (const auto& [name, content] : c.left) {
       ASSERT_TRUE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
       EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+    if (!c.folder.empty()) {
+      EXPECT_EQ(folder_names(dir.path()), c.folder) << c.what;
     }
     for (const std::string& name : c.absent) {
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name))))

@@ -12,7 +12,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -224,17 +227,25 @@ TEST(FailurePaths, PerceptronTrainer) {
                    .status = 5,
                    .left = {{"and1.dat", AND_STORE}},
                    .err = "perceptron_trainer: vystup.txt: Is a directory\n"},
+                  // The new result goes into a file of its own, removed when it
+                  // cannot be written whole: the old result stays as it was.
                   {.what = "101: the result cannot be written beyond the file-size limit",
+                   .files = {{"and.txt", AND_TEXT}, {"vystup.txt", "the old result\r\n"}},
+                   .typed = "and\n",
+                   .out = "Runtime error 101 at 0005:0002.\r\n",
+                   .status = 101,
+                   .left = {{"and1.dat", AND_STORE}, {"vystup.txt", "the old result\r\n"}},
+                   .options = file_size_limit(64),
+                   .err = "perceptron_trainer: vystup.txt: File too large\n",
+                   .folder = {"and.txt", "and1.dat", "vystup.txt"}},
+                  {.what = "101: no result yet, none left",
                    .files = {{"and.txt", AND_TEXT}},
                    .typed = "and\n",
                    .out = "Runtime error 101 at 0005:0002.\r\n",
                    .status = 101,
-                   .left = {{"and1.dat", AND_STORE},
-                            {"vystup.txt",
-                             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor va"}},
-                   .options = file_size_limit(64),
-                   .err = "perceptron_trainer: vystup.txt: File too large\n"},
+                   .options = file_size_limit(80),
+                   .err = "perceptron_trainer: vystup.txt: File too large\n",
+                   .folder = {"and.txt", "and1.dat"}},
                   {.what = "201: more than 255 patterns",
                    .files = {{"many.txt", testing_support::text_of_size(1, 256)}},
                    .typed = "many\n",
@@ -393,6 +404,167 @@ TEST(FailurePaths, ReadOnlyFilesDenyAccess) {
   }
 }
 
+// vystup.txt is replaced whole or not at all. Every reason it cannot be
+// written is found right after the conversion, before any training: the
+// set wraps its sums in epoch 2 and so warns as it trains, and a run that
+// stops first says nothing but its explanation. On every failure the old
+// result stays as it was and no other file is left in the folder.
+TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
+  const std::string wraps = "A 9728 1\r\nB 0 0\r\n";  // its weights repeat: status 1
+  const std::string old = "the old result\r\n";
+  std::string report;  // of a run in a folder of its own
+  {
+    TempDir dir;
+    testing_support::write_file(dir.file("w.txt"), wraps);
+    RunOptions options;
+    options.input = "w\n";
+    ASSERT_EQ(testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options).status, 1);
+    report = read_file(dir.file("vystup.txt"));
+  }
+  auto write = [](const TempDir& dir, const std::string& name, const std::string& content,
+                  int mode = 0644) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    testing_support::write_file(dir.file(name), content);
+    ::chmod(dir.file(name).c_str(), static_cast<mode_t>(mode));
+  };
+  auto link = [](const TempDir& dir, const std::string& target) {
+    std::filesystem::create_symlink(target, dir.file("vystup.txt"));
+  };
+  // The folder takes no new file; the store already exists, so the run
+  // still converts.
+  auto closed_folder = [](const TempDir& dir) {
+    testing_support::write_file(dir.file("w1.dat"), "");
+    ::chmod(dir.file("w1.dat").c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+  };
+  const std::string refused = "Runtime error 005 at 0005:0001.\r\n";
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> setup;  // after w.txt is written
+    int status;
+    std::string out = {};                          // after the prompt
+    std::string err = {};                          // checked when out is not empty
+    std::map<std::string, std::string> left = {};  // names followed through links
+    std::vector<std::string> folder;               // every name left in the folder
+    std::optional<int> mode = std::nullopt;        // of what vystup.txt leads to
+    bool unprivileged = false;
+  } cases[] = {
+      {.what = "a directory",
+       .setup =
+           [](const TempDir& dir) { std::filesystem::create_directory(dir.file("vystup.txt")); },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Is a directory\n",
+       .left = {{"w1.dat", testing_support::bytes({0, 38, 1, 0, 0, 0, 1, 0})}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a read-only file",
+       .setup = [&](const TempDir& dir) { write(dir, "vystup.txt", old, 0444); },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "a folder that takes no new file, an old result there",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old, 0666);
+             closed_folder(dir);
+           },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied (its folder takes no new file, "
+              "which replacing it needs)\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "a folder that takes no new file, no result yet",
+       .setup = closed_folder,
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied\n",
+       .folder = {"trainer", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "a symbolic link into a missing folder",
+       .setup = [&](const TempDir& dir) { link(dir, "missing/r.txt"); },
+       .status = 3,
+       .out = "Runtime error 003 at 0005:0001.\r\n",
+       .err = "perceptron_trainer: vystup.txt: No such file or directory\n",
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "an old result, its mode kept",
+       .setup = [&](const TempDir& dir) { write(dir, "vystup.txt", old, 0640); },
+       .status = 1,
+       .left = {{"vystup.txt", report}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .mode = 0640},
+      {.what = "a symbolic link to an old result in another folder: the link stays",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "out/r.txt", old, 0600);
+             link(dir, "out/r.txt");
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {"out/r.txt", report}},
+       .folder = {"out", "trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .mode = 0600},
+      {.what = "a symbolic link to nothing yet",
+       .setup =
+           [&](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("out"));
+             link(dir, "out/r.txt");
+           },
+       .status = 1,
+       .left = {{"out/r.txt", report}},
+       .folder = {"out", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a hard link: the other name keeps the old result",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old);
+             std::filesystem::create_hard_link(dir.file("vystup.txt"), dir.file("keep.txt"));
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {"keep.txt", old}},
+       .folder = {"keep.txt", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a symbolic link to /dev/null, written through",
+       .setup = [&](const TempDir& dir) { link(dir, "/dev/null"); },
+       .status = 1,
+       .left = {{"vystup.txt", ""}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    testing_support::write_file(dir.file("w.txt"), wraps);
+    // A copy beside the files, since nobody may not reach the build folder.
+    std::filesystem::copy_file(PERCEPTRON_TRAINER, dir.file("trainer"));
+    c.setup(dir);
+    const bool symlink = std::filesystem::is_symlink(dir.file("vystup.txt"));
+    RunOptions options;
+    options.input = "w\n";
+    options.unprivileged = c.unprivileged;
+    const RunResult result = testing_support::run_program(dir.file("trainer"), dir.path(), options);
+    ::chmod(dir.path().c_str(), 0777);
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.out, PERCEPTRON_PROMPT + c.out) << c.what;
+    if (!c.out.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.what;
+    }
+    for (const auto& [name, content] : c.left) {
+      EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+    EXPECT_EQ(folder_names(dir.path()), c.folder) << c.what;
+    EXPECT_EQ(std::filesystem::is_symlink(dir.file("vystup.txt")), symlink) << c.what;
+    if (c.mode) {
+      struct stat info {};
+      ASSERT_EQ(::stat(dir.file("vystup.txt").c_str(), &info), 0) << c.what;
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(*c.mode)) << c.what;
+    }
+    if (std::filesystem::is_directory(dir.file("out"))) {
+      EXPECT_EQ(folder_names(dir.path() / "out"), std::vector<std::string>{"r.txt"}) << c.what;
+    }
+  }
+}
+
 TEST(FailurePaths, KeyboardInterruptAtThePromptEndsWith255AndNoMessage) {
   for (const auto& [program, prompt] :
        {std::pair{DELTA_TRAINER, DELTA_PROMPT}, std::pair{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT}}) {
@@ -416,7 +588,7 @@ TEST(FailurePaths, TerminationAndHangUpEndTheRunUnlessIgnored) {
     const char* what;
     Action signal;
     std::vector<int> ignored;
-    std::string out;  // after the prompt
+    std::string out = {};  // after the prompt
     int status;
   } cases[] = {
       {"a termination", Action::terminate, {}, "", 128 + SIGTERM},

@@ -44,8 +44,13 @@ namespace trainset {
 //   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
 //                                   arithmetic can part from its rule takes a
 //                                   DepartureWatch as well, told as that happens
-//   report_refusal(console, line)   writes the sentence of a run it refuses
-//   report(console, outcome, w)     writes the report of a run it trained
+//   Output, prepare_output()        where its report goes, prepared right after the
+//                                   conversion: every reason it cannot be written is
+//                                   found then, before any training is done
+//   report_refusal(console, output, line)
+//                                   writes the sentence of a run it refuses
+//   report(console, output, outcome, w)
+//                                   writes the report of a run it trained
 
 // How a run came to its end once its set was converted.
 template <typename Outcome>
@@ -102,7 +107,8 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
 // `operand` as the line typed at the prompt), convert the text into the
 // locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report; a refused
-// conflict's proof goes to the diagnostics. A departure of the rule's
+// conflict's proof goes to the diagnostics. The report's output is
+// prepared right after the conversion. A departure of the rule's
 // arithmetic is warned of on the diagnostics as it happens, and kept in the
 // status line. Returns the exit status, or throws RuntimeError.
 template <typename Rule>
@@ -115,6 +121,7 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   const std::vector<TextWarning> warnings =
       convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
                            Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
+  const typename Rule::Output output = Rule::prepare_output();
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));
@@ -164,13 +171,13 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   }
   progress.erase();
   if (end.refused()) {
-    Rule::report_refusal(console, refusal_line(end, set));
+    Rule::report_refusal(console, output, refusal_line(end, set));
     if (!end.conflict.empty() && !end.multipliers.empty()) {
       write_diagnostics(
           console, proof_line(Rule::PROGRAM, end.conflict, set.targets, end.multipliers, labels));
     }
   } else {
-    Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
+    Rule::report(console, output, end.outcome, std::span<const typename Rule::Weight>(w));
   }
   return end.never_ends() ? EXIT_NEVER_ENDS : EXIT_COMPLETED;
 }
