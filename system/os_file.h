@@ -29,6 +29,13 @@ std::optional<FileIdentity> identity_of(const std::string& name);
 // What kind of file a descriptor leads to.
 enum class FileKind { regular, directory, fifo, character_device, block_device, socket, unknown };
 
+// The kind of the file that `name` leads to (symbolic links followed), found
+// without opening it, or nothing when there is no such file.
+std::optional<FileKind> kind_of(const std::string& name);
+
+// A file other than a regular one or a directory in words: "a FIFO".
+std::string_view kind_in_words(FileKind kind);
+
 // A file of the operating system, opened by name. Every operation that can
 // fail takes the location of its check and throws RuntimeError on failure.
 // The descriptor is released when the object goes away.
@@ -54,9 +61,12 @@ class File {
   // While another descriptor holds the lock this waits: it calls `waiting`,
   // when given, about every LOCK_POLL, or else sleeps in the kernel until the
   // lock is free. The lock lasts while this descriptor or a duplicate of it
-  // is open.
+  // is open. With `regular_only`, the open never waits (a FIFO is opened
+  // without blocking), and a name that leads to anything but a regular file
+  // stops with code 5, `regular_only` saying why it must be one.
   static File create_locked(std::string name, Location location,
-                            const std::function<void()>& waiting = {});
+                            const std::function<void()>& waiting = {},
+                            std::string_view regular_only = {});
   static constexpr std::chrono::milliseconds LOCK_POLL{50};
   // Opens an existing file for reading and writing.
   static File open_read_write(std::string name, Location location);

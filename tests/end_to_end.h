@@ -4,7 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -56,6 +59,7 @@ struct Case {
   // Made after `files`: symbolic links (name -> target) and FIFOs.
   std::map<std::string, std::string> links = {};
   std::vector<std::string> fifos = {};
+  std::vector<std::string> sockets = {};  // bound, then closed: nothing listens
   // Names expected not to exist afterwards, not even as links.
   std::vector<std::string> absent = {};
   // When not empty, every name the folder holds afterwards, sorted: no
@@ -84,6 +88,21 @@ inline RunResult run_case(const std::string& program, const Case& c, const TempD
   for (const std::string& name : c.fifos) {
     if (::mkfifo(dir.file(name).c_str(), 0666) != 0) {
       throw std::runtime_error("mkfifo " + name);
+    }
+  }
+  for (const std::string& name : c.sockets) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.file(name);
+    if (fd < 0 || path.size() >= sizeof address.sun_path) {
+      throw std::runtime_error("socket " + name);
+    }
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!bound) {
+      throw std::runtime_error("bind " + name);
     }
   }
   RunOptions options = c.options;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -850,7 +851,71 @@ TEST(FailurePaths, TheTrainingTextIsOnlyRead) {
            .status = 5,
            .err = "perceptron_trainer: d.txt: Is a directory\n",
            .absent = {"d1.dat", "vystup.txt"}},
+          // Opening these fails by itself; they are told by their kind.
+          {.what = "5: a socket as the training text",
+           .typed = "s\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: s.txt: is a socket," + not_regular,
+           .sockets = {"s.txt"},
+           .absent = {"s1.dat", "vystup.txt"}},
+          {.what = "5: a link to /dev/tty as the training text, a terminal or none",
+           .typed = "t\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: t.txt: is a character device," + not_regular,
+           .links = {{"t.txt", "/dev/tty"}},
+           .absent = {"t1.dat", "vystup.txt"}},
       });
+
+  // A store name that leads to anything but a regular file is refused
+  // where the store is created, after the first pass, without waiting:
+  // never opened, a FIFO would wait there for a reader for ever.
+  const std::string store_not_regular =
+      " not a regular file (the pattern store is written, then read back by position)\n";
+  for (const auto& [program, prompt] :
+       {std::pair{DELTA_TRAINER, DELTA_PROMPT}, std::pair{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT}}) {
+    const std::string name = std::filesystem::path(program).filename().string();
+    RunOptions briefly;
+    briefly.timeout = std::chrono::seconds(5);
+    check_cases(program, prompt,
+                {
+                    {.what = "5: a FIFO as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a FIFO," + store_not_regular,
+                     .fifos = {"and1.dat"},
+                     .absent = {"vystup.txt"}},
+                    {.what = "5: a socket as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a socket," + store_not_regular,
+                     .sockets = {"and1.dat"},
+                     .absent = {"vystup.txt"}},
+                    {.what = "5: a link to /dev/null as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a character device," + store_not_regular,
+                     .links = {{"and1.dat", "/dev/null"}},
+                     .absent = {"vystup.txt"}},
+                    {.what = "201 in the first pass comes before a FIFO store",
+                     .files = {{"and.txt", "A\t\r\n"}},
+                     .typed = "and\n",
+                     .out = "Runtime error 201 at 0002:000A.\r\n",
+                     .status = 201,
+                     .options = briefly,
+                     .fifos = {"and1.dat"}},
+                });
+  }
 
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
@@ -966,7 +1031,14 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   for (const Started& started : runs) {
     const std::string what = started.program + " typed " + started.typed;
     EXPECT_EQ(started.result.status, 0) << what << "\n" << started.result.err;
-    EXPECT_EQ(started.result.err, "") << what;
+    // A run that waits a second for its store says so once.
+    const std::string name = std::filesystem::path(started.program).filename().string();
+    const std::string store = started.typed == "s\n" ? "s1.dat" : "and1.dat";
+    EXPECT_TRUE(started.result.err.empty() ||
+                started.result.err ==
+                    name + ": waiting for " + store + ", which another run is using\n")
+        << what << "\n"
+        << started.result.err;
     EXPECT_EQ(started.result.out,
               started.program == DELTA_TRAINER ? delta_alone.out : PERCEPTRON_PROMPT)
         << what;
@@ -974,6 +1046,45 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   const std::string result = read_file(dir.file("vystup.txt"));
   EXPECT_TRUE(result == s_result || result == and_result) << result;
   EXPECT_EQ(read_file(dir.file("s1.dat")), s_store);
+}
+
+// A run that waits for a store another run holds says so once on standard
+// error after a second, terminal or not, and then goes on as if alone. A
+// store name of 7 characters before "1.dat" is shared by every name that
+// begins with them.
+TEST(FailurePaths, ARunWaitingForItsStoreSaysSoOnce) {
+  const struct {
+    std::string program;
+    std::string typed;
+    std::string store;
+    std::string err;
+  } cases[] = {
+      {DELTA_TRAINER, "and\n", "and1.dat",
+       "delta_trainer: waiting for and1.dat, which another run is using\n"},
+      {PERCEPTRON_TRAINER, "abcdefgh\n", "abcdefg1.dat",
+       "perceptron_trainer: waiting for abcdefg1.dat, which another run is using (every name "
+       "that begins with abcdefg gives this store)\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("abcdefgh.txt"), AND_TEXT);
+    // Held as another run holds it, and let go after 1.5 seconds.
+    const int held = ::open(dir.file(c.store).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread release([held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ::close(held);
+    });
+    RunOptions options;
+    options.input = c.typed;
+    const RunResult result = testing_support::run_program(c.program, dir.path(), options);
+    release.join();
+    EXPECT_EQ(result.status, 0) << c.typed;
+    EXPECT_EQ(result.err, c.err) << c.typed;
+    EXPECT_EQ(read_file(dir.file(c.store)), AND_STORE) << c.typed;
+  }
 }
 
 // A store shortened by another process while training reads it ends the run

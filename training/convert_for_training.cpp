@@ -1,5 +1,6 @@
 #include "training/convert_for_training.h"
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,10 +20,19 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
     // Erased when the conversion ends, before anything else is written.
     ProgressLine progress(console.diagnostics, console.term, std::string(program), "");
     const std::string status = store_wait_status(names.store_name);
-    std::function<void()> waiting;
-    if (progress.enabled()) {
-      waiting = [&progress, &status] { progress.show_status(status); };
-    }
+    // A run that waits long says so once, at a terminal or not: the holder
+    // may be stopped, or a run on another name that gives the same store.
+    const auto since = std::chrono::steady_clock::now();
+    bool told = false;
+    const std::function<void()> waiting = [&] {
+      if (!told && std::chrono::steady_clock::now() - since >= STORE_WAIT_TOLD) {
+        told = true;
+        progress.erase();
+        write_diagnostics(console, store_wait_line(program, names.store_name));
+        progress.lines_written();
+      }
+      progress.show_status(status);
+    };
     StoreSink sink(store, names.store_name, std::move(waiting), std::move(later), labels);
     warnings =
         convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);

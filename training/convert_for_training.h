@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,9 +14,13 @@
 
 namespace trainset {
 
+// How long a run waits for a store that another run holds before it says so.
+inline constexpr std::chrono::milliseconds STORE_WAIT_TOLD{1000};
+
 // A trainer's conversion into `store`, which stays locked for training
 // (PatternStore::create_store): while another run holds the lock, a status
-// line on the console's diagnostics says so, starting with `program`.
+// line on the console's diagnostics says so, starting with `program`, and
+// after STORE_WAIT_TOLD a line there says it once (store_wait_line).
 // `later` is refused as the store is (StoreSink). The warnings, with the
 // rule's `odd_target` consequence of a target neither 0 nor 1
 // (tell_target_not_0_or_1), go to the diagnostics (warning_lines), and are

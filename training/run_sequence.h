@@ -70,13 +70,14 @@ struct RunEnd {
 // check whether weights separate the set (`checking` is called now and then
 // while it runs); and, when nothing was refused, the epoch loop from the zero
 // weights in `w`, told to `watch` (and `departed`, for a rule that takes
-// one). `w` holds the final weights.
+// one), after `checked` is called. `w` holds the final weights.
 template <typename Rule, typename Open>
 RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
                                                std::span<typename Rule::Weight> w,
                                                const std::function<void()>& checking,
                                                const EpochWatch<typename Rule::Weight>& watch = {},
-                                               const DepartureWatch& departed = {}) {
+                                               const DepartureWatch& departed = {},
+                                               const std::function<void()>& checked = {}) {
   RunEnd<typename Rule::Outcome> end;
   end.unreachable = Rule::unreachable_target(set);
   if (end.unreachable) {
@@ -87,6 +88,9 @@ RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
   end.conflict = std::move(verdict.conflict);
   end.multipliers = std::move(verdict.multipliers);
   if (end.conflict.empty()) {
+    if (checked) {
+      checked();
+    }
     if constexpr (requires { Rule::train(patterns, set, w, watch, departed); }) {
       end.outcome = Rule::train(patterns, set, w, watch, departed);
     } else {
@@ -142,6 +146,7 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
       set,
       [&]() -> PatternStore& {
         store.open_store(names.store_name);
+        store.read_by(StoreReader::check);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
         opened = true;
         return store;
@@ -161,6 +166,10 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
             console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
         progress.lines_written();
         progress.add_note(departure.note);
+      },
+      [&] {
+        store.read_by(StoreReader::training);
+        truncated.emplace(store.truncation_exit(Rule::PROGRAM));
       });
   if (opened) {
     store.check_length();

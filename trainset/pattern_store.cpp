@@ -22,8 +22,19 @@ std::string store_wait_status(std::string_view store_name) {
   return "waiting for " + shown_text(store_name) + ", which another run is using";
 }
 
+std::string store_wait_line(std::string_view program, std::string_view store_name) {
+  std::string line = std::string(program) + ": " + store_wait_status(store_name);
+  constexpr std::string_view SUFFIX = "1.dat";
+  if (store_name.ends_with(SUFFIX) && store_name.size() == 7 + SUFFIX.size()) {
+    line += " (every name that begins with " + shown_text(store_name.substr(0, 7)) +
+            " gives this store)";
+  }
+  return line + "\n";
+}
+
 void PatternStore::create_store(const std::string& name, const std::function<void()>& waiting) {
-  lock_ = File::create_locked(name, where::store_create, waiting);
+  lock_ = File::create_locked(name, where::store_create, waiting,
+                              "the pattern store is written, then read back by position");
   file_ = lock_.duplicate(where::store_create);
   mode_ = Mode::writing;
   pending_ = 0;
@@ -75,8 +86,10 @@ namespace {
 
 // The words after a shortened store's length: the same for a check of the
 // length and for a bus error.
-std::string shortened_tail(std::int64_t held) {
-  return " while training read it; it held " + std::to_string(held) + " bytes when training began";
+std::string shortened_tail(std::int64_t held, StoreReader reader) {
+  const std::string who = reader == StoreReader::check ? "the check" : "training";
+  return " while " + who + " read it; it held " + std::to_string(held) + " bytes when " + who +
+         " began";
 }
 
 }  // namespace
@@ -87,7 +100,8 @@ void PatternStore::check_length() const {
     std::array<char, 48> buffer{};
     throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
                        shown_text(file_.name()) + ": shortened" +
-                           std::string(length_words(length, buffer)) + shortened_tail(held_)};
+                           std::string(length_words(length, buffer)) +
+                           shortened_tail(held_, reader_)};
   }
 }
 
@@ -95,7 +109,7 @@ FaultExit PatternStore::truncation_exit(std::string_view program) const {
   return FaultExit{
       .standard_output = runtime_error_message(DISK_READ_ERROR, where::store_short_read),
       .diagnostics_head = std::string(program) + ": " + shown_text(file_.name()) + ": shortened",
-      .diagnostics_tail = shortened_tail(held_) + "\n",
+      .diagnostics_tail = shortened_tail(held_, reader_) + "\n",
       .length_of = file_.descriptor(),
       .status = DISK_READ_ERROR};
 }

@@ -70,22 +70,6 @@ void values_missing(const TextScanner& text, TextWarnings& warnings, TextPositio
                    std::to_string(missing) + " of " + std::to_string(n) + ") read as 0");
 }
 
-// What a file other than a regular one or a directory is, in words.
-std::string_view kind_in_words(FileKind kind) {
-  switch (kind) {
-    case FileKind::fifo:
-      return "a FIFO";
-    case FileKind::character_device:
-      return "a character device";
-    case FileKind::block_device:
-      return "a block device";
-    case FileKind::socket:
-      return "a socket";
-    default:
-      return "a file of unknown kind";
-  }
-}
-
 // The text is read twice and must read the same both times, so only a
 // regular file will do: a FIFO would give pass 2 only what pass 1 left, a
 // device may never end. A directory is left to fail at the first read, as
@@ -100,11 +84,21 @@ File only_regular(File text) {
   return text;
 }
 
-// A missing training text, with what may be wrong with the typed name.
+// A missing training text, with what may be wrong with the typed name. A
+// name that opening itself fails on (a socket, a link to /dev/tty without
+// a terminal) is told by its kind, as any file that is not a regular one.
 File open_training_text(const TextName& text, Location location) {
   try {
     return only_regular(File::open_read(text.name, location));
   } catch (RuntimeError& error) {
+    if (error.location == location) {
+      const std::optional<FileKind> kind = kind_of(text.name);
+      if (kind && *kind != FileKind::regular && *kind != FileKind::directory) {
+        throw RuntimeError{ACCESS_DENIED, where::text_not_regular,
+                           shown_text(text.name) + ": is " + std::string(kind_in_words(*kind)) +
+                               ", not a regular file (the training text is read twice)"};
+      }
+    }
     if (!text.typed_hint.empty() &&
         (error.code == FILE_NOT_FOUND || error.code == PATH_NOT_FOUND)) {
       error.explanation += " (" + text.typed_hint + ")";
