@@ -2,19 +2,19 @@
 
 #include "training/report_sentences.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<const Weight> w) {
-  std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
-                                    : trainset::stable_line(outcome.epochs);
+  std::string text = outcome.period ? training::repeating_line(outcome.epochs, *outcome.period)
+                                    : training::stable_line(outcome.epochs);
   text += "Vektor vah byl zmenen " + std::to_string(outcome.corrections) + " krat.";
-  text += trainset::LINE_END;
-  text += trainset::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
-  text += trainset::LINE_END;
+  text += training::LINE_END;
+  text += training::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
+  text += training::LINE_END;
   return text;
 }
 
-trainset::Departure wrap_departure(const Wrap& wrap) {
+training::Departure wrap_departure(const Wrap& wrap) {
   const std::string what = wrap.what == Wrap::What::net_input
                                ? "the net input " + std::to_string(wrap.exact)
                                : "the correction takes w" + std::to_string(wrap.weight) + " to " +
@@ -26,14 +26,14 @@ trainset::Departure wrap_departure(const Wrap& wrap) {
           "16-bit sums wrapped since epoch " + std::to_string(wrap.epoch)};
 }
 
-trainset::ReplacedFile prepare_result(std::string_view name) {
-  return trainset::ReplacedFile::prepare(std::string(name), trainset::where::result_create);
+system::ReplacedFile prepare_result(std::string_view name) {
+  return system::ReplacedFile::prepare(std::string(name), system::where::result_create);
 }
 
-void write_perceptron_report(const trainset::ReplacedFile& result, const PerceptronOutcome& outcome,
+void write_perceptron_report(const system::ReplacedFile& result, const PerceptronOutcome& outcome,
                              std::span<const Weight> w) {
-  result.write_whole(perceptron_report_text(outcome, w), trainset::where::result_write,
-                     trainset::where::result_close);
+  result.write_whole(perceptron_report_text(outcome, w), system::where::result_write,
+                     system::where::result_close);
 }
 
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
@@ -41,10 +41,10 @@ void write_perceptron_report(std::string_view name, const PerceptronOutcome& out
   write_perceptron_report(prepare_result(name), outcome, w);
 }
 
-void write_perceptron_refusal(const trainset::ReplacedFile& result, std::string_view line) {
+void write_perceptron_refusal(const system::ReplacedFile& result, std::string_view line) {
   std::string text(line);
-  text += trainset::LINE_END;
-  result.write_whole(text, trainset::where::result_write, trainset::where::result_close);
+  text += training::LINE_END;
+  result.write_whole(text, system::where::result_write, system::where::result_close);
 }
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

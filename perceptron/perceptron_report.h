@@ -8,7 +8,7 @@
 #include "system/replaced_file.h"
 #include "training/departure.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 // The result file, in the working directory whatever the training set.
 inline constexpr std::string_view RESULT_NAME = "vystup.txt";
@@ -20,14 +20,14 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
 
 // The first wrap of a run as its warning and status line tell it: what
 // wrapped, its true value and what it reads as, and what that means.
-trainset::Departure wrap_departure(const Wrap& wrap);
+training::Departure wrap_departure(const Wrap& wrap);
 
 // The result file `name`, every reason why it cannot be written found
-// now, before training (trainset::ReplacedFile::prepare).
-trainset::ReplacedFile prepare_result(std::string_view name);
+// now, before training (system::ReplacedFile::prepare).
+system::ReplacedFile prepare_result(std::string_view name);
 
 // Replaces the result file whole with perceptron_report_text.
-void write_perceptron_report(const trainset::ReplacedFile& result, const PerceptronOutcome& outcome,
+void write_perceptron_report(const system::ReplacedFile& result, const PerceptronOutcome& outcome,
                              std::span<const Weight> w);
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
                              std::span<const Weight> w);
@@ -35,6 +35,6 @@ void write_perceptron_report(std::string_view name, const PerceptronOutcome& out
 // Replaces the result file whole with a refusal to train: `line` (one of
 // the refusals of trainset/report_sentences.h, its line end included) and
 // an empty line.
-void write_perceptron_refusal(const trainset::ReplacedFile& result, std::string_view line);
+void write_perceptron_refusal(const system::ReplacedFile& result, std::string_view line);
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

@@ -13,7 +13,7 @@
 #include "system/os_file.h"
 #include "system/system_error.h"
 
-namespace trainset {
+namespace trainers::system {
 namespace {
 
 // The folder of `path`: all before its last slash, "." without one.
@@ -224,4 +224,4 @@ void ReplacedFile::write_whole(std::string_view text, Location write, Location c
   file.renamed();
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

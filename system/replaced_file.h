@@ -5,7 +5,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // Where a run's result file will be written, found before the work that
 // produces the result begins, and then the writing of it, so that a reader
@@ -47,4 +47,4 @@ class ReplacedFile {
   Location create_;
 };
 
-}  // namespace trainset
+}  // namespace trainers::system

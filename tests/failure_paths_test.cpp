@@ -23,6 +23,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -1408,3 +1410,5 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
                    .err = "perceptron_trainer" + explanation},
               });
 }
+
+}  // namespace trainers

@@ -7,19 +7,18 @@
 
 #include "training/progress_line.h"
 
-namespace trainset {
+namespace trainers::training {
 
-std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
-                                              const FileNames& names, TrainingSet& set,
-                                              LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later,
-                                              std::string_view odd_target,
-                                              std::vector<std::string>* labels) {
-  std::vector<TextWarning> warnings;
+std::vector<trainset::TextWarning> convert_for_training(
+    const system::Console& console, std::string_view program, const trainset::FileNames& names,
+    trainset::TrainingSet& set, trainset::LimitPolicy policy, trainset::PatternStore& store,
+    std::optional<trainset::LaterOutput> later, std::string_view odd_target,
+    std::vector<std::string>* labels) {
+  std::vector<trainset::TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
     ProgressLine progress(console.diagnostics, console.term, std::string(program), "");
-    const std::string status = store_wait_status(names.store_name);
+    const std::string status = trainset::store_wait_status(names.store_name);
     // A run that waits long says so once, at a terminal or not: the holder
     // may be stopped, or a run on another name that gives the same store.
     const auto since = std::chrono::steady_clock::now();
@@ -28,18 +27,18 @@ std::vector<TextWarning> convert_for_training(const Console& console, std::strin
       if (!told && std::chrono::steady_clock::now() - since >= STORE_WAIT_TOLD) {
         told = true;
         progress.erase();
-        write_diagnostics(console, store_wait_line(program, names.store_name));
+        system::write_diagnostics(console, trainset::store_wait_line(program, names.store_name));
         progress.lines_written();
       }
       progress.show_status(status);
     };
-    StoreSink sink(store, names.store_name, std::move(waiting), std::move(later), labels);
-    warnings =
-        convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
+    trainset::StoreSink sink(store, names.store_name, std::move(waiting), std::move(later), labels);
+    warnings = trainset::convert_training_text(
+        trainset::TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }
-  tell_target_not_0_or_1(warnings, odd_target);
-  write_diagnostics(console, warning_lines(program, warnings));
+  trainset::tell_target_not_0_or_1(warnings, odd_target);
+  system::write_diagnostics(console, trainset::warning_lines(program, warnings));
   return warnings;
 }
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -12,7 +12,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // How long a run waits for a store that another run holds before it says so.
 inline constexpr std::chrono::milliseconds STORE_WAIT_TOLD{1000};
@@ -26,11 +26,10 @@ inline constexpr std::chrono::milliseconds STORE_WAIT_TOLD{1000};
 // (tell_target_not_0_or_1), go to the diagnostics (warning_lines), and are
 // returned. The labels, the first KEPT_LABEL bytes of each, go into
 // `labels` when it is given.
-std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
-                                              const FileNames& names, TrainingSet& set,
-                                              LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later = std::nullopt,
-                                              std::string_view odd_target = {},
-                                              std::vector<std::string>* labels = nullptr);
+std::vector<trainset::TextWarning> convert_for_training(
+    const system::Console& console, std::string_view program, const trainset::FileNames& names,
+    trainset::TrainingSet& set, trainset::LimitPolicy policy, trainset::PatternStore& store,
+    std::optional<trainset::LaterOutput> later = std::nullopt, std::string_view odd_target = {},
+    std::vector<std::string>* labels = nullptr);
 
-}  // namespace trainset
+}  // namespace trainers::training
