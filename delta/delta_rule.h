@@ -29,6 +29,7 @@ struct DeltaRule {
 
   // Its refusal of such a set says it.
   static constexpr std::string_view TARGET_NOT_0_OR_1 = {};
+  static constexpr std::string_view TARGETS_NOT_0_OR_1 = {};
   // The threshold output is 0 or 1, so any other target is never reached.
   static std::optional<int> unreachable_target(const trainset::TrainingSet& set) {
     return first_unreachable_target(set);

@@ -37,6 +37,8 @@ struct PerceptronRule {
   // Told with the text's warnings, as training goes on.
   static constexpr std::string_view TARGET_NOT_0_OR_1 =
       "the pattern is never corrected and does not count in the check";
+  static constexpr std::string_view TARGETS_NOT_0_OR_1 =
+      "none of them is ever corrected or counts in the check";
   // A pattern whose target is neither 0 nor 1 is never corrected, so it
   // cannot keep training going: no set is refused for its targets.
   static std::optional<int> unreachable_target(const trainset::TrainingSet&) {

@@ -454,6 +454,31 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .err = "perceptron_trainer: w.txt:2:7: warning: the target 2 of pattern 2 is neither "
                     "0 nor 1, so the pattern is never corrected and does not count in the "
                     "check\n"}},
+      // Textbook -1/+1 targets: every pattern but one is never corrected.
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "targets of -1: how many, the first few named",
+             .files = {{"w.txt", "A 0 0 -1\r\nB 0 1 -1\r\nC 1 0 -1\r\nD 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 0,
+             .left = {{"w1.dat", AND_STORE}, {"vystup.txt", completed_result(2, 1, {1, 1, 1})}},
+             .err = "perceptron_trainer: w.txt:1:7: warning: 3 patterns have a target neither 0 "
+                    "nor 1 (the first is -1), so none of them is ever corrected or counts in the "
+                    "check: A (1), B (2), C (3)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c =
+           {.what = "class numbers 0 and 2: beyond five, how many more",
+            .files = {{"w.txt",
+                       "a 1 0\r\nb 2 2\r\nc 3 2\r\nd 4 2\r\ne 5 0\r\nf 6 2\r\ng 7 2\r\nh 8 2\r\n"}},
+            .typed = "w\n",
+            .out = "",
+            .status = 0,
+            .left = {{"vystup.txt", completed_result(1, 0, {0, 0})}},
+            .err = "perceptron_trainer: w.txt:2:5: warning: 6 patterns have a target neither 0 "
+                   "nor 1 (the first is 2), so none of them is ever corrected or counts in the "
+                   "check: b (2), c (3), d (4), f (6), g (7) and 1 more\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a first line that begins with a blank, then a number",
@@ -501,7 +526,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .typed = "w\n",
              .out = "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy "
                     "neskoncilo.\r\n\r\n",
-             .status = 1}},
+             .status = 1,
+             .err = "delta_trainer: pattern 2 \"b\" has the target 2, which the threshold "
+                    "output (0 or 1) never gives, so training would never end\n"}},
       {.program = DELTA_TRAINER,
        .prompt = DELTA_PROMPT.c_str(),
        .c = {.what = "a one-line text ended by a line feed alone",

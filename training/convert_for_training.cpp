@@ -13,7 +13,7 @@ std::vector<trainset::TextWarning> convert_for_training(
     const system::Console& console, std::string_view program, const trainset::FileNames& names,
     trainset::TrainingSet& set, trainset::LimitPolicy policy, trainset::PatternStore& store,
     std::optional<trainset::LaterOutput> later, std::string_view odd_target,
-    std::vector<std::string>* labels) {
+    std::string_view odd_targets, std::vector<std::string>* labels) {
   std::vector<trainset::TextWarning> warnings;
   {
     // Erased when the conversion ends, before anything else is written.
@@ -36,7 +36,7 @@ std::vector<trainset::TextWarning> convert_for_training(
     warnings = trainset::convert_training_text(
         trainset::TextName{names.text_name, names.typed_hint}, set, policy, sink);
   }
-  trainset::tell_target_not_0_or_1(warnings, odd_target);
+  trainset::tell_target_not_0_or_1(warnings, odd_target, odd_targets);
   system::write_diagnostics(console, trainset::warning_lines(program, warnings));
   return warnings;
 }

@@ -39,6 +39,7 @@ namespace trainers::training {
 //                                   the training text (LaterOutput)
 //   TARGET_NOT_0_OR_1               what a target neither 0 nor 1 means under it, told with
 //                                   the text's warnings; empty when it refuses such a set
+//   TARGETS_NOT_0_OR_1              the same of more than one such target
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
 //   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
@@ -123,9 +124,9 @@ int run_trainer(const system::Console& console,
   // Locked from its creation until the run ends or closes it.
   trainset::PatternStore store(Rule::LIMITS);
   std::vector<std::string> labels;
-  const std::vector<trainset::TextWarning> warnings =
-      convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
-                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
+  const std::vector<trainset::TextWarning> warnings = convert_for_training(
+      console, Rule::PROGRAM, names, set, Rule::LIMITS, store, Rule::later_output(),
+      Rule::TARGET_NOT_0_OR_1, Rule::TARGETS_NOT_0_OR_1, &labels);
   const typename Rule::Output output = Rule::prepare_output();
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
@@ -182,6 +183,13 @@ int run_trainer(const system::Console& console,
   progress.erase();
   if (end.refused()) {
     Rule::report_refusal(console, output, refusal_line(end, set));
+    if (end.unreachable) {
+      const auto k = static_cast<std::size_t>(*end.unreachable - 1);
+      system::write_diagnostics(console,
+                                unreachable_target_explanation(Rule::PROGRAM, *end.unreachable,
+                                                               set.target(*end.unreachable),
+                                                               k < labels.size() ? labels[k] : ""));
+    }
     if (!end.conflict.empty() && !end.multipliers.empty()) {
       system::write_diagnostics(console,
                                 separability::proof_line(Rule::PROGRAM, end.conflict, set.targets,
