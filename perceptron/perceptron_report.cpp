@@ -1,6 +1,11 @@
 #include "perceptron/perceptron_report.h"
 
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "training/report_sentences.h"
+#include "trainset/training_text.h"
 
 namespace trainers::perceptron {
 
@@ -24,6 +29,21 @@ training::Departure wrap_departure(const Wrap& wrap) {
               "; from here on the run no longer follows the perceptron rule and may never end "
               "(delta_trainer trains the same rule without that limit)",
           "16-bit sums wrapped since epoch " + std::to_string(wrap.epoch)};
+}
+
+std::string wrong_in_whole_numbers_line(std::string_view program, std::span<const int> wrong,
+                                        std::span<const std::string> labels) {
+  std::vector<std::pair<int, std::string>> first;
+  for (const int k : wrong.first(std::min(wrong.size(), trainset::NAMED_PATTERNS))) {
+    const auto at = static_cast<std::size_t>(k - 1);
+    first.emplace_back(k, at < labels.size() ? labels[at] : "");
+  }
+  const std::string count =
+      wrong.size() == 1 ? "1 pattern gets" : std::to_string(wrong.size()) + " patterns get";
+  return std::string(program) +
+         ": warning: these weights separate the patterns only in 16-bit arithmetic; in whole "
+         "numbers " +
+         count + " the wrong output: " + trainset::named_patterns(first, wrong.size()) + "\n";
 }
 
 system::ReplacedFile prepare_result(std::string_view name) {

@@ -26,6 +26,14 @@ training::Departure wrap_departure(const Wrap& wrap);
 // now, before training (system::ReplacedFile::prepare).
 system::ReplacedFile prepare_result(std::string_view name);
 
+// The warning after the report of a run whose final weights give the
+// patterns `wrong` (1-based, labels[k - 1] the label of pattern k) the
+// wrong output in whole numbers: "program: warning: these weights separate
+// the patterns only in 16-bit arithmetic; in whole numbers 2 patterns get
+// the wrong output: C (3), D (4)", the first few named, and a line feed.
+std::string wrong_in_whole_numbers_line(std::string_view program, std::span<const int> wrong,
+                                        std::span<const std::string> labels);
+
 // Replaces the result file whole with perceptron_report_text.
 void write_perceptron_report(const system::ReplacedFile& result, const PerceptronOutcome& outcome,
                              std::span<const Weight> w);

@@ -53,7 +53,14 @@ struct PerceptronRule {
     if (departed) {
       told = [&departed](const Wrap& wrap) { departed(wrap_departure(wrap)); };
     }
-    return train_perceptron(patterns, set, w, watch, std::move(told));
+    Outcome outcome = train_perceptron(patterns, set, w, watch, std::move(told));
+    // Weights that end a run after a wrap may hold only because the sums
+    // wrap; checked while the patterns are at hand.
+    if (outcome.wrap && !outcome.period) {
+      outcome.wrong_in_whole_numbers =
+          wrong_in_whole_numbers(patterns, set, std::span<const Weight>(w));
+    }
+    return outcome;
   }
   // Nothing is written on the console after the prompt: both go into the
   // result file, which is replaced whole, and which is found writable
@@ -66,6 +73,13 @@ struct PerceptronRule {
   static void report(const system::Console&, const Output& output, const Outcome& outcome,
                      std::span<const Weight> w) {
     write_perceptron_report(output, outcome, w);
+  }
+  // Told on standard error after the report: weights that hold only in
+  // 16-bit arithmetic.
+  static std::string after_report(const Outcome& outcome, std::span<const std::string> labels) {
+    return outcome.wrong_in_whole_numbers.empty()
+               ? std::string()
+               : wrong_in_whole_numbers_line(PROGRAM, outcome.wrong_in_whole_numbers, labels);
   }
 };
 

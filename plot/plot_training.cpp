@@ -138,6 +138,9 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   if constexpr (requires { end.outcome.corrections; }) {
     record.corrections = end.outcome.corrections;
   }
+  if constexpr (requires { end.outcome.wrong_in_whole_numbers; }) {
+    record.wrong_in_whole_numbers = end.outcome.wrong_in_whole_numbers;
+  }
   if (end.outcome.period) {
     record.ending = Ending::repeating;
     record.period = *end.outcome.period;

@@ -52,6 +52,7 @@ namespace trainers::training {
 //                                   writes the sentence of a run it refuses
 //   report(console, output, outcome, w)
 //                                   writes the report of a run it trained
+//   after_report(outcome, labels)   optional: what standard error says after that report
 
 // How a run came to its end once its set was converted.
 template <typename Outcome>
@@ -197,6 +198,9 @@ int run_trainer(const system::Console& console,
     }
   } else {
     Rule::report(console, output, end.outcome, std::span<const typename Rule::Weight>(w));
+    if constexpr (requires { Rule::after_report(end.outcome, labels); }) {
+      system::write_diagnostics(console, Rule::after_report(end.outcome, labels));
+    }
   }
   return end.never_ends() ? system::EXIT_NEVER_ENDS : system::EXIT_COMPLETED;
 }
