@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "system/memory_reserve.h"
 #include "system/shown_text.h"
 
 namespace trainers::system {
@@ -242,6 +243,11 @@ std::int64_t File::size(Location location) const {
 
 Mapping File::map_read(std::size_t length, Location location) const {
   void* const data = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED && errno == ENOMEM) {
+    // No address space left for it: a lack of memory as any other.
+    release_memory_reserve();
+    throw out_of_memory(location);
+  }
   if (data == MAP_FAILED) {
     raise_system_error(errno, FileOperation::read, name_, location);
   }

@@ -1411,4 +1411,76 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
               });
 }
 
+// Stepping the address-space limit up, a page at a time, from below what
+// loading the programs needs: every run ends as the loader fails (127), as
+// a lack of memory (203, its message and explanation), or with the run's
+// own answer, never aborted nor with another code, wherever the bands of
+// each lie in this build. The steps begin a little below the first limit,
+// in steps of 256 KiB, that the loader passes, and go on until the answer
+// has come many times in a row.
+TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limits here";
+#endif
+  const std::string explanation =
+      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
+      "it checks a large set that no weights separate)\n";
+  const struct {
+    std::string program;
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string typed;
+  } runs[] = {
+      {DELTA_TRAINER, "delta_trainer", {}, "and\n"},
+      {PERCEPTRON_TRAINER, "perceptron_trainer", {}, "and\n"},
+      {PERCEPTRON_TRAINER, "perceptron_trainer", {}, "xor\n"},
+      {TRAINING_PLOT, "training_plot", {"--trace", "xor.txt"}, ""},
+  };
+  for (const auto& run : runs) {
+    const std::string what = run.name + " " + run.typed + (run.arguments.empty() ? "" : "xor.txt");
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("xor.txt"), XOR_TEXT);
+    RunOptions options;
+    options.arguments = run.arguments;
+    options.input = run.typed;
+    const RunResult answer = testing_support::run_program(run.program, dir.path(), options);
+    ASSERT_LE(answer.status, 1) << what << answer.err;
+    rlim_t start = rlim_t{8} << 20;
+    for (; start < (rlim_t{40} << 20); start += 256 << 10) {
+      options.address_space_limit = start;
+      if (testing_support::run_program(run.program, dir.path(), options).status != 127) {
+        break;
+      }
+    }
+    int loader = 0, short_of_memory = 0, answered = 0, in_a_row = 0;
+    for (rlim_t limit = start - (256 << 10); limit < (rlim_t{40} << 20) && in_a_row < 64;
+         limit += 4 << 10) {
+      options.address_space_limit = limit;
+      const RunResult result = testing_support::run_program(run.program, dir.path(), options);
+      const std::string at = what + " under " + std::to_string(limit >> 10) + " KiB";
+      in_a_row = result.status == answer.status && result.out == answer.out ? in_a_row + 1 : 0;
+      if (result.status == 127) {
+        EXPECT_FALSE(result.err.starts_with("test child")) << at;
+        EXPECT_EQ(answered, 0) << at << ": the loader failed above an answer";
+        ++loader;
+      } else if (result.status == system::OUT_OF_MEMORY) {
+        EXPECT_TRUE(result.out.ends_with("Runtime error 203 at 0007:0001.\r\n") ||
+                    result.out.ends_with("Runtime error 203 at 0007:0002.\r\n") ||
+                    result.out.ends_with("Runtime error 203 at 0003:0005.\r\n"))
+            << at << ": " << result.out;
+        EXPECT_EQ(result.err, run.name + explanation) << at;
+        ++short_of_memory;
+      } else {
+        EXPECT_EQ(result.status, answer.status) << at << "\n" << result.err;
+        EXPECT_EQ(result.out, answer.out) << at;
+        ++answered;
+      }
+    }
+    EXPECT_GT(loader, 0) << what << ": the steps start above what the loader needs";
+    EXPECT_GT(short_of_memory, 0) << what;
+    EXPECT_EQ(in_a_row, 64) << what << ": no steady answer below 40 MiB";
+  }
+}
+
 }  // namespace trainers
