@@ -171,7 +171,8 @@ ReplacedFile ReplacedFile::prepare(std::string name, Location create) {
       raise_system_error(errno, FileOperation::create, name, create);
     }
   }
-  if (::faccessat(AT_FDCWD, folder_of(target).c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
+  const std::string folder = folder_of(target);
+  if (::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) != 0) {
     const int error = errno;
     try {
       raise_system_error(error, FileOperation::create, name, create);
@@ -179,6 +180,19 @@ ReplacedFile ReplacedFile::prepare(std::string name, Location create) {
       if (exists) {
         stop.explanation += " (its folder takes no new file, which replacing it needs)";
       }
+      throw;
+    }
+  }
+  // In a sticky folder (/tmp) only the file's owner, the folder's or root
+  // may rename over a file, however writable it is.
+  struct stat folder_info {};
+  if (exists && ::stat(folder.c_str(), &folder_info) == 0 && (folder_info.st_mode & S_ISVTX) != 0 &&
+      ::geteuid() != 0 && info.st_uid != ::geteuid() && folder_info.st_uid != ::geteuid()) {
+    try {
+      raise_system_error(EPERM, FileOperation::create, name, create);
+    } catch (RuntimeError& stop) {
+      stop.explanation +=
+          " (another user's file in a sticky folder, which only its owner may replace)";
       throw;
     }
   }

@@ -451,6 +451,8 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
     std::vector<std::string> folder;               // every name left in the folder
     std::optional<int> mode = std::nullopt;        // of what vystup.txt leads to
     bool unprivileged = false;
+    // The files are another user's only when the test runs as root.
+    bool needs_root = false;
   } cases[] = {
       {.what = "a directory",
        .setup =
@@ -481,6 +483,20 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
        .left = {{"vystup.txt", old}},
        .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
        .unprivileged = true},
+      {.what = "another user's result in a sticky folder",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old, 0666);
+             ::chmod(dir.path().c_str(), 01777);
+           },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Operation not permitted (another user's file in a "
+              "sticky folder, which only its owner may replace)\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true,
+       .needs_root = true},
       {.what = "a folder that takes no new file, no result yet",
        .setup = closed_folder,
        .status = 5,
@@ -535,6 +551,9 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
        .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
   };
   for (const auto& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) {
+      continue;
+    }
     TempDir dir;
     ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
     testing_support::write_file(dir.file("w.txt"), wraps);
