@@ -21,6 +21,10 @@ constexpr std::size_t RESERVE_BYTES = 32 * 1024;
 // The reserve, or null once let go. Only the handler of failed allocations
 // and release_memory_reserve touch it, on the run's own thread.
 void* reserve = nullptr;
+// Allocated after it and kept for the whole run, so that the reserve, once
+// freed, stays among malloc's free chunks instead of going back to the
+// system.
+void* behind_reserve = nullptr;
 
 // Operator new's handler: the first failure lets the reserve go and throws,
 // and every later one throws as if there were no handler.
@@ -33,10 +37,8 @@ void reserve_exhausted() {
 
 void hold_memory_reserve(std::string_view program) {
   reserve = std::malloc(RESERVE_BYTES);
-  // Allocated after it and never freed, so that the reserve, once freed,
-  // stays among malloc's free chunks instead of going back to the system.
-  void* const behind = std::malloc(16);
-  if (reserve == nullptr || behind == nullptr) {
+  behind_reserve = std::malloc(16);
+  if (reserve == nullptr || behind_reserve == nullptr) {
     // Nothing may be allocated here: the texts are put together in place.
     constexpr std::string_view MESSAGE = "Runtime error 203 at 0007:0001.\r\n";
     [[maybe_unused]] const ssize_t shown = ::write(STDOUT_FILENO, MESSAGE.data(), MESSAGE.size());

@@ -24,9 +24,8 @@ inline constexpr std::chrono::milliseconds STORE_WAIT_TOLD{1000};
 // `later` is refused as the store is (StoreSink). The warnings, with the
 // rule's `odd_target` consequence of a target neither 0 nor 1, and its
 // `odd_targets` consequence of more than one (tell_target_not_0_or_1), go to
-// the diagnostics (warning_lines), and are
-// returned. The labels, the first KEPT_LABEL bytes of each, go into
-// `labels` when it is given.
+// the diagnostics (warning_lines), and are returned. The labels, the first
+// KEPT_LABEL bytes of each, go into `labels` when it is given.
 std::vector<trainset::TextWarning> convert_for_training(
     const system::Console& console, std::string_view program, const trainset::FileNames& names,
     trainset::TrainingSet& set, trainset::LimitPolicy policy, trainset::PatternStore& store,
