@@ -1185,6 +1185,37 @@ TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
   }
 }
 
+// A store shortened while the check before training reads it is told as
+// shortened during the check: a set that no weights separate, whose check
+// takes a while, and which is refused without training.
+TEST(FailurePaths, AStoreShortenedDuringTheCheckIsToldSo) {
+  std::mt19937 random(120);
+  TempDir dir;
+  testing_support::write_file(dir.file("h.txt"),
+                              testing_support::training_text(testing_support::random_patterns(
+                                  random, 120, 255, 32767, testing_support::Targets::random)));
+  RunResult result;
+  std::thread run([&] {
+    RunOptions options;
+    options.input = "h\n";
+    options.timeout = std::chrono::seconds(20);
+    result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+  });
+  const std::string store = std::filesystem::canonical(dir.path()).string() + "/h1.dat";
+  for (int i = 0; i < 4000 && !mapped_by_a_process(store); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(mapped_by_a_process(store));
+  EXPECT_EQ(::truncate(store.c_str(), 30000), 0);
+  run.join();
+  EXPECT_EQ(result.status, 100) << result.err;
+  EXPECT_EQ(result.out, DELTA_PROMPT + "Runtime error 100 at 0003:0006.\r\n");
+  EXPECT_TRUE(
+      result.err.ends_with("delta_trainer: h1.dat: shortened to 30000 bytes while the "
+                           "check read it; it held 61710 bytes when the check began\n"))
+      << result.err;
+}
+
 // What descriptor `fd` of process `pid` leads to, and its position, from
 // /proc; an empty name when it is not open.
 struct OpenFile {
