@@ -75,28 +75,40 @@ class SignalsWait {
   sigset_t previous_{};
 };
 
-// The new file of a replacement: removed, unless renamed over the old one
-// before it goes.
+// The new file of a replacement. Made unnamed where the file system allows
+// (O_TMPFILE), and given a name only once it is written and flushed, just
+// before the rename: a run killed before then (kill -9) leaves nothing
+// behind. A named file is removed unless renamed over the old one before
+// it goes.
 class NewFile {
  public:
-  // Creates a file of a name that nothing has beside `target`, hidden, or
-  // throws as creating `shown` at `create` would.
-  NewFile(const std::string& target, const std::string& shown, Location create) {
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const auto slash = target.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target : target.substr(slash + 1);
+  enum class Kind { unnamed_if_possible, named };
+
+  // Creates the file beside `target`, or throws as creating `shown` at
+  // `create` would.
+  NewFile(const std::string& target, const std::string& shown, Location create, Kind kind)
+      : target_(target), random_(std::random_device()()) {
+    if (kind == Kind::unnamed_if_possible) {
+      fd_ = ::open(folder_of(target).c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+      if (fd_ >= 0) {
+        return;
+      }
+      // How a file system without unnamed files says so.
+      if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        raise_system_error(errno, FileOperation::create, shown, create);
+      }
+    }
     for (int attempt = 0; attempt < 100; ++attempt) {
-      path_ = beside(target, "." + base + "." + std::to_string(::getpid()) + "." +
-                                 std::to_string(random() % 1000000));
+      path_ = fresh_name();
       fd_ = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
       if (fd_ >= 0 || errno != EEXIST) {
         break;
       }
     }
     if (fd_ < 0) {
+      const int error = errno;
       path_.clear();
-      raise_system_error(errno, FileOperation::create, shown, create);
+      raise_system_error(error, FileOperation::create, shown, create);
     }
   }
   NewFile(const NewFile&) = delete;
@@ -112,6 +124,23 @@ class NewFile {
 
   int descriptor() const { return fd_; }
   const std::string& path() const { return path_; }
+
+  // Gives an unnamed file a hidden name of its own beside the target, which
+  // the rename then takes away; false when the system cannot (without /proc
+  // and the privilege to link a descriptor).
+  bool give_name() {
+    for (int attempt = 0; attempt < 100 && path_.empty(); ++attempt) {
+      const std::string name = fresh_name();
+      const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+      if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0 ||
+          (errno != EEXIST && ::linkat(fd_, "", AT_FDCWD, name.c_str(), AT_EMPTY_PATH) == 0)) {
+        path_ = name;
+      } else if (errno != EEXIST) {
+        return false;
+      }
+    }
+    return !path_.empty();
+  }
   // Closes the descriptor; the error number, or 0.
   int close() {
     const int result = ::close(fd_);
@@ -122,9 +151,45 @@ class NewFile {
   void renamed() { path_.clear(); }
 
  private:
-  std::string path_;
+  // A hidden name beside the target that nothing has, most likely.
+  std::string fresh_name() {
+    const auto slash = target_.find_last_of('/');
+    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
+    return beside(target_, "." + base + "." + std::to_string(::getpid()) + "." +
+                               std::to_string(random_() % 1000000));
+  }
+
+  std::string target_;
+  std::mt19937 random_;
+  std::string path_;  // empty while unnamed, and once renamed
   int fd_ = -1;
 };
+
+// Writes `text` into `file`, gives it the mode and owner of the file at
+// `target`, when there is one, and flushes it to the disk; failures are
+// told as writes of `shown` at `write`.
+void fill(const NewFile& file, std::string_view text, const std::string& target,
+          const std::string& shown, Location write) {
+  write_all(file.descriptor(), text, shown, write);
+  // The mode may have changed since the run began: the one it has now.
+  struct stat old {};
+  if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
+    ::fchmod(file.descriptor(), old.st_mode & 07777);
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
+      // Only root may give the file away; anyone else keeps it as created.
+      [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), old.st_uid, old.st_gid);
+    }
+  }
+  int result;
+  do {
+    result = ::fsync(file.descriptor());
+  } while (result != 0 && errno == EINTR);
+  // A file system without fsync (a pipe-like special one) keeps it in order
+  // anyway.
+  if (result != 0 && errno != EINVAL && errno != EROFS) {
+    raise_system_error(errno, FileOperation::write, shown, write);
+  }
+}
 
 // An exclusive lock of the folder `folder`, while the object lives; none
 // when the folder cannot be opened for reading (a folder of mode -wx), where
@@ -210,32 +275,26 @@ void ReplacedFile::write_whole(std::string_view text, Location write, Location c
   }
   const FolderLock lock(folder_of(target_));
   const SignalsWait signals;
-  NewFile file(target_, name_, create_);
-  write_all(file.descriptor(), text, name_, write);
-  // The mode may have changed since the run began: the one it has now.
-  if (::stat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode)) {
-    ::fchmod(file.descriptor(), old.st_mode & 07777);
-    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) {
-      // Only root may give the file away; anyone else keeps it as created.
-      [[maybe_unused]] const int ignored = ::fchown(file.descriptor(), old.st_uid, old.st_gid);
+  // False, with nothing done, when an unnamed file cannot be given a name.
+  const auto replace = [&](NewFile::Kind kind) {
+    NewFile file(target_, name_, create_, kind);
+    fill(file, text, target_, name_, write);
+    if (!file.give_name()) {
+      return false;
     }
+    if (const int error = file.close(); error != 0) {
+      raise_system_error(error, FileOperation::close, name_, close);
+    }
+    if (::rename(file.path().c_str(), target_.c_str()) != 0) {
+      raise_system_error(errno, FileOperation::create, name_, create_);
+    }
+    file.renamed();
+    return true;
+  };
+  if (!replace(NewFile::Kind::unnamed_if_possible)) {
+    // Written anew into a named file.
+    replace(NewFile::Kind::named);
   }
-  int result;
-  do {
-    result = ::fsync(file.descriptor());
-  } while (result != 0 && errno == EINTR);
-  // A file system without fsync (a pipe-like special one) keeps it in order
-  // anyway.
-  if (result != 0 && errno != EINVAL && errno != EROFS) {
-    raise_system_error(errno, FileOperation::write, name_, write);
-  }
-  if (const int error = file.close(); error != 0) {
-    raise_system_error(error, FileOperation::close, name_, close);
-  }
-  if (::rename(file.path().c_str(), target_.c_str()) != 0) {
-    raise_system_error(errno, FileOperation::create, name_, create_);
-  }
-  file.renamed();
 }
 
 }  // namespace trainers::system
