@@ -167,7 +167,11 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
   const auto warn = [&shown_run](const training::Departure& departure) {
     shown_run.warn(departure);
   };
-  const auto tell_proof = [&](const TrainingRecord& record) {
+  // A refusal is explained as the trainers do: a conflict by its proof.
+  const auto tell_refusal = [&](const TrainingRecord& record) {
+    if (record.ending == Ending::unreachable_target) {
+      shown_run.explain_unreachable(record.unreachable, plot_set.set.target(record.unreachable));
+    }
     if (record.ending == Ending::not_separable) {
       shown_run.tell_proof(record.conflict, plot_set.set.targets, record.multipliers);
     }
@@ -193,7 +197,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         },
         stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     if (record.ending == Ending::stopped) {
       trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
                           record.stop == Stop::max_epochs ? " as --max-epochs asked"
@@ -209,7 +213,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     }
     record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     const PictureChoices choices{
         options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
                      : std::nullopt};

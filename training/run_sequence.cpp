@@ -13,9 +13,23 @@ void RunConsole::checking() {
   progress_.show_status(CHECKING_STATUS);
 }
 
+namespace {
+
+// What is kept of pattern k's label, empty when none is.
+std::string_view label_of(const std::vector<std::string>& labels, int k) {
+  const auto i = static_cast<std::size_t>(k - 1);
+  return i < labels.size() ? std::string_view(labels[i]) : std::string_view();
+}
+
+}  // namespace
+
 std::string_view RunConsole::label(const Departure& departure) const {
-  const auto k = static_cast<std::size_t>(departure.pattern - 1);
-  return k < labels_.size() ? std::string_view(labels_[k]) : std::string_view();
+  return label_of(labels_, departure.pattern);
+}
+
+void RunConsole::explain_unreachable(int k, trainset::PatternValue target) {
+  system::write_diagnostics(
+      console_, unreachable_target_explanation(program_, k, target, label_of(labels_, k)));
 }
 
 void RunConsole::warn(const Departure& departure) {
