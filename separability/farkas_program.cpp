@@ -23,9 +23,9 @@ constexpr int WARM_START_ROWS = 100;
 // shifted scales still holds a value.
 constexpr int SHIFTED_RANGE = 80;
 
-// How many vectors of scales answer_from_shifted keeps. On a chain of 80
-// inputs among 100 random patterns, 47 of 94 decisions reached the exact
-// simplex with one vector (14 s), 23 with three, 11 with 16 (5.7 s).
+// How many vectors of scales answer_from_shifted keeps: the more of them,
+// the fewer decisions are left to the exact simplex, at one floating solve
+// a try (docs/design.md).
 constexpr std::size_t SCALES_KEPT = 16;
 
 // The bits of a weight's magnitude: 0 for 0.
@@ -198,16 +198,13 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // still proves nothing, or it found none (a solve that cycles, cut off),
   // the program is one the floating solver gets wrong (weights that grow by
   // large ratios): the exact simplex decides it, which on such programs
-  // takes a fraction of GLPK's rational simplex's time (a chain of 50 inputs
-  // among 60 random patterns: 65 subsets in 3 s, where the rational simplex
-  // took 47 s; two subsets of a chain of 80 inputs, 44 s against well under
-  // one).
+  // takes a fraction of GLPK's rational simplex's time (docs/design.md).
   //
   // Where the weights grow by such ratios that no floating solve of the
-  // program in its own scales finds the right basis (a chain of 80 inputs:
-  // 94 of 100 decisions), the program is solved in the scales of the last
-  // exact weights (answer_from_shifted); once a decision has needed that,
-  // the next ones try it first.
+  // program in its own scales finds the right basis (chains of more than
+  // 68 links: nearly every decision), the program is solved in the scales of
+  // earlier exact weights (answer_from_shifted); once a decision has needed
+  // that, the next ones try it first.
   shifted_optimum_ = false;
   if (hard_ && answer_from_shifted(answer, work)) {
     ++work.shifted_answers;
@@ -238,9 +235,8 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
     return answer;
   }
   // A floating basis that proves nothing on patterns in near pairs may be
-  // right with tighter tolerances from the standard basis: a near-pair set
-  // of 255 x 128 (64 pairs) whose one such decision took the exact simplex
-  // 660 pivots and 24 s.
+  // right with tighter tolerances from the standard basis, far sooner than
+  // the exact simplex decides (docs/design.md).
   ++work.float_solves;
   {
     const Stopwatch watch(work.float_seconds);
@@ -262,14 +258,12 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   }
   // Where no weights are wanted the exact simplex starts from a floating
   // basis: the shifted program's optimum, nearer the exact one on the
-  // programs that reach it (a chain of 80 inputs: 39 s of exact simplex
-  // without it, 8.7 s with it), or else the unscaled program's where it is
-  // large enough for the factorisation (m pivots) to pay: a program of near
-  // pairs in 129 rows took some 800 pivots from the artificial basis and 129
-  // from the floating one, while on a chain among random patterns (51 rows)
-  // the floating start made the check slower (3.6 s against 3.1 s). Where
-  // the floating solver found no optimum (a solve cut off), its basis is no
-  // start at all.
+  // programs that reach it, or else the unscaled program's where it is large
+  // enough for the factorisation (m pivots) to pay: on programs of near pairs
+  // it saves most of the pivots from the artificial basis, while on the
+  // smaller programs of chains among random patterns it made the check
+  // slower (docs/design.md). Where the floating solver found no optimum (a
+  // solve cut off), its basis is no start at all.
   Start start = Start::none;
   if (weights == Weights::not_needed) {
     if (shifted_optimum_) {
@@ -346,9 +340,7 @@ bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
     return false;
   }
   // The basis, right or not, is the exact simplex's start where this
-  // solve proves nothing: on a chain of 80 inputs among 100 random patterns
-  // (94 decisions), it made the exact simplex's 47 decisions take 9.9 s,
-  // where from the artificial basis they took 38 s.
+  // solve proves nothing (docs/design.md).
   shifted_basis_.rows.clear();
   shifted_basis_.patterns.clear();
   std::vector<int> tight_shifts;
