@@ -477,8 +477,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .err = "perceptron_trainer: w.txt:1:1: warning: every label is a whole number, so "
                     "the first number of each line is read as its label, not as a value, and "
                     "every pattern has 2 values (a line begins with its label)\n"
-                    "perceptron_trainer: proof: 1 (3) = 0 (1): both sides add up to the same "
-                    "inputs and bias, so no weights can part the targets\n"}},
+                    "perceptron_trainer: proof: pattern 3 \"1\" = pattern 1 \"0\" (target 1 on the "
+                    "left, 0 on the right): both sides add up to the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a proof with multipliers, its label escaped",
@@ -491,8 +492,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                       {"vystup.txt",
                        "Vzory 1, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
                        "neskoncilo.\r\n\r\n"}},
-             .err = "perceptron_trainer: proof: 4*D (4) = A (1) + 3*C\\xe9 (3): both sides add "
-                    "up to the same inputs and bias, so no weights can part the targets\n"}},
+             .err = "perceptron_trainer: proof: 4 times pattern 4 \"D\" = pattern 1 \"A\" + 3 "
+                    "times pattern 3 \"C\\xe9\" (target 1 on the left, 0 on the right): both sides "
+                    "add up to the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a target of 2: never corrected",
@@ -529,8 +532,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .left = {{"w1.dat", AND_STORE}},
              .err = "delta_trainer: w.txt:4:6: warning: the text ends inside pattern 4; its "
                     "missing values (1 of 3) read as 0\n"
-                    "delta_trainer: proof: b (2) + c (3) = a (1) + d (4): both sides add up to "
-                    "the same inputs and bias, so no weights can part the targets\n"}},
+                    "delta_trainer: proof: pattern 2 \"b\" + pattern 3 \"c\" = pattern 1 \"a\" + "
+                    "pattern 4 \"d\" (target 1 on the left, 0 on the right): both sides add up to "
+                    "the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "an LF-only first pattern line after an empty line, numeric labels",

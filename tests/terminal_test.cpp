@@ -312,6 +312,25 @@ TEST(Terminal, TheWholeTypedLineIsRead) {
   }
 }
 
+// At a terminal perceptron_trainer, which writes its refusal into
+// vystup.txt, tells it in English above the proof; delta_trainer shows its
+// refusal itself and adds nothing.
+TEST(Terminal, ARefusalInAFileIsToldInEnglish) {
+  const std::string xor_text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n";
+  const std::string english =
+      "perceptron_trainer: vystup.txt says: no weight vector separates patterns 1, 2, 3 and 4, so "
+      "training would never end\r\nperceptron_trainer: proof: pattern 2 \"B\"";
+  for (const std::string program : {PERCEPTRON_TRAINER, DELTA_TRAINER}) {
+    TempDir dir;
+    testing_support::write_file(dir.file("xor.txt"), xor_text);
+    TerminalRun run(program, dir, 200, "xterm", std::nullopt, {"xor"});
+    EXPECT_EQ(run.finish(), 1) << program;
+    const bool told = run.shown().find(english) != std::string::npos;
+    EXPECT_EQ(told, program == PERCEPTRON_TRAINER) << program << "\n" << run.shown();
+    EXPECT_NE(run.shown().find("proof: pattern 2"), std::string::npos) << run.shown();
+  }
+}
+
 // The prompt's line is ended before anything else is shown, by the echo of
 // Enter or else by the program: after Ctrl-D, and before Ctrl-C ends the
 // run, so that the report and the shell's prompt start on lines of their

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,6 +13,7 @@
 
 #include "system/console.h"
 #include "system/runtime_error.h"
+#include "system/shown_text.h"
 #include "system/signals.h"
 #include "training/check_before_training.h"
 #include "training/conflict_certificate.h"
@@ -165,6 +168,13 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   progress.erase();
   if (end.refused()) {
     Rule::report_refusal(console, refusal_line(end, set));
+    // A refusal that went into a file is told in English at a terminal,
+    // where the proof below would otherwise be all there is to see.
+    if (const std::optional<LaterOutput> file = Rule::later_output();
+        file && !end.conflict.empty() && ::isatty(console.diagnostics) == 1) {
+      write_diagnostics(console, std::string(Rule::PROGRAM) + ": " + shown_text(file->name) +
+                                     " says: " + inseparable_words(end.conflict) + "\n");
+    }
     if (!end.conflict.empty() && !end.multipliers.empty()) {
       write_diagnostics(
           console, proof_line(Rule::PROGRAM, end.conflict, set.targets, end.multipliers, labels));
