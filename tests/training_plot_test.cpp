@@ -720,6 +720,13 @@ TEST(TrainingPlot, WritesThePictureWhereAsked) {
   EXPECT_FALSE(testing_support::file_exists(dir.file("sets/and.svg")));
   EXPECT_EQ(run_plot(dir, {"--output=sets/p.svg", "sets/and.txt"}).status, 0);
   EXPECT_EQ(read_file(dir.file("sets/p.svg")), read_file(dir.file("and.svg")));
+  // "-" is standard output; a file of that name is "./-".
+  const RunResult piped = run_plot(dir, {"--output", "-", "sets/and.txt"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, read_file(dir.file("and.svg")));
+  EXPECT_FALSE(testing_support::file_exists(dir.file("-")));
+  EXPECT_EQ(run_plot(dir, {"--output", "./-", "sets/and.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("-")), read_file(dir.file("and.svg")));
 
   struct Row {
     const char* output;
