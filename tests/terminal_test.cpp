@@ -529,6 +529,33 @@ TEST(Terminal, CtrlZErasesTheStatusLineAndTheForegroundGetsItBack) {
   EXPECT_EQ(run.finish(), 255);
 }
 
+// The time elapsed on the status line leaves out the time the run spent
+// stopped by Ctrl-Z: after 3 seconds stopped, it is at least 2 seconds
+// behind the clock on the wall.
+TEST(Terminal, TheElapsedTimeLeavesOutTimeStopped) {
+  TempDir dir;
+  testing_support::write_file(dir.file("long.txt"), LONG_TEXT);
+  const Clock::time_point started = Clock::now();
+  TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+  start_long_run(run);
+  ASSERT_TRUE(run.suspend());
+  run.drain(std::chrono::milliseconds(3000));
+  const int before_fg = drawings(run.shown());
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) { return drawings(shown) > before_fg; }))
+      << run.shown();
+  const auto wall = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
+  const std::string shown = run.shown();
+  const std::string last = shown.substr(shown.rfind(CLEAR + "delta_trainer: epoch "));
+  std::smatch elapsed;
+  ASSERT_TRUE(std::regex_search(last, elapsed, std::regex("([0-9]+):([0-9]{2}) elapsed"))) << last;
+  const long long seconds = std::stoll(elapsed[1]) * 60 + std::stoll(elapsed[2]);
+  EXPECT_GE(seconds, 1) << last;
+  EXPECT_LE(seconds, wall.count() - 2) << last << " after " << wall.count() << " s";
+  run.type("\x03");
+  EXPECT_EQ(run.finish(), 255);
+}
+
 // The status line never takes the line of a prompt that no echoed Enter has
 // ended (the name piped in, or typed and ended by Ctrl-D): it starts on the
 // line below, so that the prompt stays on the screen. After an Enter it
