@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plot {
+namespace trainers::plot {
 
 std::vector<double> nice_ticks(Range range, int most, double min_step) {
   const double span = range.hi - range.lo;
@@ -168,4 +168,4 @@ bool segment_crosses(Point p, Point q, const Box& box) {
   return true;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

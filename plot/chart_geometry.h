@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace plot {
+namespace trainers::plot {
 
 // A closed interval of data values, lo < hi.
 struct Range {
@@ -69,4 +69,4 @@ struct Box {
 // True when the segment from p to q passes through the box.
 bool segment_crosses(Point p, Point q, const Box& box);
 
-}  // namespace plot
+}  // namespace trainers::plot

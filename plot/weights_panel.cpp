@@ -11,7 +11,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The epochs from 0 (before training) and the range of every weight, with
@@ -164,4 +164,4 @@ Legend draw_weights_panel(SvgFragment& svg, const Frame& frame, const PlotSet& p
   return weights_legend(styles, distinct, counted, last);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace trainers {
+
 namespace {
 
 using plot::Box;
@@ -125,3 +127,5 @@ TEST(SegmentCrosses, OnlySegmentsThatEnterTheBox) {
 }
 
 }  // namespace
+
+}  // namespace trainers

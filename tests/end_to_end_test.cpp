@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -683,3 +685,5 @@ TEST(BothTrainers, CommandLine) {
 }
 
 }  // namespace
+
+}  // namespace trainers

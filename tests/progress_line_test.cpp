@@ -9,6 +9,8 @@
 
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -21,7 +23,7 @@ constexpr milliseconds QUIET{50};
 TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
   PseudoTerminal tty;
   {
-    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+    training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                 milliseconds(0));
     ASSERT_TRUE(line.enabled());
     line.after_epoch(5, 2);
@@ -34,7 +36,7 @@ TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
     EXPECT_EQ(tty.read_for(QUIET), "");
   }
   {
-    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
+    training::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
                                 milliseconds(0));
     line.after_epoch(7, 0);
   }
@@ -48,7 +50,7 @@ TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
 
 TEST(ProgressLine, WaitsForTheDelay) {
   PseudoTerminal tty;
-  trainset::ProgressLine line(tty.terminal(), "xterm", "p", "corrections", milliseconds(60000));
+  training::ProgressLine line(tty.terminal(), "xterm", "p", "corrections", milliseconds(60000));
   for (int epoch = 1; epoch <= 100000; ++epoch) {
     line.after_epoch(epoch, 1);
   }
@@ -60,7 +62,7 @@ TEST(ProgressLine, IsSilentOnAPipe) {
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
   {
-    trainset::ProgressLine line(fds[1], "xterm", "p", "errors", milliseconds(0));
+    training::ProgressLine line(fds[1], "xterm", "p", "errors", milliseconds(0));
     EXPECT_FALSE(line.enabled());
     EXPECT_FALSE(line.watch<double>());
     for (int epoch = 1; epoch <= 1000; ++epoch) {
@@ -90,7 +92,7 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
   for (const auto& c : cases) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
-    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+    training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                 milliseconds(0));
     line.after_epoch(3000000000, 2);
     const std::string drawn = std::string("\r\x1b[K") + c.line;
@@ -117,7 +119,7 @@ TEST(ProgressLine, KeepsANoteForTheRestOfTheRun) {
   for (const auto& c : cases) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
-    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
+    training::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
                                 milliseconds(0));
     line.add_note("16-bit sums wrapped since epoch 3");
     line.after_epoch(7, 2);
@@ -141,7 +143,7 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
     {
-      trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+      training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                   milliseconds(0));
       line.show_status("checking the set");
       line.show_status("checking the set");  // within REFRESH: not drawn again
@@ -172,20 +174,20 @@ TEST(ProgressLine, FittingDropsWholeFields) {
       {.columns = 0, .fitted = ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::fit_to_width(
+    EXPECT_EQ(training::fit_to_width(
                   {"delta_trainer: epoch 810491, 3 errors, 0:12", "epoch 810491, 3 errors, 0:12"},
                   c.columns),
               c.fitted)
         << c.columns << " columns";
   }
-  EXPECT_EQ(trainset::fit_to_width({}, 80), "");
+  EXPECT_EQ(training::fit_to_width({}, 80), "");
 }
 
 TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {
   for (const char* term : {"", "dumb"}) {
     PseudoTerminal tty;
     {
-      trainset::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
+      training::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
       EXPECT_FALSE(line.enabled()) << "TERM=" << term;
       line.after_epoch(1, 1);
       line.show_status("checking the set");
@@ -202,8 +204,10 @@ TEST(ProgressLine, ElapsedTime) {
                {.seconds = 61, .text = "1:01"},      {.seconds = 3599, .text = "59:59"},
                {.seconds = 3600, .text = "1:00:00"}, {.seconds = 360061, .text = "100:01:01"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::elapsed_text(std::chrono::seconds(c.seconds)), c.text);
+    EXPECT_EQ(training::elapsed_text(std::chrono::seconds(c.seconds)), c.text);
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

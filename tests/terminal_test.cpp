@@ -23,6 +23,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -610,3 +612,5 @@ TEST(Terminal, NoStatusLineOnATerminalThatCannotMoveItsCursor) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -22,6 +22,8 @@
 #include "tests/test_sets.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using plot::PictureChoices;
@@ -376,3 +378,5 @@ TEST(WeightsPanel, NamesOnlyWhatFitsBesideIt) {
   }
   EXPECT_EQ(named, std::vector<std::string>{"w41"});
 }
+
+}  // namespace trainers
