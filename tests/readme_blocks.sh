@@ -11,11 +11,13 @@
 set -euo pipefail
 readme=$1 source_dir=$2 build_dir=$3 workdir=$4 cmake=$5
 
-# The sections whose shell blocks are run, in the README's order.
+# The sections whose shell blocks are run, by their headings' text, in the
+# README's order; a section's own subsections are part of it.
 sections=(
-  "## Your own data"
-  "## A picture of a run: training_plot"
-  "### From a script"
+  "Your own data"
+  "Using the weights"
+  "A picture of a run: training_plot"
+  "From a script"
 )
 
 if ! command -v rsvg-convert >/dev/null 2>&1; then
@@ -43,7 +45,7 @@ blocks() { # SECTION LANG DIR
              next }
     fenced { if (taken) print > file; next }
     /^#+ / { level = index($0, " ") - 1
-             if ($0 == section) { inside = 1; depth = level; next }
+             if (substr($0, level + 2) == section) { inside = 1; depth = level; next }
              if (inside && level <= depth) inside = 0 }
     END { print count + 0 }
   ' "$readme"
@@ -51,8 +53,8 @@ blocks() { # SECTION LANG DIR
 
 # Quick start: the example's run, as the example workflow runs it, shows
 # what the README's first plain block says (carriage returns left out).
-if [ "$(blocks "## Quick start" - "$workdir/quick")" = 0 ]; then
-  echo "README: no output block under \"## Quick start\"" >&2
+if [ "$(blocks "Quick start" - "$workdir/quick")" = 0 ]; then
+  echo "README: no output block under \"Quick start\"" >&2
   exit 1
 fi
 expected=$(cat "$workdir/quick/1")
