@@ -325,8 +325,16 @@ TEST(ConvertTrainingText, LimitExplanationsNameTheLimitAndTheLineEnds) {
                       "blank, so \"Iris\" is the label and \"setosa\" was read as a value; a "
                       "label is one word, such as \"Iris_setosa\")",
        .policy = LimitPolicy::lenient},
+      {.text = "A 1 2 1\r\nIris setosa 5 3 1\r\n",
+       .code = 106,
+       .explanation = ":2:6: \"setosa\" is not a whole number (a label ends at its first "
+                      "blank, so \"Iris\" is the label and \"setosa\" was read as a value; a "
+                      "label is one word of at most 5 characters)"},
       // A word that begins with no letter, or stands after a value, is no
-      // label's or column's name.
+      // label's or column's name; a later line of words is no header.
+      {.text = "A 1 2 1\r\nname x1 x2 t\r\n",
+       .code = 106,
+       .explanation = ":2:6: \"x1\" is not a whole number"},
       {.text = "A x\r\nB 0\r\n", .code = 106, .explanation = ":1:3: \"x\" is not a whole number"},
       {.text = "A 0 x 0\r\n", .code = 106, .explanation = ":1:5: \"x\" is not a whole number"},
       {.text = "A #1 0\r\n", .code = 106, .explanation = ":1:3: \"#1\" is not a whole number"},

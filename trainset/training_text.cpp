@@ -157,11 +157,12 @@ std::string first_label_empty_words(int n) {
          std::to_string(n) + " values, the first word after the blank included";
 }
 
-// What a word after the first label that begins with a letter most likely
+// What a word right after a label that begins with a letter most likely
 // is: with whole numbers after it on the line, the second word of a label
-// that holds a blank (Iris setosa 5 3 1); with other words but no number,
-// a column's name in a header row (name x1 x2 t).
-std::string first_word_hint(TextScanner& text, const std::string& label, LimitPolicy policy) {
+// that holds a blank (Iris setosa 5 3 1); on the first line, with other
+// words but no number, a column's name in a header row (name x1 x2 t).
+std::string first_word_hint(TextScanner& text, const std::string& label, LimitPolicy policy,
+                            bool first_line) {
   const std::string word = text.refused_run();
   if (word.empty() || std::isalpha(static_cast<unsigned char>(word[0])) == 0) {
     return "";
@@ -181,7 +182,7 @@ std::string first_word_hint(TextScanner& text, const std::string& label, LimitPo
                 : ", such as " + system::quoted_text(label + "_" + word)) +
            ")";
   }
-  if (rest.others == 0) {
+  if (!first_line || rest.others == 0) {
     return "";
   }
   return " (the first line looks like column names, a header row; a training text begins "
@@ -212,7 +213,7 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
             " (the first line begins with a blank, so its label is empty and what follows is "
             "read as values; a line begins with its label)";
       } else if (n == 0 && error.code == system::INVALID_NUMBER) {
-        error.explanation += first_word_hint(text, label, policy);
+        error.explanation += first_word_hint(text, label, policy, true);
       }
       throw;
     }
@@ -272,6 +273,8 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
   TextPosition last_end;
   // Reads value i (0-based) of the pattern being converted, telling when the
   // text has ended before it.
+  // The label of the pattern being converted, as far as it is kept.
+  std::string label;
   auto next_value = [&](int i) {
     PatternValue value;
     try {
@@ -287,6 +290,9 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
                 ? " (" + first_label_empty_words(n) + "; a line begins with its label)"
                 : label_read_as_value(pattern_line, last_end.line, i, n,
                                       text.value_position().line);
+      } else if (error.code == system::INVALID_NUMBER && i == 0 &&
+                 text.value_position().line == last_end.line) {
+        error.explanation += first_word_hint(text, label, policy, false);
       }
       throw;
     }
@@ -303,7 +309,6 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
   // The first line that holds more than n values, where it shifts the
   // patterns after it; 0 while none does.
   std::int64_t longer_line = 0;
-  std::string label;
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {
       stop_at_limit(text, text.position(), system::where::too_many_patterns,
