@@ -363,7 +363,28 @@ struct PerceptronOutcome {
   std::optional<std::int64_t> period =
       std::nullopt;                         // set when the weights repeat: the run never ends
   std::optional<Wrap> wrap = std::nullopt;  // the first wrap of its 16-bit sums
+  // A run that ended by its rule after a wrap: the patterns (1-based) that
+  // its final weights give the wrong output in whole numbers.
+  std::vector<int> wrong_in_whole_numbers = {};
 };
+
+// The patterns whose target is 0 or 1 and whose output under the weights
+// `w`, from the net input summed exactly, is not that target: none when the
+// weights separate the patterns in whole numbers too, as they do in 16-bit
+// arithmetic after a run that ended by its rule.
+template <trainset::PatternSource Patterns>
+std::vector<int> wrong_in_whole_numbers(Patterns& patterns, const trainset::TrainingSet& set,
+                                        std::span<const Weight> w) {
+  std::vector<int> wrong;
+  trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+    const trainset::PatternValue target = set.target(k);
+    const bool fires = net_input_64(set.n, x, w.data()) > 0;
+    if ((target == 1 && !fires) || (target == 0 && fires)) {
+      wrong.push_back(k);
+    }
+  });
+  return wrong;
+}
 
 // The state of the epoch loop between two epochs: the epochs and corrections
 // counted so far and the check for repeating weights. A run starts from

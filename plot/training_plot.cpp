@@ -19,6 +19,7 @@
 #include "training/check_before_training.h"
 #include "training/departure.h"
 #include "training/progress_line.h"
+#include "training/report_sentences.h"
 #include "trainset/training_text.h"
 
 namespace trainers::plot {
@@ -182,8 +183,15 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     progress.lines_written();
     progress.add_note(departure.note);
   };
-  // A refusal for a conflict is explained by its proof, as the trainers do.
-  const auto tell_proof = [&](const TrainingRecord& record) {
+  // A refusal is explained as the trainers do: a conflict by its proof.
+  const auto tell_refusal = [&](const TrainingRecord& record) {
+    if (record.ending == Ending::unreachable_target) {
+      const auto k = static_cast<std::size_t>(record.unreachable - 1);
+      system::write_diagnostics(
+          console, training::unreachable_target_explanation(
+                       PROGRAM, record.unreachable, plot_set.set.target(record.unreachable),
+                       k < plot_set.labels.size() ? plot_set.labels[k] : ""));
+    }
     if (record.ending == Ending::not_separable && !record.multipliers.empty()) {
       system::write_diagnostics(
           console, separability::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
@@ -211,7 +219,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         },
         stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     if (record.ending == Ending::stopped) {
       trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
                           record.stop == Stop::max_epochs ? " as --max-epochs asked"
@@ -227,7 +235,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     }
     record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     const PictureChoices choices{
         options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
                      : std::nullopt};

@@ -254,6 +254,20 @@ TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
       "perceptron_trainer: " + error->explanation + "\n");
   EXPECT_EQ(exit.status, 100);
 
+  // While the check before training reads it, the words say the check.
+  store.read_by(trainset::StoreReader::check);
+  const auto in_check = expect_runtime_error(100, [&] { store.check_length(); });
+  ASSERT_TRUE(in_check);
+  EXPECT_EQ(in_check->explanation,
+            name +
+                ": shortened to 7 bytes while the check read it; it held 12 bytes when the check "
+                "began");
+  const system::FaultExit check_exit = store.truncation_exit("perceptron_trainer");
+  EXPECT_EQ(check_exit.diagnostics_head + std::string(system::length_words(7, buffer)) +
+                check_exit.diagnostics_tail,
+            "perceptron_trainer: " + in_check->explanation + "\n");
+  store.read_by(trainset::StoreReader::training);
+
   // Counted reads check the length once every CHECK_RECORDS records.
   ASSERT_EQ(::truncate(name.c_str(), 12), 0);
   store.count_reads(PatternStore::CHECK_RECORDS - 1);

@@ -42,13 +42,20 @@ namespace trainers::training {
 //                                   the training text (LaterOutput)
 //   TARGET_NOT_0_OR_1               what a target neither 0 nor 1 means under it, told with
 //                                   the text's warnings; empty when it refuses such a set
+//   TARGETS_NOT_0_OR_1              the same of more than one such target
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
 //   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
 //                                   arithmetic can part from its rule takes a
 //                                   DepartureWatch as well, told as that happens
-//   report_refusal(console, line)   writes the sentence of a run it refuses
-//   report(console, outcome, w)     writes the report of a run it trained
+//   Output, prepare_output()        where its report goes, prepared right after the
+//                                   conversion: every reason it cannot be written is
+//                                   found then, before any training is done
+//   report_refusal(console, output, line)
+//                                   writes the sentence of a run it refuses
+//   report(console, output, outcome, w)
+//                                   writes the report of a run it trained
+//   after_report(outcome, labels)   optional: what standard error says after that report
 
 // How a run came to its end once its set was converted.
 template <typename Outcome>
@@ -68,13 +75,14 @@ struct RunEnd {
 // check whether weights separate the set (`checking` is called now and then
 // while it runs); and, when nothing was refused, the epoch loop from the zero
 // weights in `w`, told to `watch` (and `departed`, for a rule that takes
-// one). `w` holds the final weights.
+// one), after `checked` is called. `w` holds the final weights.
 template <typename Rule, typename Open>
 RunEnd<typename Rule::Outcome> check_and_train(trainset::TrainingSet& set, Open&& open,
                                                std::span<typename Rule::Weight> w,
                                                const std::function<void()>& checking,
                                                const EpochWatch<typename Rule::Weight>& watch = {},
-                                               const DepartureWatch& departed = {}) {
+                                               const DepartureWatch& departed = {},
+                                               const std::function<void()>& checked = {}) {
   RunEnd<typename Rule::Outcome> end;
   end.unreachable = Rule::unreachable_target(set);
   if (end.unreachable) {
@@ -85,6 +93,9 @@ RunEnd<typename Rule::Outcome> check_and_train(trainset::TrainingSet& set, Open&
   end.conflict = std::move(verdict.conflict);
   end.multipliers = std::move(verdict.multipliers);
   if (end.conflict.empty()) {
+    if (checked) {
+      checked();
+    }
     if constexpr (requires { Rule::train(patterns, set, w, watch, departed); }) {
       end.outcome = Rule::train(patterns, set, w, watch, departed);
     } else {
@@ -105,7 +116,8 @@ std::string refusal_line(const RunEnd<Outcome>& end, const trainset::TrainingSet
 // `operand` as the line typed at the prompt), convert the text into the
 // locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report; a refused
-// conflict's proof goes to the diagnostics. A departure of the rule's
+// conflict's proof goes to the diagnostics. The report's output is
+// prepared right after the conversion. A departure of the rule's
 // arithmetic is warned of on the diagnostics as it happens, and kept in the
 // status line. Returns the exit status, or throws RuntimeError.
 template <typename Rule>
@@ -116,9 +128,10 @@ int run_trainer(const system::Console& console,
   // Locked from its creation until the run ends or closes it.
   trainset::PatternStore store(Rule::LIMITS);
   std::vector<std::string> labels;
-  const std::vector<trainset::TextWarning> warnings =
-      convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
-                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
+  const std::vector<trainset::TextWarning> warnings = convert_for_training(
+      console, Rule::PROGRAM, names, set, Rule::LIMITS, store, Rule::later_output(),
+      Rule::TARGET_NOT_0_OR_1, Rule::TARGETS_NOT_0_OR_1, &labels);
+  const typename Rule::Output output = Rule::prepare_output();
   bool opened = false;
   ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
                         std::string(Rule::MISTAKES));
@@ -139,6 +152,7 @@ int run_trainer(const system::Console& console,
       set,
       [&]() -> trainset::PatternStore& {
         store.open_store(names.store_name);
+        store.read_by(trainset::StoreReader::check);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
         opened = true;
         return store;
@@ -158,6 +172,10 @@ int run_trainer(const system::Console& console,
             console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
         progress.lines_written();
         progress.add_note(departure.note);
+      },
+      [&] {
+        store.read_by(trainset::StoreReader::training);
+        truncated.emplace(store.truncation_exit(Rule::PROGRAM));
       });
   if (opened) {
     store.check_length();
@@ -168,7 +186,14 @@ int run_trainer(const system::Console& console,
   }
   progress.erase();
   if (end.refused()) {
-    Rule::report_refusal(console, refusal_line(end, set));
+    Rule::report_refusal(console, output, refusal_line(end, set));
+    if (end.unreachable) {
+      const auto k = static_cast<std::size_t>(*end.unreachable - 1);
+      system::write_diagnostics(console,
+                                unreachable_target_explanation(Rule::PROGRAM, *end.unreachable,
+                                                               set.target(*end.unreachable),
+                                                               k < labels.size() ? labels[k] : ""));
+    }
     // A refusal that went into a file is told in English at a terminal,
     // where the proof below would otherwise be all there is to see.
     if (const std::optional<trainset::LaterOutput> file = Rule::later_output();
@@ -183,7 +208,10 @@ int run_trainer(const system::Console& console,
                                                          end.multipliers, labels));
     }
   } else {
-    Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
+    Rule::report(console, output, end.outcome, std::span<const typename Rule::Weight>(w));
+    if constexpr (requires { Rule::after_report(end.outcome, labels); }) {
+      system::write_diagnostics(console, Rule::after_report(end.outcome, labels));
+    }
   }
   return end.never_ends() ? system::EXIT_NEVER_ENDS : system::EXIT_COMPLETED;
 }
