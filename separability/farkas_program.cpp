@@ -306,6 +306,12 @@ void FarkasProgram::note_scales(const Answer& answer) {
 }
 
 bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
+  if (scales_.empty()) {
+    return false;
+  }
+  // Neither GLPK's factors of the program in its own scales nor the shifted
+  // program is held while the other is solved or its answer made exact.
+  release_factors();
   bool any_optimum = false;
   for (std::size_t t = 0; t < scales_.size(); ++t) {
     row_exponent_ = scales_[t];
@@ -322,9 +328,6 @@ bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
 
 bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
   const int n = patterns_.n;
-  // Neither GLPK's factors of the program in its own scales nor the shifted
-  // program is held while the other is solved or its answer made exact.
-  release_factors();
   std::vector<int> shifts(static_cast<std::size_t>(columns()) + 1, 0);
   glp_prob* const lp = fill_program(&shifts);
   ++work.float_solves;
