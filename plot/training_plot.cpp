@@ -172,7 +172,9 @@ int run_training_plot(std::span<const std::string_view> arguments,
   trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
   // While the check before training runs long, the status line says so.
-  const auto checking = [&progress] { progress.show_status(trainset::CHECKING_STATUS); };
+  const auto checking = [&progress] {
+    progress.show_status(trainset::CHECKING_STATUS, trainset::CHECKING_BRIEF);
+  };
   // The first wrap is warned of on standard error as it happens, and the
   // status line keeps it.
   const auto warn = [&](const trainset::Departure& departure) {

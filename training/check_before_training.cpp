@@ -4,7 +4,8 @@ namespace trainset {
 
 SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
                                           ProgressLine& progress) {
-  return check_before_training(store, set, [&progress] { progress.show_status(CHECKING_STATUS); });
+  return check_before_training(
+      store, set, [&progress] { progress.show_status(CHECKING_STATUS, CHECKING_BRIEF); });
 }
 
 }  // namespace trainset

@@ -139,7 +139,7 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
         opened = true;
         return store;
       },
-      std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
+      std::span(w), [&progress] { progress.show_status(CHECKING_STATUS, CHECKING_BRIEF); },
       [&](std::int64_t epochs, std::int64_t mistakes,
           std::span<const typename Rule::Weight> weights) {
         store.count_reads(records);
