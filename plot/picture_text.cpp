@@ -25,6 +25,34 @@ std::string pattern_name(const PlotSet& plot_set, int k) {
   return join({label, " (", std::to_string(k), ")"});
 }
 
+// Ranges of epochs in words: "epoch 3", "epochs 1–13, 15 and 20–22",
+// the first four of many with the rest counted ("and 9 more epochs").
+std::string epoch_ranges_text(std::span<const EpochRange> ranges) {
+  constexpr std::size_t MOST = 4;
+  const auto range_text = [](const EpochRange& range) {
+    return range.first == range.last
+               ? std::to_string(range.first)
+               : join({std::to_string(range.first), "\u2013", std::to_string(range.last)});
+  };
+  const bool one = ranges.size() == 1 && ranges[0].first == ranges[0].last;
+  std::string text = one ? "epoch " : "epochs ";
+  const std::size_t named = ranges.size() > MOST ? MOST : ranges.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) {
+      text += i + 1 == ranges.size() ? " and " : ", ";
+    }
+    text += range_text(ranges[i]);
+  }
+  if (named < ranges.size()) {
+    std::int64_t more = 0;
+    for (std::size_t i = named; i < ranges.size(); ++i) {
+      more += ranges[i].last - ranges[i].first + 1;
+    }
+    text += join({" and ", plural(more, "more epoch", "more epochs")});
+  }
+  return text;
+}
+
 // The epoch after which the weights were those at the end already, when
 // every epoch has its own column and that is before the last epoch.
 std::optional<std::int64_t> final_weights_since(const TrainingRecord& record) {
@@ -397,6 +425,18 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
                ? "the threshold after each epoch, from the top down"
                : join({"the threshold after every ", std::to_string(record.history.width()),
                        " epochs, from the top down"})});
+    }
+    if (record.history.columns().size() > 1) {
+      if (!drawn.path_outside.empty()) {
+        legend.push_back({LegendLine::Symbol::none,
+                          join({"the threshold after ", epoch_ranges_text(drawn.path_outside),
+                                " lies far outside the view"})});
+      }
+      if (!drawn.path_none.empty()) {
+        legend.push_back(
+            {LegendLine::Symbol::none,
+             join({"after ", epoch_ranges_text(drawn.path_none), ", w1 = 0: no threshold"})});
+      }
     }
   }
   add_ring_line(legend, record);

@@ -99,15 +99,23 @@ struct PlaneDrawn {
 // The legend of the panel of two inputs.
 Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record, const PlaneDrawn& drawn);
 
+// Consecutive epochs first ... last.
+struct EpochRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
 // What the panel of one input drew, for its legend.
 struct ThresholdDrawn {
-  double fires_share = 0;           // of the view, where the unit fires
-  std::optional<double> threshold;  // the final one, when w1 is not 0
-  bool threshold_shown = false;     // inside the view
-  bool path = false;                // the threshold after each epoch
-  bool spans = false;               // the conflict's spans
-  int on_line = 0;                  // patterns exactly at the final threshold
-  bool shared = false;              // a place holds more than one pattern
+  double fires_share = 0;                     // of the view, where the unit fires
+  std::optional<double> threshold;            // the final one, when w1 is not 0
+  bool threshold_shown = false;               // inside the view
+  bool path = false;                          // the threshold after each epoch
+  std::vector<EpochRange> path_outside = {};  // epochs whose threshold lies outside the view
+  std::vector<EpochRange> path_none = {};     // epochs after which w1 = 0: no threshold
+  bool spans = false;                         // the conflict's spans
+  int on_line = 0;                            // patterns exactly at the final threshold
+  bool shared = false;                        // a place holds more than one pattern
   std::optional<std::pair<int, int>> clash = std::nullopt;  // same input, targets 0 and 1
   int left_out = 0;                                         // labels without room
 };

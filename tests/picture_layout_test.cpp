@@ -1,0 +1,254 @@
+// Layout rows: whole runs of training_plot whose pictures are checked
+// against what the trace of the same run says, so that nothing that
+// happened in training is dropped or misnamed in the picture.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <random>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/end_to_end.h"
+
+namespace {
+
+using namespace end_to_end;
+
+const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
+
+// One epoch's line of a trace.
+struct TraceEpoch {
+  std::int64_t epoch = 0;
+  std::int64_t errors = 0;
+  std::vector<double> w;
+};
+
+// A trace read back: its epochs and its comment lines.
+struct Trace {
+  std::vector<TraceEpoch> epochs;
+  std::vector<std::string> comments;
+};
+
+Trace read_trace(const std::string& text) {
+  Trace trace;
+  std::istringstream lines(text);
+  std::string line;
+  std::getline(lines, line);  // the header
+  while (std::getline(lines, line)) {
+    if (line.starts_with("# ")) {
+      trace.comments.push_back(line.substr(2));
+      continue;
+    }
+    std::istringstream fields(line);
+    std::string field;
+    TraceEpoch epoch;
+    std::getline(fields, field, ',');
+    epoch.epoch = std::stoll(field);
+    std::getline(fields, field, ',');
+    epoch.errors = std::stoll(field);
+    while (std::getline(fields, field, ',')) {
+      epoch.w.push_back(std::stod(field));
+    }
+    trace.epochs.push_back(epoch);
+  }
+  return trace;
+}
+
+// The element `<g id="id" ...>` with everything inside it, or "".
+std::string group(const std::string& svg, const std::string& id) {
+  const std::size_t start = svg.find("<g id=\"" + id + "\"");
+  if (start == std::string::npos) {
+    return "";
+  }
+  int depth = 0;
+  for (std::size_t at = start; at < svg.size(); ++at) {
+    if (svg.compare(at, 3, "<g ") == 0 || svg.compare(at, 3, "<g>") == 0) {
+      ++depth;
+    } else if (svg.compare(at, 4, "</g>") == 0 && --depth == 0) {
+      return svg.substr(start, at + 4 - start);
+    }
+  }
+  return "";
+}
+
+// A <text> element as drawn.
+struct Text {
+  double x = 0;
+  double y = 0;
+  std::string anchor = "start";
+  std::string text;
+};
+
+double attribute(const std::string& attributes, const std::string& name) {
+  const std::regex pattern(" " + name + "=\"([-0-9.]+)\"");
+  std::smatch found;
+  return std::regex_search(attributes, found, pattern) ? std::stod(found[1]) : 0;
+}
+
+std::vector<Text> texts(const std::string& fragment) {
+  std::vector<Text> found;
+  const std::regex element("<text([^>]*)>([^<]*)</text>");
+  const std::regex anchor(" text-anchor=\"(\\w+)\"");
+  for (auto it = std::sregex_iterator(fragment.begin(), fragment.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    const std::string attributes = (*it)[1];
+    Text text{attribute(attributes, "x"), attribute(attributes, "y"), "start", (*it)[2]};
+    std::smatch a;
+    if (std::regex_search(attributes, a, anchor)) {
+      text.anchor = a[1];
+    }
+    found.push_back(text);
+  }
+  return found;
+}
+
+// Every text of a fragment, one after the other with a space between: a
+// legend line broken in two reads as one.
+std::string all_text(const std::string& fragment) {
+  std::string joined;
+  for (const Text& text : texts(fragment)) {
+    joined += text.text;
+    joined += ' ';
+  }
+  return joined;
+}
+
+// The points of every polyline of a fragment, in order.
+std::vector<std::vector<std::pair<double, double>>> polylines(const std::string& fragment) {
+  std::vector<std::vector<std::pair<double, double>>> lines;
+  const std::regex element("<polyline points=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(fragment.begin(), fragment.end(), element);
+       it != std::sregex_iterator(); ++it) {
+    std::istringstream points((*it)[1].str());
+    std::string point;
+    lines.emplace_back();
+    while (points >> point) {
+      const std::size_t comma = point.find(',');
+      lines.back().emplace_back(std::stod(point.substr(0, comma)),
+                                std::stod(point.substr(comma + 1)));
+    }
+  }
+  return lines;
+}
+
+// Epochs as the legend lists them: "epochs 1–379, 381–400 and 402–421".
+std::string epoch_ranges(const std::vector<std::int64_t>& epochs) {
+  std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+  for (const std::int64_t e : epochs) {
+    if (!ranges.empty() && ranges.back().second + 1 == e) {
+      ranges.back().second = e;
+    } else {
+      ranges.emplace_back(e, e);
+    }
+  }
+  std::string text = epochs.size() == 1 ? "epoch " : "epochs ";
+  for (std::size_t i = 0; i < ranges.size(); ++i) {
+    if (i > 0) {
+      text += i + 1 == ranges.size() ? " and " : ", ";
+    }
+    text += std::to_string(ranges[i].first);
+    if (ranges[i].second != ranges[i].first) {
+      text += "\u2013" + std::to_string(ranges[i].second);
+    }
+  }
+  return text;
+}
+
+// A run drawn and traced with the same options.
+struct Drawn {
+  Trace trace;
+  std::string svg;
+  RunResult picture;
+};
+
+Drawn draw_and_trace(const std::string& name, const std::string& text,
+                     const std::vector<std::string>& options) {
+  TempDir dir;
+  testing_support::write_file(dir.file(name + ".txt"), text);
+  auto run = [&](std::vector<std::string> arguments) {
+    RunOptions run_options;
+    run_options.arguments = options;
+    run_options.arguments.insert(run_options.arguments.end(), arguments.begin(), arguments.end());
+    return testing_support::run_program(TRAINING_PLOT, dir.path(), run_options);
+  };
+  Drawn drawn;
+  drawn.trace = read_trace(run({"--trace", name + ".txt"}).out);
+  drawn.picture = run({name + ".txt"});
+  drawn.svg = read_file(dir.file(name + ".svg"));
+  return drawn;
+}
+
+// One input: the threshold -w2 / w1 after each epoch of the trace, drawn as
+// a path wherever it lies within two spans of the patterns (as the final
+// threshold is); the path's first and last points named with their own
+// epochs, and the epochs beyond told in the legend.
+void check_threshold_path(const Drawn& drawn, double lo, double hi) {
+  const double span = std::max(hi - lo, 1.0);
+  std::vector<std::int64_t> inside;
+  std::vector<std::int64_t> outside;
+  for (const TraceEpoch& e : drawn.trace.epochs) {
+    const double t = -e.w[1] / e.w[0];
+    (e.w[0] != 0 && t >= lo - 2 * span && t <= hi + 2 * span ? inside : outside).push_back(e.epoch);
+  }
+  ASSERT_GE(inside.size(), 2u);
+  // Every point of the path once: on a line, as a dot, or both.
+  const std::string path = group(drawn.svg, "threshold-path");
+  std::set<std::pair<double, double>> points;
+  for (const auto& line : polylines(path)) {
+    points.insert(line.begin(), line.end());
+  }
+  const std::regex dot("<circle cx=\"([-0-9.]+)\" cy=\"([-0-9.]+)\"");
+  for (auto it = std::sregex_iterator(path.begin(), path.end(), dot); it != std::sregex_iterator();
+       ++it) {
+    points.emplace(std::stod((*it)[1]), std::stod((*it)[2]));
+  }
+  EXPECT_EQ(points.size(), inside.size());
+  const std::vector<Text> labels = texts(group(drawn.svg, "epoch-labels"));
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_EQ(labels[0].text, "epoch " + std::to_string(inside.front()));
+  EXPECT_EQ(labels[1].text, "epoch " + std::to_string(inside.back()));
+  const std::string legend = all_text(group(drawn.svg, "legend"));
+  if (outside.empty()) {
+    EXPECT_EQ(legend.find("outside the view"), std::string::npos) << legend;
+  } else {
+    EXPECT_NE(
+        legend.find("the threshold after " + epoch_ranges(outside) + " lies far outside the view"),
+        std::string::npos)
+        << legend;
+  }
+}
+
+TEST(PictureLayout, TellsWhatTheTraceHolds) {
+  const struct Row {
+    std::string name;
+    std::string text;
+    std::vector<std::string> options = {};
+    std::function<void(const Drawn&)> check = {};
+  } rows[] = {
+      // Thresholds -0.14 ... 1.80 in epochs 1-13, left of the patterns.
+      {.name = "threshold-left",
+       .text = "A 3 0\r\nB 5 0\r\nC 7 1\r\nD 9 1\r\n",
+       .check = [](const Drawn& d) { check_threshold_path(d, 3, 9); }},
+      // Thresholds at 0 for hundreds of epochs, twenty spans away.
+      {.name = "threshold-far",
+       .text = "A 20 0\r\nB 21 1\r\n",
+       .check = [](const Drawn& d) { check_threshold_path(d, 20, 21); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    const Drawn drawn = draw_and_trace(row.name, row.text, row.options);
+    ASSERT_FALSE(drawn.svg.empty()) << drawn.picture.err;
+    row.check(drawn);
+  }
+}
+
+}  // namespace
