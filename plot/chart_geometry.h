@@ -66,6 +66,13 @@ struct Box {
   }
 };
 
+// Places for labels wanted at `wanted` (in order, lowest first) along one
+// line, each at least `spacing` after the one before and all within
+// `lo` ... `hi` (which must hold them): as near their wanted places as can
+// be, the sum of the squared moves the least.
+std::vector<double> spaced_apart(const std::vector<double>& wanted, double spacing, double lo,
+                                 double hi);
+
 // True when the segment from p to q passes through the box.
 bool segment_crosses(Point p, Point q, const Box& box);
 

@@ -111,6 +111,24 @@ std::vector<Text> texts(const std::string& fragment) {
   return found;
 }
 
+// A number as the pictures write it: at most two decimals, no trailing
+// zeros.
+std::string plot_number(double value) {
+  std::ostringstream text;
+  text.setf(std::ios::fixed);
+  text.precision(2);
+  text << value;
+  std::string digits = text.str();
+  while (digits.find('.') != std::string::npos && (digits.back() == '0' || digits.back() == '.')) {
+    const bool point = digits.back() == '.';
+    digits.pop_back();
+    if (point) {
+      break;
+    }
+  }
+  return digits == "-0" ? "0" : digits;
+}
+
 // Every text of a fragment, one after the other with a space between: a
 // legend line broken in two reads as one.
 std::string all_text(const std::string& fragment) {
@@ -140,6 +158,25 @@ std::vector<std::vector<std::pair<double, double>>> polylines(const std::string&
   return lines;
 }
 
+// The plot area of a panel: its first framed rectangle.
+struct FrameBox {
+  double x = 0;
+  double y = 0;
+  double width = 0;
+  double height = 0;
+};
+
+FrameBox frame_of(const std::string& panel) {
+  const std::regex frame(
+      "<rect x=\"([-0-9.]+)\" y=\"([-0-9.]+)\" width=\"([-0-9.]+)\" height=\"([-0-9.]+)\" "
+      "fill=\"none\"");
+  std::smatch found;
+  if (!std::regex_search(panel, found, frame)) {
+    return {};
+  }
+  return {std::stod(found[1]), std::stod(found[2]), std::stod(found[3]), std::stod(found[4])};
+}
+
 // Epochs as the legend lists them: "epochs 1–379, 381–400 and 402–421".
 std::string epoch_ranges(const std::vector<std::int64_t>& epochs) {
   std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
@@ -161,6 +198,13 @@ std::string epoch_ranges(const std::vector<std::int64_t>& epochs) {
     }
   }
   return text;
+}
+
+// The name of weight i (from 0): "w1".
+std::string weight_name(std::size_t i) {
+  std::string name = "w";
+  name += std::to_string(i + 1);
+  return name;
 }
 
 // A run drawn and traced with the same options.
@@ -227,6 +271,49 @@ void check_threshold_path(const Drawn& drawn, double lo, double hi) {
   }
 }
 
+// Many input weights: each name stands beside the end of its own line, in
+// the order of the final weights of the trace, inside the frame's height;
+// one moved off its line's end is joined to it by a leader.
+void check_weight_names(const Drawn& drawn) {
+  const std::vector<double>& last = drawn.trace.epochs.back().w;
+  const std::string panel = group(drawn.svg, "left-panel");
+  const FrameBox frame = frame_of(panel);
+  const auto lines = polylines(group(panel, "weights"));
+  ASSERT_EQ(lines.size(), last.size());
+  std::map<std::string, double> end_of;  // a weight's name and where its line ends
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    end_of[weight_name(i)] = lines[i].back().second;
+  }
+  const std::vector<Text> names = texts(group(panel, "weight-names"));
+  ASSERT_EQ(names.size(), last.size());
+  std::vector<std::pair<double, std::string>> by_name;  // each name's place, top down
+  for (const Text& name : names) {
+    ASSERT_TRUE(end_of.count(name.text)) << name.text;
+    EXPECT_GE(name.y - 8, frame.y) << name.text;
+    EXPECT_LE(name.y, frame.y + frame.height + 4) << name.text;
+    by_name.emplace_back(name.y, name.text);
+    if (std::fabs(name.y - (end_of[name.text] + 4)) > 1) {
+      const std::string leader = "y1=\"" + plot_number(end_of[name.text]) + "\" x2=\"" +
+                                 plot_number(frame.x + frame.width + 10) + "\" y2=\"" +
+                                 plot_number(name.y - 4) + "\"";
+      EXPECT_NE(panel.find(leader), std::string::npos) << name.text << ": " << leader;
+    }
+  }
+  std::sort(by_name.begin(), by_name.end());
+  std::vector<std::string> by_weight;  // the names by the trace's final weights, largest first
+  for (std::size_t i = 0; i < last.size(); ++i) {
+    by_weight.push_back(weight_name(i));
+  }
+  std::stable_sort(by_weight.begin(), by_weight.end(), [&](const auto& a, const auto& b) {
+    return last[std::stoul(a.substr(1)) - 1] > last[std::stoul(b.substr(1)) - 1];
+  });
+  std::vector<std::string> top_down;
+  for (const auto& [y, name] : by_name) {
+    top_down.push_back(name);
+  }
+  EXPECT_EQ(top_down, by_weight);
+}
+
 TEST(PictureLayout, TellsWhatTheTraceHolds) {
   const struct Row {
     std::string name;
@@ -242,6 +329,9 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
       {.name = "threshold-far",
        .text = "A 20 0\r\nB 21 1\r\n",
        .check = [](const Drawn& d) { check_threshold_path(d, 20, 21); }},
+      {.name = "twenty-inputs",
+       .text = read_file((PICTURES_PATH / "twenty-inputs.txt").string()),
+       .check = check_weight_names},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
