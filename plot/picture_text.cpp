@@ -160,9 +160,16 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
         drawn.earlier_lines == drawn.earlier_candidates
             ? std::string(drawn.numbered ? "the lines after earlier epochs (numbered)"
                                          : "the lines after earlier epochs, older ones fainter")
-            : join({"the lines after ", std::to_string(drawn.earlier_lines), " of the ",
+        : record.history.width() == 1
+            ? join({"the lines after ", std::to_string(drawn.earlier_lines), " of the ",
                     std::to_string(drawn.earlier_candidates),
                     " earlier epochs with a line of their own, spread evenly from epoch ",
+                    std::to_string(drawn.earlier_first), " to ", std::to_string(drawn.earlier_last),
+                    ", older ones fainter"})
+            // The candidates are columns of many epochs each: the lines
+            // drawn are a few of all the earlier epochs.
+            : join({"the lines after ", std::to_string(drawn.earlier_lines), " of the ",
+                    std::to_string(record.epochs - 1), " earlier epochs, spread evenly from epoch ",
                     std::to_string(drawn.earlier_first), " to ", std::to_string(drawn.earlier_last),
                     ", older ones fainter"});
     legend.push_back({LegendLine::Symbol::earlier_lines, which});

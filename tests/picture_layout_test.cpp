@@ -314,6 +314,24 @@ void check_weight_names(const Drawn& drawn) {
   EXPECT_EQ(top_down, by_weight);
 }
 
+// A long run of two inputs: the lines of earlier epochs are told as a few
+// of all the earlier epochs the trace has, drawn from epochs it holds.
+void check_earlier_lines(const Drawn& drawn) {
+  const std::int64_t last = drawn.trace.epochs.back().epoch;
+  const std::string legend = all_text(group(drawn.svg, "legend"));
+  const std::regex told(
+      "the lines after 60 of the ([0-9]+) earlier epochs, spread evenly from "
+      "epoch ([0-9]+) to ([0-9]+)");
+  std::smatch found;
+  ASSERT_TRUE(std::regex_search(legend, found, told)) << legend;
+  EXPECT_EQ(std::stoll(found[1]), last - 1);
+  EXPECT_GE(std::stoll(found[2]), 1);
+  EXPECT_LT(std::stoll(found[3]), last);
+}
+
+// Tens of millions of epochs by the delta rule, cut by --max-epochs.
+const std::string HUGE_TEXT = "A 32000 0 0\r\nB 32001 0 1\r\nC 0 1 0\r\nD 5 -3 0\r\n";
+
 TEST(PictureLayout, TellsWhatTheTraceHolds) {
   const struct Row {
     std::string name;
@@ -332,6 +350,10 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
       {.name = "twenty-inputs",
        .text = read_file((PICTURES_PATH / "twenty-inputs.txt").string()),
        .check = check_weight_names},
+      {.name = "long-run",
+       .text = HUGE_TEXT,
+       .options = {"--rule", "delta", "--max-epochs", "100000"},
+       .check = check_earlier_lines},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
