@@ -14,6 +14,30 @@
 namespace plot {
 namespace {
 
+// The ticks of the epoch axis: nice values, and the last epoch, whose
+// label a stopped run needs most. Where the last epoch's label would meet
+// the one before it, that one gives way.
+std::vector<double> epoch_ticks(std::int64_t epochs, const Scale& sx) {
+  std::vector<double> ticks = nice_ticks({1, static_cast<double>(epochs)}, 8, 1);
+  const double last_epoch = static_cast<double>(epochs);
+  if (!ticks.empty() && ticks.back() == last_epoch) {
+    return ticks;
+  }
+  ticks.push_back(last_epoch);
+  constexpr double GAP = 6;
+  while (ticks.size() >= 2) {
+    const std::vector<std::string> texts = tick_texts(ticks);
+    const std::size_t last = ticks.size() - 1;
+    const Range here = x_tick_place(texts[last], sx.at(ticks[last]), sx.end).extent;
+    const Range before = x_tick_place(texts[last - 1], sx.at(ticks[last - 1]), sx.end).extent;
+    if (here.lo - before.hi >= GAP) {
+      break;
+    }
+    ticks.erase(ticks.end() - 2);
+  }
+  return ticks;
+}
+
 // The epochs and the mistakes up to the most of one epoch, with the axes
 // drawn.
 std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
@@ -28,13 +52,7 @@ std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
   const Range xr{0.5, static_cast<double>(record.epochs) + 0.5};
   const Scale sx{xr, frame.x, frame.right()};
   const Scale sy{yr, frame.bottom(), frame.y};
-  std::vector<double> x_ticks = nice_ticks({1, static_cast<double>(record.epochs)}, 8, 1);
-  // The last epoch gets its own tick when it has room.
-  const double last_epoch = static_cast<double>(record.epochs);
-  if (x_ticks.empty() ||
-      (x_ticks.back() != last_epoch && sx.at(last_epoch) - sx.at(x_ticks.back()) >= 30)) {
-    x_ticks.push_back(last_epoch);
-  }
+  const std::vector<double> x_ticks = epoch_ticks(record.epochs, sx);
   draw_axes(svg, frame, sx, x_ticks, "epoch", sy, y_ticks, std::string(mistakes_word(record.rule)));
   return {sx, sy};
 }

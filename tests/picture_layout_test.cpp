@@ -129,6 +129,21 @@ std::string plot_number(double value) {
   return digits == "-0" ? "0" : digits;
 }
 
+// Where a text runs from left to right, by an estimate of its width that
+// is low for the fonts the pictures name (half the size a character), so
+// that texts it finds overlapping do overlap.
+std::pair<double, double> text_extent(const Text& text, double size) {
+  std::size_t characters = 0;
+  for (const char c : text.text) {
+    characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }
+  const double width = static_cast<double>(characters) * size * 0.5;
+  const double left = text.anchor == "end"      ? text.x - width
+                      : text.anchor == "middle" ? text.x - width / 2
+                                                : text.x;
+  return {left, left + width};
+}
+
 // Every text of a fragment, one after the other with a space between: a
 // legend line broken in two reads as one.
 std::string all_text(const std::string& fragment) {
@@ -314,6 +329,25 @@ void check_weight_names(const Drawn& drawn) {
   EXPECT_EQ(top_down, by_weight);
 }
 
+// The x axis of the chart: no two tick values overlap, and the last one is
+// the trace's last epoch.
+void check_epoch_ticks(const Drawn& drawn) {
+  const std::string panel = group(drawn.svg, "right-panel");
+  const FrameBox frame = frame_of(panel);
+  std::vector<Text> ticks;
+  for (const Text& text : texts(panel)) {
+    if (std::fabs(text.y - (frame.y + frame.height + 17)) < 0.01) {
+      ticks.push_back(text);
+    }
+  }
+  ASSERT_GE(ticks.size(), 2u);
+  for (std::size_t i = 1; i < ticks.size(); ++i) {
+    EXPECT_LT(text_extent(ticks[i - 1], 11).second, text_extent(ticks[i], 11).first)
+        << ticks[i - 1].text << " and " << ticks[i].text;
+  }
+  EXPECT_EQ(ticks.back().text, std::to_string(drawn.trace.epochs.back().epoch));
+}
+
 // A long run of two inputs: the lines of earlier epochs are told as a few
 // of all the earlier epochs the trace has, drawn from epochs it holds.
 void check_earlier_lines(const Drawn& drawn) {
@@ -354,6 +388,11 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .text = HUGE_TEXT,
        .options = {"--rule", "delta", "--max-epochs", "100000"},
        .check = check_earlier_lines},
+      // The last epoch's label would meet that of 150k.
+      {.name = "stopped",
+       .text = HUGE_TEXT,
+       .options = {"--rule", "delta", "--max-epochs", "165432"},
+       .check = check_epoch_ticks},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
