@@ -114,16 +114,26 @@ void draw_markers(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecor
 
 // One label a place where it finds room: beside its marker, else farther
 // off with a leader line to it, crossing no line where it can; returns how
-// many patterns went without.
+// many patterns went without. The places of the `ringed` patterns, which
+// the outcome names, are labelled first and however many places there are.
 int draw_labels(SvgFragment& svg, const PlotSet& plot_set, LabelPlacer& placer,
-                PlacedPatterns& placed) {
+                PlacedPatterns& placed, const std::vector<int>& ringed) {
   // Labels only while they can be read: beyond this, they would cover the plane.
   constexpr std::size_t MOST_LABELS = 48;
+  const bool all = placed.order.size() <= MOST_LABELS;
+  std::vector<Key> order;
+  for (const bool named : {true, false}) {
+    for (const Key& key : placed.order) {
+      if (any_named(placed.at_place[key], ringed) == named) {
+        order.push_back(key);
+      }
+    }
+  }
   int left_out = 0;
   svg.open_group("g", {{"id", "labels"}, {"fill", INK}, {"font-size", SMALL_SIZE}});
-  for (const Key& key : placed.order) {
+  for (const Key& key : order) {
     const std::vector<int>& ks = placed.at_place[key];
-    if (placed.order.size() > MOST_LABELS) {
+    if (!all && !any_named(ks, ringed)) {
       left_out += static_cast<int>(ks.size());
       continue;
     }
@@ -217,7 +227,7 @@ PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const Tra
   }
   drawn.shared = placed.order.size() < places.size();
   drawn.clash = same_inputs_clash(plot_set);
-  drawn.left_out = draw_labels(svg, plot_set, placer, placed);
+  drawn.left_out = draw_labels(svg, plot_set, placer, placed, ringed);
   return drawn;
 }
 

@@ -363,6 +363,43 @@ void check_earlier_lines(const Drawn& drawn) {
   EXPECT_LT(std::stoll(found[3]), last);
 }
 
+// A refused set: every pattern the proof on standard error names keeps its
+// label in the plane, however many patterns there are.
+void check_conflict_labels(const Drawn& drawn) {
+  const std::string labels = all_text(group(drawn.svg, "labels"));
+  const std::regex named("([A-Za-z0-9]+) \\(([0-9]+)\\)");
+  const std::string& proof = drawn.picture.err;
+  ASSERT_NE(proof.find("proof: "), std::string::npos) << proof;
+  int seen = 0;
+  for (auto it = std::sregex_iterator(proof.begin(), proof.end(), named);
+       it != std::sregex_iterator(); ++it) {
+    EXPECT_NE(labels.find((*it)[0]), std::string::npos) << (*it)[0] << " in " << labels;
+    ++seen;
+  }
+  EXPECT_GE(seen, 3);
+  EXPECT_NE(all_text(group(drawn.svg, "legend")).find("labels left out for lack of room"),
+            std::string::npos);
+}
+
+// 251 patterns on both sides of the line x1 = x2 and an XOR square beside
+// them: 255 in all, refused for the square.
+std::string crowded_conflict() {
+  std::mt19937 random(5);
+  std::string text;
+  for (int k = 1; k <= 251; ++k) {
+    const int x1 = static_cast<int>(random() % 100);
+    const int x2 = static_cast<int>(random() % 100);
+    text += 'p';
+    for (const int field : {k, x1, x2, x1 > x2 ? 1 : 0}) {
+      text += std::to_string(field);
+      text += ' ';
+    }
+    text.back() = '\r';
+    text += '\n';
+  }
+  return text + "Q 200 200 0\r\nR 200 201 1\r\nS 201 200 1\r\nT 201 201 0\r\n";
+}
+
 // Tens of millions of epochs by the delta rule, cut by --max-epochs.
 const std::string HUGE_TEXT = "A 32000 0 0\r\nB 32001 0 1\r\nC 0 1 0\r\nD 5 -3 0\r\n";
 
@@ -393,6 +430,7 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .text = HUGE_TEXT,
        .options = {"--rule", "delta", "--max-epochs", "165432"},
        .check = check_epoch_ticks},
+      {.name = "crowded-conflict", .text = crowded_conflict(), .check = check_conflict_labels},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
