@@ -179,7 +179,17 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
   const double pattern_x = left;
   const double inputs_x = left + 96;
   const double multiplier_x = right;
-  const double target_x = proof ? right - 58 : right;
+  // The column of multipliers as wide as its widest, its heading in bold
+  // taken as a tenth wider, and at least as wide as short ones need.
+  std::vector<std::string> multipliers;
+  double multipliers_width = text_width("times", SMALL_SIZE) * 1.1;
+  if (proof) {
+    for (const std::string& multiplier : record.multipliers) {
+      multipliers.push_back(shown_bytes(multiplier, 10));
+      multipliers_width = std::max(multipliers_width, text_width(multipliers.back(), SMALL_SIZE));
+    }
+  }
+  const double target_x = proof ? right - std::max(58.0, multipliers_width + 14) : right;
   const double inputs_width = target_x - 46 - inputs_x;
   const std::size_t rows_room = static_cast<std::size_t>((frame.height - ROW_STEP) / ROW_STEP);
   const std::size_t rows =
@@ -214,7 +224,7 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
                      std::to_string(target));
     if (proof) {
       svg.text_element("text", {{"x", multiplier_x}, {"y", y}, {"text-anchor", "end"}},
-                       shown_bytes(record.multipliers[i], 10));
+                       multipliers[i]);
     }
     y += ROW_STEP;
   }

@@ -381,6 +381,25 @@ void check_conflict_labels(const Drawn& drawn) {
             std::string::npos);
 }
 
+// The table of a conflict: on every row the multiplier, however long,
+// ends at the right and starts after the target.
+void check_conflict_table(const Drawn& drawn) {
+  const std::vector<Text> cells = texts(group(drawn.svg, "conflict-table"));
+  std::map<double, std::vector<Text>> right_aligned;  // by row
+  for (const Text& cell : cells) {
+    if (cell.anchor == "end") {
+      right_aligned[cell.y].push_back(cell);
+    }
+  }
+  ASSERT_GT(right_aligned.size(), 10u);
+  for (const auto& [y, row] : right_aligned) {
+    ASSERT_EQ(row.size(), 2u) << y;
+    EXPECT_LT(text_extent(row[0], 11).second + 4, text_extent(row[1], 11).first)
+        << row[0].text << " | " << row[1].text;
+  }
+  EXPECT_TRUE(drawn.trace.epochs.empty());
+}
+
 // 251 patterns on both sides of the line x1 = x2 and an XOR square beside
 // them: 255 in all, refused for the square.
 std::string crowded_conflict() {
@@ -398,6 +417,43 @@ std::string crowded_conflict() {
     text += '\n';
   }
   return text + "Q 200 200 0\r\nR 200 201 1\r\nS 201 200 1\r\nT 201 201 0\r\n";
+}
+
+// Inputs that force weights growing by a factor of 32767 from one input to
+// the next, closed by a pattern that bounds the last weight: 52 patterns
+// of 50 inputs no weights separate, with very long multipliers.
+std::string long_chain() {
+  constexpr int INPUTS = 50;
+  std::vector<std::vector<int>> rows;
+  std::vector<int> targets;
+  rows.emplace_back(INPUTS, 0);
+  targets.push_back(0);
+  rows.emplace_back(INPUTS, 0);
+  rows.back()[0] = 1;
+  targets.push_back(1);
+  for (int i = 0; i + 1 < INPUTS; ++i) {
+    rows.emplace_back(INPUTS, 0);
+    rows.back()[static_cast<std::size_t>(i)] = -32767;
+    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
+    targets.push_back(1);
+  }
+  rows.emplace_back(INPUTS, 0);
+  rows.back()[0] = -32766;
+  rows.back()[INPUTS - 1] = 1;
+  targets.push_back(0);
+  std::string text;
+  for (std::size_t k = 0; k < rows.size(); ++k) {
+    text += 'c';
+    text += std::to_string(k + 1);
+    for (const int x : rows[k]) {
+      text += ' ';
+      text += std::to_string(x);
+    }
+    text += ' ';
+    text += std::to_string(targets[k]);
+    text += "\r\n";
+  }
+  return text;
 }
 
 // Tens of millions of epochs by the delta rule, cut by --max-epochs.
@@ -431,6 +487,7 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .options = {"--rule", "delta", "--max-epochs", "165432"},
        .check = check_epoch_ticks},
       {.name = "crowded-conflict", .text = crowded_conflict(), .check = check_conflict_labels},
+      {.name = "long-chain", .text = long_chain(), .check = check_conflict_table},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
