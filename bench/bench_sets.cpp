@@ -15,9 +15,9 @@
 
 namespace bench {
 
-using trainset::LimitPolicy;
-using trainset::PatternStore;
-using trainset::PatternValue;
+using trainers::trainset::LimitPolicy;
+using trainers::trainset::PatternStore;
+using trainers::trainset::PatternValue;
 
 BenchSet::BenchSet(std::string title, const std::string& file_name, const std::string& text)
     : title_(std::move(title)), text_size_(text.size()) {
@@ -30,7 +30,7 @@ BenchSet::BenchSet(std::string title, const std::string& file_name, const std::s
       std::fclose(out) != 0) {
     throw std::runtime_error("cannot write " + names_.text_name);
   }
-  trainset::convert_training_text(names_, set_, LimitPolicy::lenient);
+  trainers::trainset::convert_training_text(names_, set_, LimitPolicy::lenient);
   PatternStore store(LimitPolicy::lenient);
   store.open_store(names_.store_name);
   for (int k = 1; k <= set_.pattern_count; ++k) {
@@ -45,7 +45,7 @@ BenchSet::~BenchSet() {
 }
 
 std::size_t BenchSet::store_size() const {
-  return vectors_.size() * trainset::RECORD_SIZE;
+  return vectors_.size() * trainers::trainset::RECORD_SIZE;
 }
 
 void BenchSet::load_from_memory(int k) {
@@ -55,8 +55,8 @@ void BenchSet::load_from_memory(int k) {
 
 std::string separable_text(int patterns, int inputs, int bound) {
   std::mt19937 random(255255);
-  return testing_support::training_text(testing_support::random_patterns(
-      random, inputs, patterns, bound, testing_support::Targets::separable));
+  return trainers::testing_support::training_text(trainers::testing_support::random_patterns(
+      random, inputs, patterns, bound, trainers::testing_support::Targets::separable));
 }
 
 std::string small_margin_text(int patterns, int inputs, int copies, int zeros, std::uint32_t seed) {

@@ -24,14 +24,14 @@ class BenchSet {
   ~BenchSet();
 
   const std::string& title() const { return title_; }
-  const trainset::FileNames& names() const { return names_; }
+  const trainers::trainset::FileNames& names() const { return names_; }
   std::size_t text_size() const { return text_size_; }
   std::size_t store_size() const;
   // The converted set; set().x is the current vector the learning steps read.
-  trainset::TrainingSet& set() { return set_; }
-  const trainset::TrainingSet& set() const { return set_; }
+  trainers::trainset::TrainingSet& set() { return set_; }
+  const trainers::trainset::TrainingSet& set() const { return set_; }
   // Every pattern vector: pattern k at (k - 1) * n.
-  const std::vector<trainset::PatternValue>& vectors() const { return vectors_; }
+  const std::vector<trainers::trainset::PatternValue>& vectors() const { return vectors_; }
 
   // Copies pattern k from memory into the current vector.
   void load_from_memory(int k);
@@ -39,15 +39,15 @@ class BenchSet {
  private:
   std::string title_;
   std::filesystem::path folder_;
-  trainset::FileNames names_;
+  trainers::trainset::FileNames names_;
   std::size_t text_size_ = 0;
-  trainset::TrainingSet set_;
-  std::vector<trainset::PatternValue> vectors_;
+  trainers::trainset::TrainingSet set_;
+  std::vector<trainers::trainset::PatternValue> vectors_;
 };
 
 // `patterns` patterns of n = inputs + 1 values, labels P1, P2, ..., whose
 // targets a weight vector drawn from a fixed seed separates; inputs are drawn
-// from -bound ... bound (testing_support::random_patterns).
+// from -bound ... bound (trainers::testing_support::random_patterns).
 std::string separable_text(int patterns, int inputs, int bound = 3);
 
 // A set whose training runs long: `patterns` patterns whose `inputs` inputs

@@ -6,10 +6,10 @@
 
 namespace bench {
 
-using trainset::PatternValue;
+using trainers::trainset::PatternValue;
 
 double delta_epoch_in_memory(std::span<const PatternValue> vectors,
-                             const trainset::TrainingSet& set, std::span<double> w) {
+                             const trainers::trainset::TrainingSet& set, std::span<double> w) {
   const int n = set.n;
   double* const weights = w.data();
   double epoch_error = 0.0;  // E
@@ -21,7 +21,7 @@ double delta_epoch_in_memory(std::span<const PatternValue> vectors,
     }
     const double error = set.target(k) - (s > 0.0 ? 1.0 : 0.0);  // δ
     if (error != 0.0) {
-      const double step = delta::LEARNING_RATE * error;
+      const double step = trainers::delta::LEARNING_RATE * error;
       for (int i = 0; i < n; ++i) {
         weights[i] = weights[i] + step * x[i];
       }
@@ -32,10 +32,10 @@ double delta_epoch_in_memory(std::span<const PatternValue> vectors,
 }
 
 std::int32_t perceptron_epoch_in_memory(std::span<const PatternValue> vectors,
-                                        const trainset::TrainingSet& set,
-                                        std::span<perceptron::Weight> w) {
+                                        const trainers::trainset::TrainingSet& set,
+                                        std::span<trainers::perceptron::Weight> w) {
   const int n = set.n;
-  perceptron::Weight* const weights = w.data();
+  trainers::perceptron::Weight* const weights = w.data();
   std::int32_t corrections = 0;
   for (int k = 1; k <= set.pattern_count; ++k) {
     const PatternValue* const x = vectors.data() + static_cast<std::size_t>(k - 1) * n;
@@ -48,12 +48,12 @@ std::int32_t perceptron_epoch_in_memory(std::span<const PatternValue> vectors,
     const PatternValue target = set.target(k);
     if (s <= 0 && target == 1) {
       for (int i = 0; i < n; ++i) {
-        weights[i] = static_cast<perceptron::Weight>(weights[i] + x[i]);
+        weights[i] = static_cast<trainers::perceptron::Weight>(weights[i] + x[i]);
       }
       ++corrections;
     } else if (s > 0 && target == 0) {
       for (int i = 0; i < n; ++i) {
-        weights[i] = static_cast<perceptron::Weight>(weights[i] - x[i]);
+        weights[i] = static_cast<trainers::perceptron::Weight>(weights[i] - x[i]);
       }
       ++corrections;
     }

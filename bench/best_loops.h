@@ -18,12 +18,12 @@ namespace bench {
 // vectorise in full.
 
 // Returns the epoch error E and leaves the weights in `w`.
-double delta_epoch_in_memory(std::span<const trainset::PatternValue> vectors,
-                             const trainset::TrainingSet& set, std::span<double> w);
+double delta_epoch_in_memory(std::span<const trainers::trainset::PatternValue> vectors,
+                             const trainers::trainset::TrainingSet& set, std::span<double> w);
 
 // Returns the number of corrections and leaves the weights in `w`.
-std::int32_t perceptron_epoch_in_memory(std::span<const trainset::PatternValue> vectors,
-                                        const trainset::TrainingSet& set,
-                                        std::span<perceptron::Weight> w);
+std::int32_t perceptron_epoch_in_memory(std::span<const trainers::trainset::PatternValue> vectors,
+                                        const trainers::trainset::TrainingSet& set,
+                                        std::span<trainers::perceptron::Weight> w);
 
 }  // namespace bench

@@ -14,8 +14,9 @@ namespace {
 // cannot be separated.
 class ExactProgram {
  public:
-  ExactProgram(const trainset::PatternMatrix& patterns,
-               std::span<const trainset::PatternValue> targets, const std::vector<int>& counted)
+  ExactProgram(const trainers::trainset::PatternMatrix& patterns,
+               std::span<const trainers::trainset::PatternValue> targets,
+               const std::vector<int>& counted)
       : lp_(glp_create_prob(), &glp_delete_prob) {
     const int n = patterns.n;
     glp_set_obj_dir(lp_.get(), GLP_MAX);
@@ -85,13 +86,13 @@ class ExactProgram {
 
 }  // namespace
 
-std::vector<int> exact_baseline_conflict(const trainset::PatternMatrix& patterns,
-                                         std::span<const trainset::PatternValue> targets,
+std::vector<int> exact_baseline_conflict(const trainers::trainset::PatternMatrix& patterns,
+                                         std::span<const trainers::trainset::PatternValue> targets,
                                          int& solves) {
   glp_term_out(GLP_OFF);
   std::vector<int> counted;
   for (int k = 1; k <= patterns.count; ++k) {
-    const trainset::PatternValue t = targets[static_cast<std::size_t>(k - 1)];
+    const trainers::trainset::PatternValue t = targets[static_cast<std::size_t>(k - 1)];
     if (t == 0 || t == 1) {
       counted.push_back(k);
     }

@@ -15,8 +15,8 @@ namespace bench {
 // every decision one solve of GLPK's rational simplex on the Farkas
 // program, warm-started from the last. Returns the conflict, empty when the
 // set can be separated; `solves` counts the rational solves.
-std::vector<int> exact_baseline_conflict(const trainset::PatternMatrix& patterns,
-                                         std::span<const trainset::PatternValue> targets,
+std::vector<int> exact_baseline_conflict(const trainers::trainset::PatternMatrix& patterns,
+                                         std::span<const trainers::trainset::PatternValue> targets,
                                          int& solves);
 
 }  // namespace bench

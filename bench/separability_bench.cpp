@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "bench/exact_baseline.h"
+#include "separability/separability.h"
 #include "tests/test_sets.h"
-#include "training/separability.h"
 
 namespace {
 
-using testing_support::Pattern;
-using trainset::PatternMatrix;
-using trainset::PatternValue;
+using trainers::testing_support::Pattern;
+using trainers::trainset::PatternMatrix;
+using trainers::trainset::PatternValue;
 
 // A set as the check sees it: every pattern's inputs and the bias value 1.
 struct CheckedSet {
@@ -57,8 +57,8 @@ const CheckedSet& and_set() {
 const CheckedSet& separable_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(255255);
-    return checked_set(
-        testing_support::random_patterns(random, 254, 255, 3, testing_support::Targets::separable));
+    return checked_set(trainers::testing_support::random_patterns(
+        random, 254, 255, 3, trainers::testing_support::Targets::separable));
   }();
   return set;
 }
@@ -66,8 +66,8 @@ const CheckedSet& separable_set() {
 const CheckedSet& zero_one_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(30);
-    std::vector<Pattern> patterns =
-        testing_support::random_patterns(random, 30, 255, 1, testing_support::Targets::random);
+    std::vector<Pattern> patterns = trainers::testing_support::random_patterns(
+        random, 30, 255, 1, trainers::testing_support::Targets::random);
     for (Pattern& p : patterns) {
       for (int& v : p.inputs) {
         v = v > 0 ? 1 : 0;
@@ -81,8 +81,8 @@ const CheckedSet& zero_one_set() {
 const CheckedSet& hard_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(120);
-    return checked_set(testing_support::random_patterns(random, 120, 255, 32767,
-                                                        testing_support::Targets::random));
+    return checked_set(trainers::testing_support::random_patterns(
+        random, 120, 255, 32767, trainers::testing_support::Targets::random));
   }();
   return set;
 }
@@ -90,7 +90,7 @@ const CheckedSet& hard_set() {
 const CheckedSet& one_signed_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(2);
-    return checked_set(testing_support::one_signed_patterns(random, 120, 255));
+    return checked_set(trainers::testing_support::one_signed_patterns(random, 120, 255));
   }();
   return set;
 }
@@ -100,7 +100,7 @@ template <int pairs>
 const CheckedSet& near_pair_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(pairs);
-    return checked_set(testing_support::near_pairs(random, 127, pairs, 255));
+    return checked_set(trainers::testing_support::near_pairs(random, 127, pairs, 255));
   }();
   return set;
 }
@@ -110,7 +110,7 @@ const CheckedSet& near_pair_set() {
 const CheckedSet& designed_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(254);
-    return checked_set(testing_support::near_pairs(random, 253, 127, 255, 1000));
+    return checked_set(trainers::testing_support::near_pairs(random, 253, 127, 255, 1000));
   }();
   return set;
 }
@@ -119,16 +119,16 @@ template <int inputs, int others>
 const CheckedSet& chain_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(inputs);
-    return checked_set(testing_support::chain_among_random(random, inputs, others));
+    return checked_set(trainers::testing_support::chain_among_random(random, inputs, others));
   }();
   return set;
 }
 
 void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   const CheckedSet& set = which();
-  trainset::SeparabilityVerdict verdict;
+  trainers::separability::SeparabilityVerdict verdict;
   for (auto _ : state) {
-    verdict = trainset::decide_separability(set.patterns, set.targets);
+    verdict = trainers::separability::decide_separability(set.patterns, set.targets);
     benchmark::DoNotOptimize(verdict.conflict.data());
   }
   state.counters["conflict"] = static_cast<double>(verdict.conflict.size());

@@ -33,9 +33,9 @@ namespace {
 
 using bench::BenchSet;
 using bench::separable_text;
-using trainset::LimitPolicy;
-using trainset::PatternStore;
-using trainset::TrainingSet;
+using trainers::trainset::LimitPolicy;
+using trainers::trainset::PatternStore;
+using trainers::trainset::TrainingSet;
 
 // 255 patterns of 255 values drawn from the whole 16-bit range: the text the
 // conversion is timed on.
@@ -74,35 +74,35 @@ struct DeltaRule {
   static constexpr const char* name = "delta";
   static constexpr LimitPolicy policy = LimitPolicy::strict;
   static double file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
-    return delta::delta_epoch(store, set, w);
+    return trainers::delta::delta_epoch(store, set, w);
   }
   static double programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return delta::delta_step(k, set, w);
+    return trainers::delta::delta_step(k, set, w);
   }
   static double best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::delta_epoch_in_memory(b.vectors(), b.set(), w);
   }
   static std::int64_t run(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
-    return delta::train_delta(store, set, w).epochs;
+    return trainers::delta::train_delta(store, set, w).epochs;
   }
-  static bool ends(double epoch_error) { return epoch_error < delta::ERROR_LIMIT; }
+  static bool ends(double epoch_error) { return epoch_error < trainers::delta::ERROR_LIMIT; }
 };
 
 struct PerceptronRule {
-  using Weight = perceptron::Weight;
+  using Weight = trainers::perceptron::Weight;
   static constexpr const char* name = "perceptron";
   static constexpr LimitPolicy policy = LimitPolicy::lenient;
   static std::int32_t file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
-    return perceptron::perceptron_epoch(store, set, w);
+    return trainers::perceptron::perceptron_epoch(store, set, w);
   }
   static std::int32_t programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return perceptron::perceptron_step(k, set, w) ? 1 : 0;
+    return trainers::perceptron::perceptron_step(k, set, w) ? 1 : 0;
   }
   static std::int32_t best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::perceptron_epoch_in_memory(b.vectors(), b.set(), w);
   }
   static std::int64_t run(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
-    return perceptron::train_perceptron(store, set, w).epochs;
+    return trainers::perceptron::train_perceptron(store, set, w).epochs;
   }
   static bool ends(std::int32_t corrections) { return corrections == 0; }
 };
@@ -228,7 +228,7 @@ void register_run(BenchSet& b) {
 void conversion(benchmark::State& state, const BenchSet& b) {
   TrainingSet set;
   for (auto _ : state) {
-    trainset::convert_training_text(b.names(), set, LimitPolicy::strict);
+    trainers::trainset::convert_training_text(b.names(), set, LimitPolicy::strict);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * b.text_size()));
   state.SetLabel(std::to_string(b.text_size()) + "-byte text, read twice, and its store written");

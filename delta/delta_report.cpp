@@ -9,7 +9,7 @@
 
 #include "training/report_sentences.h"
 
-namespace delta {
+namespace trainers::delta {
 namespace {
 
 constexpr int MAX_DECIMALS = 11;
@@ -91,27 +91,26 @@ std::string format_real(double value, int width, int decimals) {
 }
 
 std::string weight_line(std::span<const double> w) {
-  return trainset::weight_vector_line(w, [](double weight) { return format_real(weight, 10, 20); });
+  return training::weight_vector_line(w, [](double weight) { return format_real(weight, 10, 20); });
 }
 
 std::string delta_report_text(const DeltaOutcome& outcome, std::span<const double> w) {
-  std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
-                                    : trainset::stable_line(outcome.epochs);
+  std::string text = outcome.period ? training::repeating_line(outcome.epochs, *outcome.period)
+                                    : training::stable_line(outcome.epochs);
   text += weight_line(w);
-  text += trainset::LINE_END;
+  text += training::LINE_END;
   return text;
 }
 
-void report_delta(const trainset::Console& console, const DeltaOutcome& outcome,
+void report_delta(const system::Console& console, const DeltaOutcome& outcome,
                   std::span<const double> w) {
-  trainset::write_console(console, delta_report_text(outcome, w),
-                          trainset::where::delta_report_write);
+  system::write_console(console, delta_report_text(outcome, w), system::where::delta_report_write);
 }
 
-void report_refusal(const trainset::Console& console, std::string_view line) {
+void report_refusal(const system::Console& console, std::string_view line) {
   std::string text(line);
-  text += trainset::LINE_END;
-  trainset::write_console(console, text, trainset::where::delta_refusal_write);
+  text += training::LINE_END;
+  system::write_console(console, text, system::where::delta_refusal_write);
 }
 
-}  // namespace delta
+}  // namespace trainers::delta

@@ -7,7 +7,7 @@
 #include "delta/delta_training.h"
 #include "system/console.h"
 
-namespace delta {
+namespace trainers::delta {
 
 // Fixed-point text of `value` with `decimals` decimals (at most 11 are shown)
 // and at most 11 significant digits, rounded half up from the value's first
@@ -25,12 +25,12 @@ std::string weight_line(std::span<const double> w);
 std::string delta_report_text(const DeltaOutcome& outcome, std::span<const double> w);
 
 // Writes delta_report_text to the console in one write.
-void report_delta(const trainset::Console& console, const DeltaOutcome& outcome,
+void report_delta(const system::Console& console, const DeltaOutcome& outcome,
                   std::span<const double> w);
 
 // Writes a refusal to train, `line` (one of the refusals of
 // trainset/report_sentences.h, its line end included) and an empty line, in
 // one write.
-void report_refusal(const trainset::Console& console, std::string_view line);
+void report_refusal(const system::Console& console, std::string_view line);
 
-}  // namespace delta
+}  // namespace trainers::delta

@@ -11,7 +11,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace delta {
+namespace trainers::delta {
 
 // The delta rule as the run sequence of a trainer takes it: the program,
 // its checks before the first epoch, its epoch loop and its console report.
@@ -35,16 +35,16 @@ struct DeltaRule {
   }
   template <trainset::PatternSource Patterns>
   static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w,
-                       const trainset::EpochWatch<double>& watch) {
+                       const training::EpochWatch<double>& watch) {
     return train_delta(patterns, set, w, watch);
   }
-  static void report_refusal(const trainset::Console& console, std::string_view line) {
+  static void report_refusal(const system::Console& console, std::string_view line) {
     delta::report_refusal(console, line);
   }
-  static void report(const trainset::Console& console, const Outcome& outcome,
+  static void report(const system::Console& console, const Outcome& outcome,
                      std::span<const double> w) {
     report_delta(console, outcome, w);
   }
 };
 
-}  // namespace delta
+}  // namespace trainers::delta

@@ -1,6 +1,6 @@
 #include "delta/delta_training.h"
 
-namespace delta {
+namespace trainers::delta {
 
 using trainset::TrainingSet;
 
@@ -13,4 +13,4 @@ std::optional<int> first_unreachable_target(const TrainingSet& set) {
   return std::nullopt;
 }
 
-}  // namespace delta
+}  // namespace trainers::delta

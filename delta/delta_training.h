@@ -15,7 +15,7 @@
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
-namespace delta {
+namespace trainers::delta {
 
 inline constexpr std::string_view PROGRAM = "delta_trainer";
 inline constexpr std::string_view BANNER = "Program \"Delta Rule\"";
@@ -210,11 +210,11 @@ struct DeltaOutcome {
 // and the check for repeating weights. A run starts from DeltaRun(n).
 struct DeltaRun {
   explicit DeltaRun(std::size_t n) : cycle(n) {}
-  DeltaRun(std::int64_t epochs, trainset::WeightCycle<double> cycle)
+  DeltaRun(std::int64_t epochs, training::WeightCycle<double> cycle)
       : epochs(epochs), cycle(std::move(cycle)) {}
 
   std::int64_t epochs = 0;
-  trainset::WeightCycle<double> cycle;
+  training::WeightCycle<double> cycle;
 };
 
 // The epoch loop from `run`: epochs until one's error E is below
@@ -222,7 +222,7 @@ struct DeltaRun {
 // given, is told of every epoch.
 template <trainset::PatternSource Patterns>
 DeltaOutcome train_delta_from(DeltaRun run, Patterns& patterns, trainset::TrainingSet& set,
-                              std::span<double> w, const trainset::EpochWatch<double>& watch = {}) {
+                              std::span<double> w, const training::EpochWatch<double>& watch = {}) {
   DeltaOutcome outcome{run.epochs, std::nullopt};
   const SumGuard guard(patterns, set);
   std::vector<std::int16_t> whole(w.size());
@@ -257,7 +257,7 @@ DeltaOutcome train_delta_from(DeltaRun run, Patterns& patterns, trainset::Traini
 // The epoch loop of a run, from the first epoch.
 template <trainset::PatternSource Patterns>
 DeltaOutcome train_delta(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w,
-                         const trainset::EpochWatch<double>& watch = {}) {
+                         const training::EpochWatch<double>& watch = {}) {
   return train_delta_from(DeltaRun(w.size()), patterns, set, w, watch);
 }
 
@@ -265,4 +265,4 @@ DeltaOutcome train_delta(Patterns& patterns, trainset::TrainingSet& set, std::sp
 // never produce it, so training could never end.
 std::optional<int> first_unreachable_target(const trainset::TrainingSet& set);
 
-}  // namespace delta
+}  // namespace trainers::delta

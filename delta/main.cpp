@@ -32,14 +32,14 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  trainset::install_signal_handling();
-  const trainset::Console console = trainset::standard_console();
-  return trainset::run_main(delta::PROGRAM, [&] {
-    const trainset::TrainerCommand command =
-        trainset::take_operand(trainset::arguments_of(argc, argv), delta::PROGRAM, USAGE, console);
+  trainers::system::install_signal_handling();
+  const trainers::system::Console console = trainers::system::standard_console();
+  return trainers::system::run_main(trainers::delta::PROGRAM, [&] {
+    const trainers::system::TrainerCommand command = trainers::system::take_operand(
+        trainers::system::arguments_of(argc, argv), trainers::delta::PROGRAM, USAGE, console);
     if (command.ended) {
       return *command.ended;
     }
-    return trainset::run_trainer<delta::DeltaRule>(console, command.operand);
+    return trainers::training::run_trainer<trainers::delta::DeltaRule>(console, command.operand);
   });
 }

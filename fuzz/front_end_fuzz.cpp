@@ -33,11 +33,11 @@
 
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "separability/basis_weights.h"
+#include "separability/conflict_certificate.h"
+#include "separability/exact_witness.h"
 #include "tests/test_sets.h"
-#include "training/basis_weights.h"
 #include "training/check_before_training.h"
-#include "training/conflict_certificate.h"
-#include "training/exact_witness.h"
 #include "trainset/dialogue.h"
 #include "trainset/file_names.h"
 #include "trainset/pattern_store.h"
@@ -45,8 +45,8 @@
 
 namespace {
 
-using testing_support::only;
-using trainset::LimitPolicy;
+using trainers::testing_support::only;
+using trainers::trainset::LimitPolicy;
 
 [[noreturn]] void broken(const std::string& what) {
   std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
@@ -69,7 +69,7 @@ bool printable(std::string_view text) {
 
 const std::set<int> KNOWN_CODES = {2, 3, 4, 5, 100, 101, 106, 201, 215};
 
-void check_error(const trainset::RuntimeError& error, const std::set<int>& allowed,
+void check_error(const trainers::system::RuntimeError& error, const std::set<int>& allowed,
                  const char* stage) {
   check(KNOWN_CODES.count(error.code) == 1,
         std::string(stage) + ": unknown code " + std::to_string(error.code));
@@ -104,7 +104,8 @@ std::string typed_name_of(std::string_view line) {
     broken("pipe write");
   }
   ::close(fds[1]);
-  std::string name = trainset::read_typed_line(trainset::Console{fds[0], -1}).name;
+  std::string name =
+      trainers::trainset::read_typed_line(trainers::system::Console{fds[0], -1}).name;
   ::close(fds[0]);
   return name;
 }
@@ -121,30 +122,30 @@ std::string read_whole(const std::string& path) {
   return content;
 }
 
-void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set,
-                    LimitPolicy policy) {
+void train_a_little(const trainers::trainset::FileNames& names,
+                    trainers::trainset::TrainingSet& set, LimitPolicy policy) {
   constexpr int EPOCHS = 8;
   try {
-    trainset::PatternStore store(policy);
+    trainers::trainset::PatternStore store(policy);
     store.open_store(names.store_name);
     std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
     for (int epoch = 0; epoch < EPOCHS; ++epoch) {
-      if (delta::delta_epoch(store, set, w) < delta::ERROR_LIMIT)
+      if (trainers::delta::delta_epoch(store, set, w) < trainers::delta::ERROR_LIMIT)
         break;
     }
-  } catch (const trainset::RuntimeError& error) {
+  } catch (const trainers::system::RuntimeError& error) {
     check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
                 "delta epochs");
   }
   try {
-    trainset::PatternStore store(policy);
+    trainers::trainset::PatternStore store(policy);
     store.open_store(names.store_name);
-    std::vector<perceptron::Weight> w(static_cast<std::size_t>(set.n), 0);
+    std::vector<trainers::perceptron::Weight> w(static_cast<std::size_t>(set.n), 0);
     for (int epoch = 0; epoch < EPOCHS; ++epoch) {
-      if (perceptron::perceptron_epoch(store, set, w) == 0)
+      if (trainers::perceptron::perceptron_epoch(store, set, w) == 0)
         break;
     }
-  } catch (const trainset::RuntimeError& error) {
+  } catch (const trainers::system::RuntimeError& error) {
     check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
                 "perceptron epochs");
   }
@@ -153,40 +154,42 @@ void train_a_little(const trainset::FileNames& names, trainset::TrainingSet& set
 // A separable verdict's weights separate, in 64 bits or in decimal; weights
 // in decimal, or none, are allowed only where separating needs components
 // beyond 64 bits, which small values never need.
-void check_separable(const trainset::PatternMatrix& patterns,
-                     std::span<const trainset::PatternValue> targets,
-                     const trainset::SeparabilityVerdict& verdict, const std::string& what) {
+void check_separable(const trainers::trainset::PatternMatrix& patterns,
+                     std::span<const trainers::trainset::PatternValue> targets,
+                     const trainers::separability::SeparabilityVerdict& verdict,
+                     const std::string& what) {
   if (verdict.weights.empty()) {
     check(verdict.wide_weights.empty() ||
-              trainset::separates(patterns, targets, verdict.wide_weights),
+              trainers::separability::separates(patterns, targets, verdict.wide_weights),
           what + ": weights in decimal do not separate");
     bool small = true;
-    for (const trainset::PatternValue v : patterns.values) {
+    for (const trainers::trainset::PatternValue v : patterns.values) {
       small = small && v >= -64 && v <= 64;
     }
     check(!small || patterns.n > 4, what + ": separable without weights");
     return;
   }
   check(verdict.weights.size() == static_cast<std::size_t>(patterns.n), what + ": weight count");
-  check(trainset::separates(patterns, targets, verdict.weights),
+  check(trainers::separability::separates(patterns, targets, verdict.weights),
         what + ": weights do not separate");
 }
 
-void check_separability(const trainset::FileNames& names, trainset::TrainingSet& set,
-                        LimitPolicy policy) {
-  trainset::PatternMatrix patterns;
+void check_separability(const trainers::trainset::FileNames& names,
+                        trainers::trainset::TrainingSet& set, LimitPolicy policy) {
+  trainers::trainset::PatternMatrix patterns;
   try {
-    trainset::PatternStore store(policy);
+    trainers::trainset::PatternStore store(policy);
     store.open_store(names.store_name);
-    patterns = trainset::read_patterns(store, set);
-  } catch (const trainset::RuntimeError& error) {
+    patterns = trainers::training::read_patterns(store, set);
+  } catch (const trainers::system::RuntimeError& error) {
     check_error(error, policy == LimitPolicy::strict ? std::set<int>{215} : std::set<int>{},
                 "reading the patterns");
     return;
   }
-  const std::span<const trainset::PatternValue> targets =
+  const std::span<const trainers::trainset::PatternValue> targets =
       std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count));
-  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  const trainers::separability::SeparabilityVerdict verdict =
+      trainers::separability::decide_separability(patterns, targets);
   if (verdict.separable()) {
     check_separable(patterns, targets, verdict, "the set");
     return;
@@ -196,16 +199,18 @@ void check_separability(const trainset::FileNames& names, trainset::TrainingSet&
   for (std::size_t i = 0; i < conflict.size(); ++i) {
     check(conflict[i] >= 1 && conflict[i] <= set.pattern_count, "conflict pattern out of range");
     check(i == 0 || conflict[i - 1] < conflict[i], "conflict not ascending");
-    const trainset::PatternValue target = targets[static_cast<std::size_t>(conflict[i] - 1)];
+    const trainers::trainset::PatternValue target =
+        targets[static_cast<std::size_t>(conflict[i] - 1)];
     check(target == 0 || target == 1, "an uncounted pattern in the conflict");
   }
   const auto [part, part_targets] = only(patterns, targets, conflict);
-  const trainset::SeparabilityVerdict alone = trainset::decide_separability(part, part_targets);
+  const trainers::separability::SeparabilityVerdict alone =
+      trainers::separability::decide_separability(part, part_targets);
   check(alone.conflict.size() == conflict.size(), "the conflict alone is not its own conflict");
   // Its certificate: the one line of the signed patterns' null space, with
   // every multiplier positive, is what the verdict carries.
   const std::optional<std::vector<std::string>> certificate =
-      trainset::certify_conflict(patterns, targets, conflict);
+      trainers::separability::certify_conflict(patterns, targets, conflict);
   check(certificate.has_value(), "a conflict without a certificate");
   check(verdict.multipliers.empty() || verdict.multipliers == *certificate,
         "the verdict's multipliers are not the conflict's certificate");
@@ -214,8 +219,8 @@ void check_separability(const trainset::FileNames& names, trainset::TrainingSet&
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
     const auto [smaller, smaller_targets] = only(patterns, targets, rest);
     const std::string what = "the conflict without pattern " + std::to_string(conflict[left_out]);
-    const trainset::SeparabilityVerdict without =
-        trainset::decide_separability(smaller, smaller_targets);
+    const trainers::separability::SeparabilityVerdict without =
+        trainers::separability::decide_separability(smaller, smaller_targets);
     check(without.separable(), what + " is not separable");
     check_separable(smaller, smaller_targets, without, what);
   }
@@ -231,10 +236,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text = input.substr(line.size());
 
   const std::string typed = typed_name_of(line);
-  check(typed.size() <= trainset::NAME_LIMIT, "typed name too long");
+  check(typed.size() <= trainers::trainset::NAME_LIMIT, "typed name too long");
   check(typed.find_first_of(std::string("\r\n\x1a", 3)) == std::string::npos,
         "line end in typed name");
-  const trainset::FileNames derived = trainset::derive_file_names(typed);
+  const trainers::trainset::FileNames derived = trainers::trainset::derive_file_names(typed);
   check(derived.text_name.ends_with(".txt") && derived.text_name.size() <= 12, "text name");
   check(derived.store_name.ends_with("1.dat") && derived.store_name.size() <= 12, "store name");
   // Names that would lead out of the fuzzing folder are not run.
@@ -246,8 +251,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   static const FuzzFolder fuzz_folder;
   const std::filesystem::path& folder = fuzz_folder.path;
-  const trainset::FileNames names{(folder / derived.text_name).string(),
-                                  (folder / derived.store_name).string()};
+  const trainers::trainset::FileNames names{(folder / derived.text_name).string(),
+                                            (folder / derived.store_name).string()};
   if (!unnamable) {
     std::FILE* out = std::fopen(names.text_name.c_str(), "wb");
     if (out == nullptr)
@@ -257,25 +262,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   for (const LimitPolicy policy : {LimitPolicy::strict, LimitPolicy::lenient}) {
-    trainset::TrainingSet set;
+    trainers::trainset::TrainingSet set;
     try {
-      const std::vector<trainset::TextWarning> warnings =
-          trainset::convert_training_text(names, set, policy);
-      std::set<trainset::TextWarning::Kind> kinds;
-      for (const trainset::TextWarning& warning : warnings) {
+      const std::vector<trainers::trainset::TextWarning> warnings =
+          trainers::trainset::convert_training_text(names, set, policy);
+      std::set<trainers::trainset::TextWarning::Kind> kinds;
+      for (const trainers::trainset::TextWarning& warning : warnings) {
         check(kinds.insert(warning.kind).second, "a kind of warning told twice");
         check(printable(warning.message), "unescaped byte in a warning");
         check(policy == LimitPolicy::lenient ||
-                  warning.kind != trainset::TextWarning::Kind::value_wrapped,
+                  warning.kind != trainers::trainset::TextWarning::Kind::value_wrapped,
               "a value kept in 16 bits under the strict policy");
       }
-    } catch (const trainset::RuntimeError& error) {
+    } catch (const trainers::system::RuntimeError& error) {
       check_error(error, unnamable ? std::set<int>{2} : std::set<int>{106, 201}, "conversion");
       continue;
     }
     check(!unnamable, "a name with a NUL byte was opened");
-    check(set.n >= 1 && set.n <= trainset::MAX_COMPONENTS, "n out of range");
-    check(set.pattern_count >= 0 && set.pattern_count <= trainset::MAX_PATTERNS,
+    check(set.n >= 1 && set.n <= trainers::trainset::MAX_COMPONENTS, "n out of range");
+    check(set.pattern_count >= 0 && set.pattern_count <= trainers::trainset::MAX_PATTERNS,
           "pattern count out of range");
     const std::string store = read_whole(names.store_name);
     const std::size_t pattern_bytes = static_cast<std::size_t>(set.n) * 2;

@@ -33,14 +33,15 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
-  trainset::install_signal_handling();
-  const trainset::Console console = trainset::standard_console();
-  return trainset::run_main(perceptron::PROGRAM, [&] {
-    const trainset::TrainerCommand command = trainset::take_operand(
-        trainset::arguments_of(argc, argv), perceptron::PROGRAM, USAGE, console);
+  trainers::system::install_signal_handling();
+  const trainers::system::Console console = trainers::system::standard_console();
+  return trainers::system::run_main(trainers::perceptron::PROGRAM, [&] {
+    const trainers::system::TrainerCommand command = trainers::system::take_operand(
+        trainers::system::arguments_of(argc, argv), trainers::perceptron::PROGRAM, USAGE, console);
     if (command.ended) {
       return *command.ended;
     }
-    return trainset::run_trainer<perceptron::PerceptronRule>(console, command.operand);
+    return trainers::training::run_trainer<trainers::perceptron::PerceptronRule>(console,
+                                                                                 command.operand);
   });
 }

@@ -3,19 +3,19 @@
 #include "system/os_file.h"
 #include "training/report_sentences.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<const Weight> w) {
-  std::string text = outcome.period ? trainset::repeating_line(outcome.epochs, *outcome.period)
-                                    : trainset::stable_line(outcome.epochs);
+  std::string text = outcome.period ? training::repeating_line(outcome.epochs, *outcome.period)
+                                    : training::stable_line(outcome.epochs);
   text += "Vektor vah byl zmenen " + std::to_string(outcome.corrections) + " krat.";
-  text += trainset::LINE_END;
-  text += trainset::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
-  text += trainset::LINE_END;
+  text += training::LINE_END;
+  text += training::weight_vector_line(w, [](Weight weight) { return std::to_string(weight); });
+  text += training::LINE_END;
   return text;
 }
 
-trainset::Departure wrap_departure(const Wrap& wrap) {
+training::Departure wrap_departure(const Wrap& wrap) {
   const std::string what = wrap.what == Wrap::What::net_input
                                ? "the net input " + std::to_string(wrap.exact)
                                : "the correction takes w" + std::to_string(wrap.weight) + " to " +
@@ -32,10 +32,9 @@ namespace {
 // Under an exclusive lock, truncated only once it is held: runs that end at
 // once, on any names, write the file one after the other, each whole.
 void write_result(std::string_view name, std::string_view text) {
-  trainset::File file =
-      trainset::File::create_locked(std::string(name), trainset::where::result_create);
-  file.write_all(std::as_bytes(std::span(text)), trainset::where::result_write);
-  file.close(trainset::where::result_close);
+  system::File file = system::File::create_locked(std::string(name), system::where::result_create);
+  file.write_all(std::as_bytes(std::span(text)), system::where::result_write);
+  file.close(system::where::result_close);
 }
 
 }  // namespace
@@ -47,8 +46,8 @@ void write_perceptron_report(std::string_view name, const PerceptronOutcome& out
 
 void write_perceptron_refusal(std::string_view name, std::string_view line) {
   std::string text(line);
-  text += trainset::LINE_END;
+  text += training::LINE_END;
   write_result(name, text);
 }
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

@@ -7,7 +7,7 @@
 #include "perceptron/perceptron_training.h"
 #include "training/departure.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 // The result file, in the working directory whatever the training set.
 inline constexpr std::string_view RESULT_NAME = "vystup.txt";
@@ -19,7 +19,7 @@ std::string perceptron_report_text(const PerceptronOutcome& outcome, std::span<c
 
 // The first wrap of a run as its warning and status line tell it: what
 // wrapped, its true value and what it reads as, and what that means.
-trainset::Departure wrap_departure(const Wrap& wrap);
+training::Departure wrap_departure(const Wrap& wrap);
 
 // Creates (or replaces) the file `name` and writes perceptron_report_text into it.
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
@@ -30,4 +30,4 @@ void write_perceptron_report(std::string_view name, const PerceptronOutcome& out
 // an empty line.
 void write_perceptron_refusal(std::string_view name, std::string_view line);
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

@@ -14,7 +14,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 // The perceptron rule as the run sequence of a trainer takes it: the
 // program, its epoch loop and its result file.
@@ -30,7 +30,7 @@ struct PerceptronRule {
   static constexpr bool CLOSES_STORE = true;
   // The result file, checked with the store before anything is written.
   static std::optional<trainset::LaterOutput> later_output() {
-    return trainset::LaterOutput{std::string(RESULT_NAME), trainset::where::result_is_text,
+    return trainset::LaterOutput{std::string(RESULT_NAME), system::where::result_is_text,
                                  "writing the result"};
   }
 
@@ -45,8 +45,8 @@ struct PerceptronRule {
   // `departed` is told of the first wrap of the 16-bit sums as it happens.
   template <trainset::PatternSource Patterns>
   static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w,
-                       const trainset::EpochWatch<Weight>& watch,
-                       const trainset::DepartureWatch& departed = {}) {
+                       const training::EpochWatch<Weight>& watch,
+                       const training::DepartureWatch& departed = {}) {
     std::function<void(const Wrap&)> told;
     if (departed) {
       told = [&departed](const Wrap& wrap) { departed(wrap_departure(wrap)); };
@@ -55,12 +55,12 @@ struct PerceptronRule {
   }
   // Nothing is written on the console after the prompt: both go into the
   // result file.
-  static void report_refusal(const trainset::Console&, std::string_view line) {
+  static void report_refusal(const system::Console&, std::string_view line) {
     write_perceptron_refusal(RESULT_NAME, line);
   }
-  static void report(const trainset::Console&, const Outcome& outcome, std::span<const Weight> w) {
+  static void report(const system::Console&, const Outcome& outcome, std::span<const Weight> w) {
     write_perceptron_report(RESULT_NAME, outcome, w);
   }
 };
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

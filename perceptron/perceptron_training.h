@@ -16,7 +16,7 @@
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
-namespace perceptron {
+namespace trainers::perceptron {
 
 inline constexpr std::string_view PROGRAM = "perceptron_trainer";
 inline constexpr std::string_view BANNER = "Program \"Perceptron\"";
@@ -370,12 +370,12 @@ struct PerceptronOutcome {
 // PerceptronRun(n).
 struct PerceptronRun {
   explicit PerceptronRun(std::size_t n) : cycle(n) {}
-  PerceptronRun(std::int64_t epochs, std::int64_t corrections, trainset::WeightCycle<Weight> cycle)
+  PerceptronRun(std::int64_t epochs, std::int64_t corrections, training::WeightCycle<Weight> cycle)
       : epochs(epochs), corrections(corrections), cycle(std::move(cycle)) {}
 
   std::int64_t epochs = 0;
   std::int64_t corrections = 0;
-  trainset::WeightCycle<Weight> cycle;
+  training::WeightCycle<Weight> cycle;
 };
 
 // The epoch loop from `run`: epochs until one makes no correction, or until
@@ -384,7 +384,7 @@ struct PerceptronRun {
 template <trainset::PatternSource Patterns>
 PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
                                         trainset::TrainingSet& set, std::span<Weight> w,
-                                        const trainset::EpochWatch<Weight>& watch = {},
+                                        const training::EpochWatch<Weight>& watch = {},
                                         std::function<void(const Wrap&)> told = {}) {
   PerceptronOutcome outcome{run.epochs, run.corrections, std::nullopt};
   WrapWatch wraps(std::move(told));
@@ -410,9 +410,9 @@ PerceptronOutcome train_perceptron_from(PerceptronRun run, Patterns& patterns,
 template <trainset::PatternSource Patterns>
 PerceptronOutcome train_perceptron(Patterns& patterns, trainset::TrainingSet& set,
                                    std::span<Weight> w,
-                                   const trainset::EpochWatch<Weight>& watch = {},
+                                   const training::EpochWatch<Weight>& watch = {},
                                    std::function<void(const Wrap&)> told = {}) {
   return train_perceptron_from(PerceptronRun(w.size()), patterns, set, w, watch, std::move(told));
 }
 
-}  // namespace perceptron
+}  // namespace trainers::perceptron

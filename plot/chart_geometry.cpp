@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace plot {
+namespace trainers::plot {
 
 std::vector<double> nice_ticks(Range range, int most, double min_step) {
   const double span = range.hi - range.lo;
@@ -200,4 +200,4 @@ std::vector<double> spaced_apart(const std::vector<double>& wanted, double spaci
   return placed;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

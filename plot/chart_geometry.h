@@ -4,7 +4,7 @@
 #include <utility>
 #include <vector>
 
-namespace plot {
+namespace trainers::plot {
 
 // A closed interval of data values, lo < hi.
 struct Range {
@@ -76,4 +76,4 @@ std::vector<double> spaced_apart(const std::vector<double>& wanted, double spaci
 // True when the segment from p to q passes through the box.
 bool segment_crosses(Point p, Point q, const Box& box);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -11,7 +11,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 constexpr double ROW_STEP = 17;
@@ -253,4 +253,4 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
   return conflict_table_legend(plot_set, record, proof, plane);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

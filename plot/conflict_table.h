@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // A set of more than two inputs that no weights separate: its conflict as
 // a table in `frame`, one row a pattern (its label and number, its inputs,
@@ -14,4 +14,4 @@ namespace plot {
 Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                            const TrainingRecord& record);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace plot {
+namespace trainers::plot {
 
 void EpochColumns::add(std::int64_t epoch, std::int64_t mistakes, std::span<const double> w) {
   if (!columns_.empty() && columns_.back().last - columns_.back().first + 1 < width_) {
@@ -47,4 +47,4 @@ std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns,
   return merged;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

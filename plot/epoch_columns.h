@@ -5,7 +5,7 @@
 #include <span>
 #include <vector>
 
-namespace plot {
+namespace trainers::plot {
 
 // One column of the chart of a run: consecutive epochs first ... last.
 struct EpochColumn {
@@ -43,4 +43,4 @@ class EpochColumns {
 // them and the weights of the last.
 std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns, std::size_t group);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -7,7 +7,7 @@
 
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The ends of the scale: TARGET_1 and TARGET_0, as red, green and blue.
@@ -98,4 +98,4 @@ Legend draw_grid_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot
   return grid_legend(plot_set, record, width, height);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // The input weights after the last epoch as an image of `width` × `height`
 // cells in `frame`, row by row from the top left (w1 the first cell), each
@@ -20,4 +20,4 @@ Legend draw_grid_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot
 // `strongest` (greater than 0): "#FFFFFF" for 0.
 std::string diverging_colour(double w, double strongest);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -8,10 +8,11 @@
 #include "system/signals.h"
 
 int main(int argc, char** argv) {
-  trainset::install_signal_handling();
-  const trainset::Console console = trainset::standard_console();
-  const trainset::Arguments given = trainset::arguments_of(argc, argv);
+  trainers::system::install_signal_handling();
+  const trainers::system::Console console = trainers::system::standard_console();
+  const trainers::system::Arguments given = trainers::system::arguments_of(argc, argv);
   const std::vector<std::string_view> arguments(given.begin(), given.end());
-  return trainset::run_main(plot::PROGRAM,
-                            [&] { return plot::run_training_plot(arguments, console); });
+  return trainers::system::run_main(trainers::plot::PROGRAM, [&] {
+    return trainers::plot::run_training_plot(arguments, console);
+  });
 }

@@ -11,7 +11,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The ticks of the epoch axis: nice values, and the last epoch, whose
@@ -220,4 +220,4 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
   return mistakes_legend(record, width);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

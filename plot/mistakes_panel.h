@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // The mistakes of every epoch (errors of the delta rule, corrections of the
 // perceptron rule) as columns in `frame`, the repeating epochs marked.
@@ -13,4 +13,4 @@ namespace plot {
 Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                            const TrainingRecord& record);
 
-}  // namespace plot
+}  // namespace trainers::plot

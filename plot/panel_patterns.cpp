@@ -8,7 +8,7 @@
 
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 using Key = std::pair<double, double>;
@@ -231,4 +231,4 @@ PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const Tra
   return drawn;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

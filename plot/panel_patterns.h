@@ -13,7 +13,7 @@
 // The patterns as the panels of one and two inputs draw them: markers,
 // rings around those the outcome names, labels. `places` holds the pixel
 // position of pattern k at places[k - 1].
-namespace plot {
+namespace trainers::plot {
 
 // The places of the conflict's patterns of target `target`.
 std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord& record,
@@ -44,4 +44,4 @@ bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k)
 PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
                             LabelPlacer& placer, std::span<const Point> places);
 
-}  // namespace plot
+}  // namespace trainers::plot

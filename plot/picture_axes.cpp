@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-namespace plot {
+namespace trainers::plot {
 
 std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
   double largest = 0;
@@ -128,4 +128,4 @@ void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std
   }
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -9,7 +9,7 @@
 #include "plot/svg_document.h"
 
 // The frame of a panel's plot area: its axes, or a note where it is empty.
-namespace plot {
+namespace trainers::plot {
 
 // The texts of an axis's ticks, with a typographic minus. On an axis that
 // reaches 10000, round values are shortened so that a tick's text stays
@@ -38,4 +38,4 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
 // A message of one or more lines in the middle of an empty plot area.
 void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines);
 
-}  // namespace plot
+}  // namespace trainers::plot

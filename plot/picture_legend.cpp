@@ -6,7 +6,7 @@
 
 #include "plot/picture_parts.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 using Symbol = LegendLine::Symbol;
@@ -264,4 +264,4 @@ void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y) {
   }
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

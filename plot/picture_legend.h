@@ -6,7 +6,7 @@
 #include "plot/svg_document.h"
 
 // The legends under the panels: lines of a symbol and a text.
-namespace plot {
+namespace trainers::plot {
 
 // One line of a legend: a symbol and its text.
 struct LegendLine {
@@ -52,4 +52,4 @@ double legend_height(const Legend& legend);
 // Draws the legend's lines from (x, baseline y) downwards.
 void draw_legend(SvgFragment& svg, const Legend& legend, double x, double y);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -1,6 +1,6 @@
 #include "plot/picture_parts.h"
 
-namespace plot {
+namespace trainers::plot {
 
 double text_width(std::string_view text, double size) {
   std::size_t characters = 0;
@@ -152,4 +152,4 @@ std::optional<LabelPlacer::Spot> LabelPlacer::place(std::string_view text, doubl
   return std::nullopt;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

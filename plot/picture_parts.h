@@ -15,7 +15,7 @@
 // estimated size of texts, the patterns' markers, the plot area and the
 // placing of labels where they overlap nothing. The legends and the axes
 // have their own headers.
-namespace plot {
+namespace trainers::plot {
 
 // Sizes in pixels.
 inline constexpr int WIDTH = 880;
@@ -144,4 +144,4 @@ std::vector<LabelPlacer::Spot> spots_around(double x, double y);
 // nearer; such a label is joined to its marker by a leader line.
 std::vector<LabelPlacer::Spot> spots_farther(double x, double y);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -4,10 +4,10 @@
 
 #include "plot/picture_parts.h"
 #include "plot/svg_document.h"
-#include "training/conflict_certificate.h"
+#include "separability/conflict_certificate.h"
 #include "training/report_sentences.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
@@ -182,7 +182,7 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
     legend.push_back(
         {LegendLine::Symbol::none,
          join({count == 1 ? "the line after epoch " : "the lines after epochs ",
-               trainset::list_patterns(std::span<const std::int64_t>(drawn.unseen), "and"),
+               training::list_patterns(std::span<const std::int64_t>(drawn.unseen), "and"),
                count == 1 ? " misses the view" : " miss the view"})});
   } else {
     legend.push_back(
@@ -216,7 +216,7 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
                    " with period ", std::to_string(record.period)});
     case Ending::not_separable:
       return join({"no weight vector separates patterns ",
-                   trainset::list_patterns(record.conflict, "and")});
+                   training::list_patterns(record.conflict, "and")});
     case Ending::unreachable_target:
       return join({"pattern ", std::to_string(record.unreachable), " has target ",
                    std::to_string(plot_set.set.target(record.unreachable)),
@@ -312,8 +312,8 @@ std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record) {
   // The trainers' line for standard error without its program's name and
   // its line end.
   constexpr std::string_view PREFIX = "training_plot: ";
-  std::string line = trainset::proof_line("training_plot", record.conflict, plot_set.set.targets,
-                                          record.multipliers, plot_set.labels);
+  std::string line = separability::proof_line(
+      "training_plot", record.conflict, plot_set.set.targets, record.multipliers, plot_set.labels);
   if (line.starts_with(PREFIX)) {
     line.erase(0, PREFIX.size());
   }
@@ -530,9 +530,9 @@ Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
   return legend;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot
 
-namespace plot {
+namespace trainers::plot {
 
 std::string weight_input_name(std::size_t i) {
   return join({"x", std::to_string(i + 1)});
@@ -583,4 +583,4 @@ std::string place_count_label(std::size_t count) {
   return join({"\u00D7", std::to_string(count)});
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

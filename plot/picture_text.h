@@ -15,7 +15,7 @@
 // What the picture says in words: the title block, the panels' titles, the
 // legends, the notes in empty panels and the labels beside what is drawn.
 // The panels tell what they drew; the sentences are made here.
-namespace plot {
+namespace trainers::plot {
 
 // The outcome of a run in English, as the picture's title gives it:
 // "ended after 6 epochs, 10 corrections", "weights repeat after 4 epochs with
@@ -162,4 +162,4 @@ Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int wi
 // The label beside patterns at one place that are more than one: "×2".
 std::string place_count_label(std::size_t count);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -15,7 +15,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The epochs' faded lines are labelled with their epoch while there are few.
@@ -339,4 +339,4 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
   return plane_legend(plot_set, record, drawn);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // Two inputs: the plane x1 × x2 in `frame` with the patterns, the line
 // after the last epoch and those after earlier ones, and the side where the
@@ -14,4 +14,4 @@ namespace plot {
 Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                         const TrainingRecord& record);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -6,7 +6,7 @@
 
 #include "system/shown_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // A whole number from 1 to `most` written in decimal digits alone.
@@ -82,7 +82,7 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       } else if (rule == "perceptron") {
         options.rule = Rule::perceptron;
       } else {
-        wrong(rule ? "unknown rule " + trainset::quoted_text(*rule) + " (delta or perceptron)"
+        wrong(rule ? "unknown rule " + system::quoted_text(*rule) + " (delta or perceptron)"
                    : std::string("--rule needs delta or perceptron"));
       }
     } else if (name == "--output") {
@@ -102,7 +102,7 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       const auto text = value();
       const auto count = text ? count_of(*text, MOST_EPOCHS_ASKED) : std::nullopt;
       if (!count) {
-        wrong(text ? "--max-epochs takes a whole number from 1, not " + trainset::quoted_text(*text)
+        wrong(text ? "--max-epochs takes a whole number from 1, not " + system::quoted_text(*text)
                    : std::string("--max-epochs needs a number of epochs"));
       } else {
         options.max_epochs = *count;
@@ -119,13 +119,13 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
           by != std::string_view::npos ? count_of(text->substr(by + 1), 255) : std::nullopt;
       if (!width || !height) {
         wrong(text ? "--grid takes WxH, two whole numbers from 1 such as 5x7, not " +
-                         trainset::quoted_text(*text)
+                         system::quoted_text(*text)
                    : std::string("--grid needs WxH, such as 5x7"));
       } else {
         options.grid = PlotOptions::Grid{static_cast<int>(*width), static_cast<int>(*height)};
       }
     } else {
-      wrong("unknown option " + trainset::quoted_text(argument));
+      wrong("unknown option " + system::quoted_text(argument));
     }
   }
   if (trace && options.output) {
@@ -168,4 +168,4 @@ std::string default_picture_name(std::string_view text) {
   return std::string(base) + ".svg";
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

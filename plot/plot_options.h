@@ -8,7 +8,7 @@
 
 #include "plot/plot_training.h"
 
-namespace plot {
+namespace trainers::plot {
 
 inline constexpr std::string_view USAGE =
     "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
@@ -53,4 +53,4 @@ std::string training_text_of(std::string_view text);
 // place of a final ".txt" (or added), in the working directory.
 std::string default_picture_name(std::string_view text);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -11,7 +11,7 @@
 #include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 
-namespace plot {
+namespace trainers::plot {
 std::string_view rule_name(Rule rule) {
   return rule == Rule::delta ? "delta" : "perceptron";
 }
@@ -37,7 +37,7 @@ namespace {
 class MemorySink final : public trainset::PatternSink {
  public:
   explicit MemorySink(PlotSet& plot_set) : plot_set_(plot_set) {}
-  void open_sink(const trainset::File&) override {}
+  void open_sink(const system::File&) override {}
   void add_label(std::string_view label) override { plot_set_.labels.emplace_back(label); }
   void append_value(trainset::PatternValue v) override { plot_set_.patterns.values.push_back(v); }
   void close_sink() override {}
@@ -72,7 +72,7 @@ struct StopTraining {};
 // epoch, the weights as the picture's doubles.
 template <typename Rule>
 void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace& trace,
-              const std::function<void()>& checking, const trainset::DepartureWatch& departed,
+              const std::function<void()>& checking, const training::DepartureWatch& departed,
               const TrainingStops& stops) {
   using Weight = typename Rule::Weight;
   trainset::TrainingSet set = plot_set.set;
@@ -80,9 +80,9 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   trainset::MemoryPatterns patterns(plot_set.patterns, Rule::LIMITS);
   std::vector<Weight> w(n, 0);
   std::vector<double> seen(n, 0.0);
-  trainset::RunEnd<typename Rule::Outcome> end;
+  training::RunEnd<typename Rule::Outcome> end;
   try {
-    end = trainset::check_and_train<Rule>(
+    end = training::check_and_train<Rule>(
         set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking,
         [&](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> weights) {
           seen.assign(weights.begin(), weights.end());
@@ -104,7 +104,7 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
             }
           }
         },
-        [&](const trainset::Departure& departure) {
+        [&](const training::Departure& departure) {
           record.departure = departure;
           if (departed) {
             departed(departure);
@@ -144,14 +144,14 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
 
 TrainingStops program_stops(std::optional<std::int64_t> max_epochs) {
   return {max_epochs, [] {
-            trainset::hold_interrupts();
-            return trainset::interrupt_noted();
+            system::hold_interrupts();
+            return system::interrupt_noted();
           }};
 }
 
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace,
                               const std::function<void()>& checking,
-                              const trainset::DepartureWatch& departed,
+                              const training::DepartureWatch& departed,
                               const TrainingStops& stops) {
   TrainingRecord record;
   record.rule = rule;
@@ -164,4 +164,4 @@ TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTra
   return record;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -13,7 +13,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // The learning rule to train by, with the limits of its program.
 enum class Rule { delta, perceptron };
@@ -63,7 +63,7 @@ struct TrainingRecord {
   int unreachable = 0;                        // Ending::unreachable_target: the pattern
   std::vector<double> weights = {};           // at the end of the run (zero when refused)
   EpochColumns history = {};                  // every epoch, summarised
-  std::optional<trainset::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
+  std::optional<training::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
 
   // True when training could never end.
   bool never_ends() const { return ending != Ending::stable && ending != Ending::stopped; }
@@ -101,7 +101,7 @@ TrainingStops program_stops(std::optional<std::int64_t> max_epochs);
 // epochs run so far and the weights after the last of them.
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {},
                               const std::function<void()>& checking = {},
-                              const trainset::DepartureWatch& departed = {},
+                              const training::DepartureWatch& departed = {},
                               const TrainingStops& stops = {});
 
-}  // namespace plot
+}  // namespace trainers::plot

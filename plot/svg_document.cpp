@@ -5,7 +5,7 @@
 
 #include "system/shown_text.h"
 
-namespace plot {
+namespace trainers::plot {
 
 std::string number_text(double value, int decimals) {
   // Coordinates are computed from finite data; a value that is not finite
@@ -36,9 +36,9 @@ std::string number_text(double value, int decimals) {
 
 std::string shown_bytes(std::string_view bytes, std::size_t limit) {
   if (bytes.size() <= limit) {
-    return trainset::shown_text(bytes);
+    return system::shown_text(bytes);
   }
-  return join({trainset::shown_text(bytes.substr(0, limit)), "..."});
+  return join({system::shown_text(bytes.substr(0, limit)), "..."});
 }
 
 std::string join(std::initializer_list<std::string_view> pieces) {
@@ -148,4 +148,4 @@ std::string svg_document(int width, int height, std::string_view font, int font_
   return text;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

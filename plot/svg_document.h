@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-namespace plot {
+namespace trainers::plot {
 
 // Decimal text of `value` rounded to at most `decimals` decimals, trailing
 // zeros and a trailing point dropped, "-0" written as "0". Independent of the
@@ -73,4 +73,4 @@ class SvgFragment {
 std::string svg_document(int width, int height, std::string_view font, int font_size,
                          std::string_view title, const SvgFragment& body);
 
-}  // namespace plot
+}  // namespace trainers::plot

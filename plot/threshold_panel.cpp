@@ -16,7 +16,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // A point of the threshold's path and the epoch it stands for.
@@ -341,4 +341,4 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
   return threshold_legend(plot_set, record, drawn);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

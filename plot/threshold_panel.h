@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // One input: the patterns on the x1 axis in `frame`, the threshold after
 // the last epoch and the side where the unit fires, and above them the
@@ -14,4 +14,4 @@ namespace plot {
 Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                             const TrainingRecord& record);
 
-}  // namespace plot
+}  // namespace trainers::plot

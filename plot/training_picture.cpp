@@ -16,7 +16,7 @@
 #include "plot/threshold_panel.h"
 #include "plot/weights_panel.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The outcome's size; a long conflict makes a long sentence of several lines.
@@ -178,4 +178,4 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
                       join({title.heading, ": ", title.outcome}), body);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

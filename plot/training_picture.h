@@ -6,7 +6,7 @@
 
 #include "plot/plot_training.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // The input weights as an image of `width` × `height` cells, row by row.
 struct GridShape {
@@ -27,4 +27,4 @@ struct PictureChoices {
 std::string training_picture(std::string_view text_name, const PlotSet& plot_set,
                              const TrainingRecord& record, const PictureChoices& choices = {});
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -11,17 +11,17 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
+#include "separability/conflict_certificate.h"
 #include "system/command_line.h"
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "system/signals.h"
 #include "training/check_before_training.h"
-#include "training/conflict_certificate.h"
 #include "training/departure.h"
 #include "training/progress_line.h"
 #include "trainset/training_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 constexpr std::string_view HELP =
@@ -56,7 +56,7 @@ constexpr std::string_view HELP =
 // Writes the trace, one CSV line per epoch, to the console output in blocks.
 class TraceWriter {
  public:
-  TraceWriter(const trainset::Console& console, int n) : console_(console) {
+  TraceWriter(const system::Console& console, int n) : console_(console) {
     text_ = "epoch,errors";
     for (int i = 1; i <= n; ++i) {
       text_ += ",w";
@@ -84,23 +84,23 @@ class TraceWriter {
     text_ += '\n';
   }
   void flush() {
-    trainset::write_console(console_, text_, trainset::where::trace_write);
+    system::write_console(console_, text_, system::where::trace_write);
     text_.clear();
   }
 
  private:
   static constexpr std::size_t BLOCK = 64 * 1024;
-  const trainset::Console& console_;
+  const system::Console& console_;
   std::string text_;
 };
 
 // Removes `name` when it is still the regular file `written` itself (not a
 // link to it, a device or a pipe); true when it was removed.
-bool remove_written_file(const std::string& name, std::optional<trainset::FileIdentity> written) {
+bool remove_written_file(const std::string& name, std::optional<system::FileIdentity> written) {
   struct stat info {};
   return written && ::lstat(name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
-         trainset::FileIdentity{static_cast<std::uint64_t>(info.st_dev),
-                                static_cast<std::uint64_t>(info.st_ino)} == *written &&
+         system::FileIdentity{static_cast<std::uint64_t>(info.st_dev),
+                              static_cast<std::uint64_t>(info.st_ino)} == *written &&
          ::unlink(name.c_str()) == 0;
 }
 
@@ -108,13 +108,12 @@ bool remove_written_file(const std::string& name, std::optional<trainset::FileId
 // disk or a file-size limit would still open in a viewer as if it were all
 // there, so a failed write or close removes what was written.
 void write_picture(const std::string& name, const std::string& svg) {
-  trainset::File file = trainset::File::create(name, trainset::where::picture_create);
-  const std::optional<trainset::FileIdentity> written = file.identity();
+  system::File file = system::File::create(name, system::where::picture_create);
+  const std::optional<system::FileIdentity> written = file.identity();
   try {
-    file.write_all(std::as_bytes(std::span(svg.data(), svg.size())),
-                   trainset::where::picture_write);
-    file.close(trainset::where::picture_close);
-  } catch (trainset::RuntimeError& error) {
+    file.write_all(std::as_bytes(std::span(svg.data(), svg.size())), system::where::picture_write);
+    file.close(system::where::picture_close);
+  } catch (system::RuntimeError& error) {
     if (remove_written_file(name, written)) {
       error.explanation += " (the cut picture was removed)";
     }
@@ -123,29 +122,26 @@ void write_picture(const std::string& name, const std::string& svg) {
 }
 
 // What is kept of the label of the pattern of `departure`.
-std::string_view departure_label(const PlotSet& plot_set, const trainset::Departure& departure) {
+std::string_view departure_label(const PlotSet& plot_set, const training::Departure& departure) {
   const auto k = static_cast<std::size_t>(departure.pattern - 1);
   return k < plot_set.labels.size() ? std::string_view(plot_set.labels[k]) : std::string_view();
 }
 
 }  // namespace
 
-int run_training_plot(std::span<const std::string_view> arguments,
-                      const trainset::Console& console) {
+int run_training_plot(std::span<const std::string_view> arguments, const system::Console& console) {
   const PlotOptions options = parse_options(arguments);
   using Request = PlotOptions::Request;
   switch (options.request) {
     case Request::usage_error:
-      trainset::write_diagnostics(console,
-                                  join({PROGRAM, ": ", options.problem, "\n", USAGE, "\n"}));
-      return trainset::EXIT_USAGE;
+      system::write_diagnostics(console, join({PROGRAM, ": ", options.problem, "\n", USAGE, "\n"}));
+      return system::EXIT_USAGE;
     case Request::help:
-      trainset::write_console(console, join({USAGE, "\n", HELP}), trainset::where::plot_text_write);
-      return trainset::EXIT_COMPLETED;
+      system::write_console(console, join({USAGE, "\n", HELP}), system::where::plot_text_write);
+      return system::EXIT_COMPLETED;
     case Request::version:
-      trainset::write_console(console, trainset::version_line(PROGRAM),
-                              trainset::where::plot_text_write);
-      return trainset::EXIT_COMPLETED;
+      system::write_console(console, system::version_line(PROGRAM), system::where::plot_text_write);
+      return system::EXIT_COMPLETED;
     case Request::plot:
     case Request::trace:
       break;
@@ -155,42 +151,42 @@ int run_training_plot(std::span<const std::string_view> arguments,
   // the text would erase it, so that is refused before anything is read.
   const std::string picture_name = options.output ? *options.output : default_picture_name(text);
   if (options.request == Request::plot) {
-    trainset::refuse_output_over_text(trainset::identity_of(text), text, picture_name,
-                                      trainset::where::picture_is_text, "writing the picture");
+    trainset::refuse_output_over_text(system::identity_of(text), text, picture_name,
+                                      system::where::picture_is_text, "writing the picture");
   }
   const PlotSet plot_set = read_plot_set(text, options.rule);
   if (options.grid && options.grid->width * options.grid->height != plot_set.set.n - 1) {
-    trainset::write_diagnostics(
+    system::write_diagnostics(
         console, join({PROGRAM, ": --grid ", std::to_string(options.grid->width), "x",
                        std::to_string(options.grid->height), " has ",
                        std::to_string(options.grid->width * options.grid->height),
                        " cells, but the patterns have ", std::to_string(plot_set.set.n - 1),
                        plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
-    return trainset::EXIT_USAGE;
+    return system::EXIT_USAGE;
   }
-  trainset::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
-  trainset::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
+  system::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
+  training::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
                                   options.rule == Rule::delta ? "errors" : "corrections");
   // While the check before training runs long, the status line says so.
   const auto checking = [&progress] {
-    progress.show_status(trainset::CHECKING_STATUS, trainset::CHECKING_BRIEF);
+    progress.show_status(training::CHECKING_STATUS, training::CHECKING_BRIEF);
   };
   // The first wrap is warned of on standard error as it happens, and the
   // status line keeps it.
-  const auto warn = [&](const trainset::Departure& departure) {
+  const auto warn = [&](const training::Departure& departure) {
     progress.erase();
-    trainset::write_diagnostics(
+    system::write_diagnostics(
         console,
-        trainset::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
+        training::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
     progress.lines_written();
     progress.add_note(departure.note);
   };
   // A refusal for a conflict is explained by its proof, as the trainers do.
   const auto tell_proof = [&](const TrainingRecord& record) {
     if (record.ending == Ending::not_separable && !record.multipliers.empty()) {
-      trainset::write_diagnostics(
-          console, trainset::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
-                                        record.multipliers, plot_set.labels));
+      system::write_diagnostics(
+          console, separability::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
+                                            record.multipliers, plot_set.labels));
     }
   };
   // From the first epoch on, Ctrl-C stops training after the epoch it falls
@@ -207,10 +203,10 @@ int run_training_plot(std::span<const std::string_view> arguments,
           trace.epoch(epochs, mistakes, w);
         },
         checking,
-        [&](const trainset::Departure& departure) {
+        [&](const training::Departure& departure) {
           warn(departure);
           trace.comment("warning: " +
-                        trainset::departure_text(departure, departure_label(plot_set, departure)));
+                        training::departure_text(departure, departure_label(plot_set, departure)));
         },
         stops);
     progress.erase();
@@ -236,10 +232,10 @@ int run_training_plot(std::span<const std::string_view> arguments,
                      : std::nullopt};
     write_picture(picture_name, training_picture(text, plot_set, record, choices));
   }
-  if (trainset::interrupt_noted()) {
-    return trainset::EXIT_INTERRUPTED;
+  if (system::interrupt_noted()) {
+    return system::EXIT_INTERRUPTED;
   }
-  return record.never_ends() ? trainset::EXIT_NEVER_ENDS : trainset::EXIT_COMPLETED;
+  return record.never_ends() ? system::EXIT_NEVER_ENDS : system::EXIT_COMPLETED;
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

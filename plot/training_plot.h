@@ -5,7 +5,7 @@
 
 #include "system/console.h"
 
-namespace plot {
+namespace trainers::plot {
 
 inline constexpr std::string_view PROGRAM = "training_plot";
 
@@ -14,7 +14,6 @@ inline constexpr std::string_view PROGRAM = "training_plot";
 // diagnostics the warnings, the usage and the status line): reads the
 // training text, trains, and writes the picture or the trace. Returns the
 // exit status, or throws trainset::RuntimeError.
-int run_training_plot(std::span<const std::string_view> arguments,
-                      const trainset::Console& console);
+int run_training_plot(std::span<const std::string_view> arguments, const system::Console& console);
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -12,7 +12,7 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
 
-namespace plot {
+namespace trainers::plot {
 namespace {
 
 // The epochs from 0 (before training) and the range of every weight, with
@@ -176,4 +176,4 @@ Legend draw_weights_panel(SvgFragment& svg, const Frame& frame, const PlotSet& p
   return weights_legend(styles, distinct, counted, last);
 }
 
-}  // namespace plot
+}  // namespace trainers::plot

@@ -5,7 +5,7 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 
-namespace plot {
+namespace trainers::plot {
 
 // No picture of the patterns (no input, or more than two): each weight
 // after each epoch as a line in `frame`, named at its right end. Returns
@@ -13,4 +13,4 @@ namespace plot {
 Legend draw_weights_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
                           const TrainingRecord& record);
 
-}  // namespace plot
+}  // namespace trainers::plot

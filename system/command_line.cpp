@@ -5,7 +5,7 @@
 #include "system/runtime_error.h"
 #include "system/version.h"
 
-namespace trainset {
+namespace trainers::system {
 
 StandardOption standard_option(Arguments arguments) {
   if (arguments.size() != 1) {
@@ -56,4 +56,4 @@ TrainerCommand take_operand(Arguments arguments, std::string_view program, std::
   return command;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

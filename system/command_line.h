@@ -7,7 +7,7 @@
 
 #include "system/console.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // The arguments of a program, without its name (argv[1] ... argv[argc - 1]).
 using Arguments = std::span<char* const>;
@@ -42,4 +42,4 @@ struct TrainerCommand {
 TrainerCommand take_operand(Arguments arguments, std::string_view program, std::string_view usage,
                             const Console& console);
 
-}  // namespace trainset
+}  // namespace trainers::system

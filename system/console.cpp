@@ -15,7 +15,7 @@
 #include "system/os_file.h"
 #include "system/signals.h"
 
-namespace trainset {
+namespace trainers::system {
 namespace {
 
 // Reads up to buffer.size() bytes of the console input; 0 at its end.
@@ -227,4 +227,4 @@ bool echo_on_terminal(const Console& console, std::string_view text) {
   return true;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

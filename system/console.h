@@ -8,7 +8,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // The console of a run: the descriptors of its typed input, its output and
 // its diagnostics (explanations, warnings, the status line), and the type of
@@ -72,4 +72,4 @@ bool echo_on_terminal(const Console& console, std::string_view text);
 // is said there never changes the course of the run.
 void write_diagnostics(const Console& console, std::string_view text);
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -6,7 +6,7 @@
 
 #include "system/os_file.h"
 
-namespace trainset {
+namespace trainers::system {
 
 int runtime_error_stop(const RuntimeError& error, std::string_view program) {
   // Standard output may be the very thing that failed. The message is then
@@ -26,4 +26,4 @@ int runtime_error_stop(const RuntimeError& error, std::string_view program) {
   return error.code;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -6,7 +6,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // Reports `error` at the end of a run: its message on standard output, after
 // whatever is already there, and "program: explanation" on standard error.
@@ -33,4 +33,4 @@ int run_main(std::string_view program, Body&& body) {
   }
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -11,7 +11,7 @@
 #include <thread>
 #include <utility>
 
-namespace trainset {
+namespace trainers::system {
 
 File::File(File&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), name_(std::move(other.name_)) {}
@@ -142,9 +142,9 @@ std::size_t File::read_at(std::int64_t offset, std::span<std::byte> buffer, Loca
 }
 
 void File::write_all(std::span<const std::byte> bytes, Location location) {
-  trainset::write_all(fd_,
-                      std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
-                      name_, location);
+  system::write_all(fd_,
+                    std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                    name_, location);
 }
 
 std::optional<FileIdentity> File::identity() const {
@@ -296,4 +296,4 @@ bool try_write_all(int fd, std::string_view text) {
   return true;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -12,7 +12,7 @@
 #include "system/runtime_error.h"
 #include "system/system_error.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // What makes a file the same file under any of its names: its device and
 // its inode.
@@ -136,4 +136,4 @@ void write_all(int fd, std::string_view text, std::string_view name, Location lo
 // the attempt. True when all of `text` was written.
 bool try_write_all(int fd, std::string_view text);
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-namespace trainset {
+namespace trainers::system {
 
 RuntimeError out_of_memory(Location location) {
   return RuntimeError{OUT_OF_MEMORY, location,
@@ -23,4 +23,4 @@ std::string runtime_error_message(int code, Location location) {
   return text;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::system {
 
 // Run-time error codes, as written in "Runtime error NNN at ..." and returned
 // as the exit status.
@@ -109,4 +109,4 @@ RuntimeError internal_error(std::string_view what);
 // The message "Runtime error NNN at XXXX:XXXX." followed by CR LF.
 std::string runtime_error_message(int code, Location location);
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -1,6 +1,6 @@
 #include "system/shown_text.h"
 
-namespace trainset {
+namespace trainers::system {
 namespace {
 
 void append_shown(std::string& out, std::string_view bytes, bool in_quotes) {
@@ -55,4 +55,4 @@ std::string quoted_text(std::string_view bytes) {
   return out;
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::system {
 
 // How a name, a token or a label of the user's input appears in an
 // explanation or a warning, so that no byte of it can drive the terminal and
@@ -16,4 +16,4 @@ std::string shown_text(std::string_view bytes);
 // shown_text in double quotes, with a double quote inside shown as "\"".
 std::string quoted_text(std::string_view bytes);
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -13,7 +13,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::system {
 namespace {
 
 // The descriptor on which a status line is shown, or -1. A signal handler can
@@ -228,4 +228,4 @@ void install_signal_handling() {
   std::signal(SIGXFSZ, SIG_IGN);
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

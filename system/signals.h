@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::system {
 
 // What erases a status line on a terminal: back to the line's start, then
 // clear to its end.
@@ -90,4 +90,4 @@ class BusErrorExit {
   const FaultExit* previous_;
 };
 
-}  // namespace trainset
+}  // namespace trainers::system

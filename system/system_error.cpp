@@ -9,7 +9,7 @@
 
 #include "system/shown_text.h"
 
-namespace trainset {
+namespace trainers::system {
 namespace {
 
 // True when the directory part of `name` (everything before its last slash)
@@ -81,4 +81,4 @@ void raise_system_error(int system_error, FileOperation operation, std::string_v
                      std::move(explanation)};
 }
 
-}  // namespace trainset
+}  // namespace trainers::system

@@ -4,7 +4,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::system {
 
 // The run-time errors of failed system calls on files.
 
@@ -26,4 +26,4 @@ int error_code_for(int system_error, FileOperation operation, std::string_view n
 [[noreturn]] void raise_system_error(int system_error, FileOperation operation,
                                      std::string_view name, Location location);
 
-}  // namespace trainset
+}  // namespace trainers::system

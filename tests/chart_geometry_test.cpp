@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace trainers {
+
 namespace {
 
 using plot::Box;
@@ -157,3 +159,5 @@ TEST(SpacedApart, MovesLabelsOnlyAsFarAsTheirNeighboursNeed) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -1,4 +1,4 @@
-#include "training/conflict_certificate.h"
+#include "separability/conflict_certificate.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "separability/separability.h"
 #include "tests/test_support.h"
-#include "training/separability.h"
+
+namespace trainers {
 
 namespace {
 
@@ -77,15 +79,16 @@ TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
   const std::vector<std::string> labels = {"A", "B", "C", "D", "E", "F", "G", "H"};
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs, static_cast<int>(c.inputs[0].size()));
-    const trainset::SeparabilityVerdict verdict =
-        trainset::decide_separability(patterns, c.targets);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, c.targets);
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     EXPECT_EQ(verdict.work.certificates, 1) << c.what;
     expect_identity_holds(patterns, c.targets, verdict.conflict, verdict.multipliers, c.what);
-    EXPECT_EQ(trainset::proof_line("p", verdict.conflict, c.targets, verdict.multipliers, labels),
-              "p: proof: " + c.identity +
-                  ": both sides add up to the same inputs and bias, so no weights can part the "
-                  "targets\n")
+    EXPECT_EQ(
+        separability::proof_line("p", verdict.conflict, c.targets, verdict.multipliers, labels),
+        "p: proof: " + c.identity +
+            ": both sides add up to the same inputs and bias, so no weights can part the "
+            "targets\n")
         << c.what;
   }
 }
@@ -113,7 +116,7 @@ TEST(ConflictCertificate, RefusesWhatIsNotAnIrreducibleConflict) {
     for (int k = 1; k <= patterns.count; ++k) {
       all.push_back(k);
     }
-    EXPECT_FALSE(trainset::certify_conflict(patterns, c.targets, all).has_value()) << c.what;
+    EXPECT_FALSE(separability::certify_conflict(patterns, c.targets, all).has_value()) << c.what;
   }
 }
 
@@ -154,7 +157,7 @@ TEST(ConflictCertificate, FindsTheConflictWithinCandidates) {
     for (int k = 1; k <= patterns.count; ++k) {
       all.push_back(k);
     }
-    EXPECT_EQ(trainset::conflict_within(patterns, c.targets, all), c.conflict) << c.what;
+    EXPECT_EQ(separability::conflict_within(patterns, c.targets, all), c.conflict) << c.what;
   }
 }
 
@@ -177,7 +180,7 @@ TEST(ConflictCertificate, HoldsExactlyOnIrreducibleConflicts) {
     const PatternMatrix patterns = with_bias(inputs, 2);
     const auto separable = [&](const std::vector<int>& subset) {
       const auto [part, part_targets] = only(patterns, targets, subset);
-      return trainset::decide_separability(part, part_targets).separable();
+      return separability::decide_separability(part, part_targets).separable();
     };
     for (unsigned mask = 1; mask < (1u << PATTERNS); ++mask) {
       std::vector<int> subset;
@@ -192,7 +195,7 @@ TEST(ConflictCertificate, HoldsExactlyOnIrreducibleConflicts) {
         rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
         irreducible = rest.empty() || separable(rest);
       }
-      const auto multipliers = trainset::certify_conflict(patterns, targets, subset);
+      const auto multipliers = separability::certify_conflict(patterns, targets, subset);
       ASSERT_EQ(multipliers.has_value(), irreducible) << "round " << round << ", mask " << mask;
       if (multipliers) {
         expect_identity_holds(patterns, targets, subset, *multipliers, "random subset");
@@ -204,16 +207,18 @@ TEST(ConflictCertificate, HoldsExactlyOnIrreducibleConflicts) {
 TEST(ConflictCertificate, ProofLineTellsWhatItCannotShow) {
   const std::vector<PatternValue> targets = {1, 0, 1, 0, 1, 0, 1, 0, 1};
   const std::vector<std::string> labels = {"", "a\tb"};
-  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2}, targets,
-                                 std::vector<std::string>{"999999", "2"}, labels),
+  EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2}, targets,
+                                     std::vector<std::string>{"999999", "2"}, labels),
             "p: proof: 999999*(1) = 2*a\\tb (2): both sides add up to the same inputs and bias, "
             "so no weights can part the targets\n");
-  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2}, targets,
-                                 std::vector<std::string>{"1000000", "1"}, labels),
+  EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2}, targets,
+                                     std::vector<std::string>{"1000000", "1"}, labels),
             "p: proof: the multipliers of the conflict's identity are too large to show\n");
-  EXPECT_EQ(trainset::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, targets,
-                                 std::vector<std::string>(9, "1"), labels),
+  EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, targets,
+                                     std::vector<std::string>(9, "1"), labels),
             "p: proof: the 9 patterns of the conflict are too many to show as an identity\n");
 }
 
 }  // namespace
+
+}  // namespace trainers

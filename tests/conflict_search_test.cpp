@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "separability/basis_weights.h"
+#include "separability/conflict_certificate.h"
+#include "separability/exact_simplex.h"
+#include "separability/exact_witness.h"
+#include "separability/separability.h"
 #include "tests/test_sets.h"
-#include "training/basis_weights.h"
-#include "training/conflict_certificate.h"
-#include "training/exact_simplex.h"
-#include "training/exact_witness.h"
-#include "training/separability.h"
+
+namespace trainers {
 
 namespace {
 
@@ -35,14 +37,14 @@ std::vector<int> literal_deletion_filter(const PatternMatrix& patterns,
     }
   }
   const auto [all, all_targets] = only(patterns, targets, kept);
-  if (trainset::decide_separability(all, all_targets).separable()) {
+  if (separability::decide_separability(all, all_targets).separable()) {
     return {};
   }
   for (std::size_t i = kept.size(); i-- > 0;) {
     std::vector<int> without = kept;
     without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
     const auto [part, part_targets] = only(patterns, targets, without);
-    if (!trainset::decide_separability(part, part_targets).separable()) {
+    if (!separability::decide_separability(part, part_targets).separable()) {
       kept = std::move(without);
     }
   }
@@ -60,13 +62,13 @@ std::vector<int> exact_deletion_filter(const PatternMatrix& patterns,
       kept.push_back(k);
     }
   }
-  if (trainset::decide_exactly(patterns, targets, kept).separable) {
+  if (separability::decide_exactly(patterns, targets, kept).separable) {
     return {};
   }
   for (std::size_t i = kept.size(); i-- > 0;) {
     std::vector<int> without = kept;
     without.erase(without.begin() + static_cast<std::ptrdiff_t>(i));
-    if (!trainset::decide_exactly(patterns, targets, without).separable) {
+    if (!separability::decide_exactly(patterns, targets, without).separable) {
       kept = std::move(without);
     }
   }
@@ -96,7 +98,7 @@ TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
     const PatternMatrix patterns = with_bias(rows, inputs);
     const std::vector<int> expected = literal_deletion_filter(patterns, targets);
     inseparable += expected.empty() ? 0 : 1;
-    EXPECT_EQ(trainset::decide_separability(patterns, targets).conflict, expected)
+    EXPECT_EQ(separability::decide_separability(patterns, targets).conflict, expected)
         << "round " << round;
   }
   // The random sets reach both answers often enough to mean something.
@@ -111,7 +113,7 @@ TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
 // otherwise decided by the exact simplex; the conflict is the literal
 // filter's all the same, and a separable verdict's weights separate exactly.
 TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
-  trainset::SolveWork work;
+  separability::SolveWork work;
   for (unsigned seed = 1; seed <= 16; ++seed) {
     std::mt19937 random(seed);
     const int inputs = 4 + static_cast<int>(seed % 5);
@@ -124,15 +126,16 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
       targets.push_back(static_cast<PatternValue>(p.target));
     }
     const PatternMatrix patterns = with_bias(rows, inputs);
-    const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, targets);
     EXPECT_EQ(verdict.conflict, exact_deletion_filter(patterns, targets)) << "seed " << seed;
     if (verdict.separable()) {
       EXPECT_TRUE(verdict.weights.empty()
-                      ? trainset::separates(patterns, targets, verdict.wide_weights)
-                      : trainset::separates(patterns, targets, verdict.weights))
+                      ? separability::separates(patterns, targets, verdict.wide_weights)
+                      : separability::separates(patterns, targets, verdict.weights))
           << "seed " << seed;
     } else {
-      EXPECT_TRUE(trainset::certify_conflict(patterns, targets, verdict.conflict).has_value())
+      EXPECT_TRUE(separability::certify_conflict(patterns, targets, verdict.conflict).has_value())
           << "seed " << seed;
     }
     work.scaled_answers += verdict.work.scaled_answers;
@@ -168,7 +171,7 @@ TEST(Separates, ANetInputOfZeroBelongsToTarget0) {
       {"zero weights, an uncounted target and target 1", {2, 1}, {0, 0, 0}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::separates(patterns, c.targets, c.w), c.separated) << c.what;
+    EXPECT_EQ(separability::separates(patterns, c.targets, c.w), c.separated) << c.what;
   }
 }
 
@@ -198,8 +201,8 @@ TEST(BasisWeights, SolvesTheTightPatternsAndChecksTheRest) {
       {"a singular system", {1, 1}, {0, 1}, {1}, std::nullopt},
   };
   for (const auto& c : cases) {
-    const std::optional<trainset::ExactWeights> w =
-        trainset::basis_weights(patterns, targets, c.tight, c.free_inputs, false, c.checked);
+    const std::optional<separability::ExactWeights> w =
+        separability::basis_weights(patterns, targets, c.tight, c.free_inputs, false, c.checked);
     ASSERT_EQ(w.has_value(), c.w.has_value()) << c.what;
     if (w) {
       EXPECT_EQ(w->small, *c.w) << c.what;
@@ -234,8 +237,10 @@ TEST(Separates, WeightsInDecimalBeyond64Bits) {
       {"too few weights", {0, 0}, {"0", "0"}, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::separates(patterns, c.targets, c.w), c.separated) << c.what;
+    EXPECT_EQ(separability::separates(patterns, c.targets, c.w), c.separated) << c.what;
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -9,6 +9,8 @@
 #include "delta/delta_training.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using delta::format_real;
@@ -316,7 +318,7 @@ TEST(TrainDelta, CountsEpochsPast2To31) {
     trainset::MemoryPatterns patterns = memory.patterns();
     std::vector<double> w(3, 0.0);
     const delta::DeltaRun run(
-        TWO_31 - 2, trainset::WeightCycle<double>(std::vector<double>(3, 0.0), TWO_31, TWO_31 - 3));
+        TWO_31 - 2, training::WeightCycle<double>(std::vector<double>(3, 0.0), TWO_31, TWO_31 - 3));
     std::vector<std::int64_t> seen;
     const delta::DeltaOutcome outcome = delta::train_delta_from(
         run, patterns, set, w, [&](std::int64_t epochs, std::int64_t, auto) {
@@ -334,3 +336,5 @@ TEST(TrainDelta, CountsEpochsPast2To31) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -13,6 +13,8 @@
 
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace end_to_end {
 
 using testing_support::Pattern;
@@ -99,3 +101,5 @@ inline void check_cases(const std::string& program, const std::string& prompt,
 }
 
 }  // namespace end_to_end
+
+}  // namespace trainers

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -626,3 +628,5 @@ TEST(BothTrainers, CommandLine) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdint>
 
+namespace trainers {
+
 namespace {
 
 using plot::EpochColumns;
@@ -64,3 +66,5 @@ TEST(EpochColumns, KeepTheFewestAndMostMistakesOfTheirEpochs) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -1,4 +1,4 @@
-#include "training/exact_simplex.h"
+#include "separability/exact_simplex.h"
 
 #include <gtest/gtest.h>
 
@@ -11,10 +11,12 @@
 #include <utility>
 #include <vector>
 
+#include "separability/basis_weights.h"
+#include "separability/exact_witness.h"
+#include "separability/separability.h"
 #include "tests/test_sets.h"
-#include "training/basis_weights.h"
-#include "training/exact_witness.h"
-#include "training/separability.h"
+
+namespace trainers {
 
 namespace {
 
@@ -44,19 +46,20 @@ std::vector<PatternValue> masked(const std::vector<PatternValue>& targets,
 // counted patterns of the subset, ascending, and cannot be separated itself
 // (the proof found for it lies within it).
 void expect_decision_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
-                           const std::vector<int>& subset, const trainset::ExactDecision& decision,
-                           const char* what, bool weights_may_be_wide = false) {
+                           const std::vector<int>& subset,
+                           const separability::ExactDecision& decision, const char* what,
+                           bool weights_may_be_wide = false) {
   const std::vector<PatternValue> subset_targets = masked(targets, subset);
   if (decision.separable) {
     EXPECT_TRUE(decision.proof.empty()) << what;
     if (decision.weights.empty() && weights_may_be_wide) {
       ASSERT_EQ(decision.wide_weights.size(), static_cast<std::size_t>(patterns.n)) << what;
-      EXPECT_TRUE(trainset::separates(patterns, subset_targets, decision.wide_weights)) << what;
+      EXPECT_TRUE(separability::separates(patterns, subset_targets, decision.wide_weights)) << what;
       return;
     }
     EXPECT_TRUE(decision.wide_weights.empty()) << what;
     ASSERT_EQ(decision.weights.size(), static_cast<std::size_t>(patterns.n)) << what;
-    EXPECT_TRUE(trainset::separates(patterns, subset_targets, decision.weights)) << what;
+    EXPECT_TRUE(separability::separates(patterns, subset_targets, decision.weights)) << what;
     return;
   }
   EXPECT_TRUE(decision.weights.empty()) << what;
@@ -67,7 +70,8 @@ void expect_decision_holds(const PatternMatrix& patterns, const std::vector<Patt
     const PatternValue target = subset_targets[static_cast<std::size_t>(k - 1)];
     EXPECT_TRUE(target == 0 || target == 1) << what << ": pattern " << k;
   }
-  const trainset::ExactDecision again = trainset::decide_exactly(patterns, targets, decision.proof);
+  const separability::ExactDecision again =
+      separability::decide_exactly(patterns, targets, decision.proof);
   EXPECT_FALSE(again.separable) << what << ": the proof alone";
   EXPECT_TRUE(std::includes(decision.proof.begin(), decision.proof.end(), again.proof.begin(),
                             again.proof.end()))
@@ -164,7 +168,8 @@ TEST(DecideExactly, SmallSetsWithKnownAnswers) {
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs);
     const std::vector<int> subset = c.subset ? *c.subset : all_of(patterns);
-    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, c.targets, subset);
+    const separability::ExactDecision decision =
+        separability::decide_exactly(patterns, c.targets, subset);
     EXPECT_EQ(decision.separable, c.separable) << c.what;
     if (c.proof) {
       EXPECT_EQ(decision.proof, *c.proof) << c.what;
@@ -183,7 +188,8 @@ TEST(DecideExactly, DegenerateSetAHasAnIrreducibleConflict) {
   for (std::size_t left_out = 0; left_out < conflict.size(); ++left_out) {
     std::vector<int> rest = conflict;
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
-    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, rest);
+    const separability::ExactDecision decision =
+        separability::decide_exactly(patterns, targets, rest);
     EXPECT_TRUE(decision.separable) << "without pattern " << conflict[left_out];
     expect_decision_holds(patterns, targets, rest, decision, "set A's conflict less one");
   }
@@ -208,15 +214,16 @@ TEST(DecideExactly, WeightsBeyond64BitsComeInDecimal) {
     targets.push_back(1);
   }
   const PatternMatrix patterns = with_bias(rows);
-  const trainset::ExactDecision whole =
-      trainset::decide_exactly(patterns, targets, all_of(patterns));
+  const separability::ExactDecision whole =
+      separability::decide_exactly(patterns, targets, all_of(patterns));
   EXPECT_TRUE(whole.separable);
   EXPECT_TRUE(whole.weights.empty());
   expect_decision_holds(patterns, targets, all_of(patterns), whole, "the whole chain", true);
 
   // Two links of the chain need weights up to about 2^30, which fit.
   const std::vector<int> short_chain = {1, 2, 3, 4};
-  const trainset::ExactDecision part = trainset::decide_exactly(patterns, targets, short_chain);
+  const separability::ExactDecision part =
+      separability::decide_exactly(patterns, targets, short_chain);
   EXPECT_TRUE(part.separable);
   expect_decision_holds(patterns, targets, short_chain, part, "two links");
 }
@@ -225,7 +232,7 @@ TEST(DecideExactly, RefusesNumbersOutsideTheSet) {
   const PatternMatrix patterns = with_bias({{0}, {1}});
   const std::vector<PatternValue> targets = {0, 1};
   for (const std::vector<int>& subset : {std::vector<int>{0, 1}, std::vector<int>{1, 3}}) {
-    EXPECT_THROW(trainset::decide_exactly(patterns, targets, subset), std::invalid_argument);
+    EXPECT_THROW(separability::decide_exactly(patterns, targets, subset), std::invalid_argument);
   }
 }
 
@@ -261,7 +268,7 @@ TEST(DecideExactly, EndsOnManyRepeatedPatterns) {
   }
   const PatternMatrix patterns = with_bias(rows, INPUTS);
   const std::vector<int> every = all_of(patterns);
-  const trainset::ExactDecision whole = trainset::decide_exactly(patterns, targets, every);
+  const separability::ExactDecision whole = separability::decide_exactly(patterns, targets, every);
   EXPECT_FALSE(whole.separable);
   expect_decision_holds(patterns, targets, every, whole, "v, 0 and 2v repeated");
 
@@ -271,7 +278,8 @@ TEST(DecideExactly, EndsOnManyRepeatedPatterns) {
       without_twice.push_back(k);
     }
   }
-  const trainset::ExactDecision part = trainset::decide_exactly(patterns, targets, without_twice);
+  const separability::ExactDecision part =
+      separability::decide_exactly(patterns, targets, without_twice);
   EXPECT_TRUE(part.separable);
   expect_decision_holds(patterns, targets, without_twice, part, "v and 0 repeated");
 }
@@ -319,8 +327,10 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
     }
 
     const auto [part, part_targets] = testing_support::only(patterns, targets, subset);
-    const trainset::SeparabilityVerdict verdict = trainset::decide_separability(part, part_targets);
-    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, subset);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(part, part_targets);
+    const separability::ExactDecision decision =
+        separability::decide_exactly(patterns, targets, subset);
     ASSERT_EQ(decision.separable, verdict.separable()) << "round " << round;
     expect_decision_holds(patterns, targets, subset, decision, "random set", wide);
     inseparable += decision.separable ? 0 : 1;
@@ -357,7 +367,7 @@ TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
       variables.push_back(k);
     }
     std::shuffle(variables.begin(), variables.end(), random);
-    trainset::StartingBasis start;
+    separability::StartingBasis start;
     for (int v = 0; v < patterns.n + 1 - (round % 7 == 6 ? 1 : 0); ++v) {
       const int variable = variables[static_cast<std::size_t>(v)];
       if (variable < 0) {
@@ -366,9 +376,10 @@ TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
         start.patterns.push_back(variable);
       }
     }
-    const trainset::ExactDecision plain = trainset::decide_exactly(patterns, targets, subset);
-    const trainset::ExactDecision decision =
-        trainset::decide_exactly(patterns, targets, subset, &start);
+    const separability::ExactDecision plain =
+        separability::decide_exactly(patterns, targets, subset);
+    const separability::ExactDecision decision =
+        separability::decide_exactly(patterns, targets, subset, &start);
     ASSERT_EQ(decision.separable, plain.separable) << "round " << round;
     expect_decision_holds(patterns, targets, subset, decision, "from a basis", true);
     EXPECT_FALSE(plain.warm);
@@ -386,9 +397,9 @@ TEST(DecideExactly, RunsOnAThreadOfItsOwn) {
   const testing_support::PatternRows set = testing_support::cycling_inseparable_set();
   const PatternMatrix patterns = with_bias(set.inputs);
   const std::vector<PatternValue>& targets = set.targets;
-  trainset::ExactDecision decision;
+  separability::ExactDecision decision;
   std::thread worker(
-      [&] { decision = trainset::decide_exactly(patterns, targets, all_of(patterns)); });
+      [&] { decision = separability::decide_exactly(patterns, targets, all_of(patterns)); });
   worker.join();
   EXPECT_FALSE(decision.separable);
   expect_decision_holds(patterns, targets, all_of(patterns), decision, "set A on a thread");
@@ -421,11 +432,14 @@ TEST(DecideExactly, RandomSetsOf255Patterns) {
     }
     const PatternMatrix patterns = with_bias(rows, c.inputs);
     const std::vector<int> every = all_of(patterns);
-    const trainset::ExactDecision decision = trainset::decide_exactly(patterns, targets, every);
-    EXPECT_EQ(decision.separable, trainset::decide_separability(patterns, targets).separable())
+    const separability::ExactDecision decision =
+        separability::decide_exactly(patterns, targets, every);
+    EXPECT_EQ(decision.separable, separability::decide_separability(patterns, targets).separable())
         << c.what;
     expect_decision_holds(patterns, targets, every, decision, c.what);
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

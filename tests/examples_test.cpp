@@ -9,6 +9,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -60,3 +62,5 @@ TEST(Examples, BothProgramsReportWhatTheExpectedFilesSay) {
 }
 
 }  // namespace
+
+}  // namespace trainers

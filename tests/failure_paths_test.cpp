@@ -19,6 +19,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -1023,3 +1025,5 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
                    .err = "perceptron_trainer" + explanation},
               });
 }
+
+}  // namespace trainers

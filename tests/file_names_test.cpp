@@ -7,6 +7,8 @@
 #include "tests/test_support.h"
 #include "trainset/dialogue.h"
 
+namespace trainers {
+
 namespace {
 
 using trainset::derive_file_names;
@@ -57,7 +59,7 @@ std::pair<trainset::TypedLine, std::string> type_line(const std::string& input) 
   EXPECT_EQ(::pipe(fds), 0);
   EXPECT_EQ(::write(fds[1], input.data(), input.size()), static_cast<ssize_t>(input.size()));
   ::close(fds[1]);
-  const trainset::TypedLine typed = trainset::read_typed_line(trainset::Console{fds[0], -1});
+  const trainset::TypedLine typed = trainset::read_typed_line(system::Console{fds[0], -1});
   std::string rest;
   char c;
   while (::read(fds[0], &c, 1) == 1) {
@@ -153,3 +155,5 @@ TEST(AskFileNames, WritesBannerAndPromptThenDerives) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -7,6 +7,8 @@
 #include "perceptron/perceptron_training.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using testing_support::expect_runtime_error;
@@ -49,7 +51,7 @@ TEST(MemoryPatterns, RefusesRecordNumbersBeyond32767OnlyUnderTheStrictPolicy) {
   EXPECT_EQ(set.x[254], 129);
   const auto error = expect_runtime_error(215, [&] { strict.load_pattern(130, set); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::store_record_bound);
+  EXPECT_EQ(error->location, system::where::store_record_bound);
   EXPECT_EQ(error->explanation,
             "patterns in memory: pattern 130 starts at record 32895, beyond the last numbered "
             "record 32767");
@@ -86,3 +88,5 @@ TEST(MemoryPatterns, TrainLikeTheStore) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -17,6 +17,8 @@
 
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using testing_support::bytes;
@@ -203,7 +205,7 @@ TEST(PatternStore, AStoreShorterThanItsPatternsStopsWith100) {
       }
     });
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->location, trainset::where::store_short_read);
+    EXPECT_EQ(error->location, system::where::store_short_read);
     EXPECT_EQ(error->explanation,
               name + ": pattern 2 needs 6 bytes at offset 6, the file holds only 5 of them");
   }
@@ -237,19 +239,19 @@ TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
 
   const auto error = expect_runtime_error(100, [&] { store.check_length(); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::store_short_read);
+  EXPECT_EQ(error->location, system::where::store_short_read);
   EXPECT_EQ(error->explanation, name +
                                     ": shortened to 7 bytes while training read it; it held 12 "
                                     "bytes when training began");
 
   // The same words for a bus error, prepared as a run-time error's, with the
   // length told between its two parts.
-  const trainset::FaultExit exit = store.truncation_exit("perceptron_trainer");
+  const system::FaultExit exit = store.truncation_exit("perceptron_trainer");
   EXPECT_EQ(exit.standard_output, "Runtime error 100 at 0003:0006.\r\n");
   std::array<char, 48> buffer{};
-  EXPECT_EQ(exit.diagnostics_head + std::string(trainset::length_words(7, buffer)) +
-                exit.diagnostics_tail,
-            "perceptron_trainer: " + error->explanation + "\n");
+  EXPECT_EQ(
+      exit.diagnostics_head + std::string(system::length_words(7, buffer)) + exit.diagnostics_tail,
+      "perceptron_trainer: " + error->explanation + "\n");
   EXPECT_EQ(exit.status, 100);
 
   // Counted reads check the length once every CHECK_RECORDS records.
@@ -273,7 +275,7 @@ TEST(PatternStore, ABusErrorTellsAnyLength) {
   };
   for (const auto& c : cases) {
     std::array<char, 48> buffer{};
-    EXPECT_EQ(trainset::length_words(c.length, buffer), c.words);
+    EXPECT_EQ(system::length_words(c.length, buffer), c.words);
   }
 }
 
@@ -303,7 +305,7 @@ TEST(PatternStore, RecordNumbersBeyond32767AreRefusedOnlyUnderTheStrictPolicy) {
   set.x.fill(0);
   const auto error = expect_runtime_error(215, [&] { strict.load_pattern(130, set); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::store_record_bound);
+  EXPECT_EQ(error->location, system::where::store_record_bound);
   EXPECT_EQ(set.x[0], 0) << "nothing is read past the bound";
 
   PatternStore lenient(LimitPolicy::lenient);
@@ -316,3 +318,5 @@ TEST(PatternStore, RecordNumbersBeyond32767AreRefusedOnlyUnderTheStrictPolicy) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -11,6 +11,8 @@
 #include "perceptron/perceptron_training.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using perceptron::Weight;
@@ -384,7 +386,7 @@ TEST(PerceptronReport, ReplacesAnEarlierFileAndFailsOnADirectory) {
     perceptron::write_perceptron_report(dir.file("taken"), {.epochs = 1, .corrections = 0}, w);
   });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::result_create);
+  EXPECT_EQ(error->location, system::where::result_create);
 }
 
 // A run resumed just below 2^31 epochs and 2^31 corrections, with the
@@ -424,7 +426,7 @@ TEST(TrainPerceptron, CountsEpochsAndCorrectionsPast2To31) {
     std::vector<Weight> w(3, 0);
     const perceptron::PerceptronRun run(
         TWO_31 - 2, TWO_31 - 5,
-        trainset::WeightCycle<Weight>(std::vector<Weight>(3, 0), TWO_31, TWO_31 - 3));
+        training::WeightCycle<Weight>(std::vector<Weight>(3, 0), TWO_31, TWO_31 - 3));
     std::int64_t last_seen = 0;
     const perceptron::PerceptronOutcome outcome = perceptron::train_perceptron_from(
         run, patterns, set, w, [&](std::int64_t epochs, std::int64_t, auto) {
@@ -467,3 +469,5 @@ TEST(BothRules, DeltaWeightsAreTenTimesThePerceptronsWithoutWrap) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -19,6 +19,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -498,3 +500,5 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -8,6 +8,8 @@
 #include "plot/picture_axes.h"
 #include "plot/picture_legend.h"
 
+namespace trainers {
+
 namespace {
 
 using plot::LabelPlacer;
@@ -92,3 +94,5 @@ TEST(LabelPlacer, AvoidsLinesWhileItCan) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace trainers {
+
 namespace {
 
 using plot::PlotOptions;
@@ -158,3 +160,5 @@ TEST(PlotOptions, DefaultPictureNameIsTheTextsLastPartInTheWorkingDirectory) {
 }
 
 }  // namespace
+
+}  // namespace trainers

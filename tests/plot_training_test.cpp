@@ -14,14 +14,16 @@
 #include "trainset/pattern_store.h"
 #include "trainset/training_text.h"
 
+namespace trainers {
+
 namespace {
 
 using plot::Ending;
 using plot::PlotSet;
 using plot::Rule;
 using plot::TrainingRecord;
+using system::RuntimeError;
 using testing_support::TempDir;
-using trainset::RuntimeError;
 
 // What one reading of a text gave: the error, or the converted set.
 struct Reading {
@@ -170,7 +172,7 @@ TEST(TrainForPlot, KeepsAndTellsTheFirstWrap) {
       [&](std::int64_t epoch, std::int64_t, std::span<const double>) {
         told.push_back("epoch " + std::to_string(epoch));
       },
-      {}, [&](const trainset::Departure& departure) { told.push_back(departure.note); });
+      {}, [&](const training::Departure& departure) { told.push_back(departure.note); });
   EXPECT_EQ(told, (std::vector<std::string>{"epoch 1", "16-bit sums wrapped since epoch 2",
                                             "epoch 2", "epoch 3"}));
   ASSERT_TRUE(record.departure);
@@ -212,9 +214,9 @@ TEST(TrainForPlot, StopsAtTheDeltaRulesRecordBound) {
       130, testing_support::Pattern{std::vector<int>(254, 1), 0});
   const PlotSet set = plot_set_of(patterns, Rule::delta);
   const auto error = testing_support::expect_runtime_error(
-      trainset::ARITHMETIC_OVERFLOW, [&] { plot::train_for_plot(set, Rule::delta); });
+      system::ARITHMETIC_OVERFLOW, [&] { plot::train_for_plot(set, Rule::delta); });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::store_record_bound);
+  EXPECT_EQ(error->location, system::where::store_record_bound);
   EXPECT_EQ(plot::train_for_plot(plot_set_of(patterns, Rule::perceptron), Rule::perceptron).epochs,
             1);
 }
@@ -272,7 +274,7 @@ TEST(TrainForPlot, StopsWhereAskedWithTheEpochsSoFar) {
 // training_plot's own stops: a keyboard interrupt during training, held by
 // the signal handler, stops the run after the epoch it came in.
 TEST(TrainForPlot, AnInterruptStopsTrainingAfterItsEpoch) {
-  trainset::install_signal_handling();
+  system::install_signal_handling();
   const PlotSet set = plot_set_of(SLOW, Rule::perceptron);
   const TrainingRecord record = plot::train_for_plot(
       set, Rule::delta,
@@ -282,7 +284,7 @@ TEST(TrainForPlot, AnInterruptStopsTrainingAfterItsEpoch) {
         }
       },
       {}, {}, plot::program_stops(1000));
-  EXPECT_TRUE(trainset::interrupt_noted());
+  EXPECT_TRUE(system::interrupt_noted());
   EXPECT_EQ(record.ending, Ending::stopped);
   EXPECT_EQ(record.stop, plot::Stop::interrupt);
   EXPECT_EQ(record.epochs, 5);
@@ -336,3 +338,5 @@ TEST(WeightText, WholeNumbersInDecimalOthersInTheShortestForm) {
 }
 
 }  // namespace
+
+}  // namespace trainers

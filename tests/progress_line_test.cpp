@@ -10,6 +10,8 @@
 #include "tests/test_support.h"
 #include "training/check_before_training.h"
 
+namespace trainers {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -22,7 +24,7 @@ constexpr milliseconds QUIET{50};
 TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
   PseudoTerminal tty;
   {
-    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+    training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                 milliseconds(0));
     ASSERT_TRUE(line.enabled());
     line.after_epoch(5, 2);
@@ -35,7 +37,7 @@ TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
     EXPECT_EQ(tty.read_for(QUIET), "");
   }
   {
-    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
+    training::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
                                 milliseconds(0));
     line.after_epoch(7, 0);
   }
@@ -49,7 +51,7 @@ TEST(ProgressLine, DrawsAndErasesItselfOnATerminal) {
 
 TEST(ProgressLine, WaitsForTheDelay) {
   PseudoTerminal tty;
-  trainset::ProgressLine line(tty.terminal(), "xterm", "p", "corrections", milliseconds(60000));
+  training::ProgressLine line(tty.terminal(), "xterm", "p", "corrections", milliseconds(60000));
   for (int epoch = 1; epoch <= 100000; ++epoch) {
     line.after_epoch(epoch, 1);
   }
@@ -61,7 +63,7 @@ TEST(ProgressLine, IsSilentOnAPipe) {
   ASSERT_EQ(::pipe(fds), 0);
   ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
   {
-    trainset::ProgressLine line(fds[1], "xterm", "p", "errors", milliseconds(0));
+    training::ProgressLine line(fds[1], "xterm", "p", "errors", milliseconds(0));
     EXPECT_FALSE(line.enabled());
     EXPECT_FALSE(line.watch<double>());
     for (int epoch = 1; epoch <= 1000; ++epoch) {
@@ -91,7 +93,7 @@ TEST(ProgressLine, FitsTheTerminalsWidth) {
   for (const auto& c : cases) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
-    trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+    training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                 milliseconds(0));
     line.after_epoch(3000000000, 2);
     const std::string drawn = std::string("\r\x1b[K") + c.line;
@@ -118,7 +120,7 @@ TEST(ProgressLine, KeepsANoteForTheRestOfTheRun) {
   for (const auto& c : cases) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
-    trainset::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
+    training::ProgressLine line(tty.terminal(), "xterm", "perceptron_trainer", "corrections",
                                 milliseconds(0));
     line.add_note("16-bit sums wrapped since epoch 3");
     line.after_epoch(7, 2);
@@ -142,7 +144,7 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
     PseudoTerminal tty;
     tty.set_width(c.columns);
     {
-      trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+      training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                   milliseconds(0));
       line.show_status("checking the set");
       line.show_status("checking the set");  // within REFRESH: not drawn again
@@ -171,13 +173,13 @@ TEST(ProgressLine, TheCheckFitsWhereverTrainingDoes) {
   };
   for (const auto& c : cases) {
     // The line of the first epoch fits at every one of these widths.
-    ASSERT_NE(trainset::fit_to_width({"epoch 1, 0 errors, 0:00"}, c.columns), "");
+    ASSERT_NE(training::fit_to_width({"epoch 1, 0 errors, 0:00"}, c.columns), "");
     PseudoTerminal tty;
     tty.set_width(c.columns);
     {
-      trainset::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+      training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
                                   milliseconds(0));
-      line.show_status(trainset::CHECKING_STATUS, trainset::CHECKING_BRIEF);
+      line.show_status(training::CHECKING_STATUS, training::CHECKING_BRIEF);
     }
     const std::string drawn = std::string("\r\x1b[K") + c.line + "\r\x1b[K";
     EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
@@ -205,20 +207,20 @@ TEST(ProgressLine, FittingDropsWholeFields) {
       {.columns = 0, .fitted = ""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::fit_to_width(
+    EXPECT_EQ(training::fit_to_width(
                   {"delta_trainer: epoch 810491, 3 errors, 0:12", "epoch 810491, 3 errors, 0:12"},
                   c.columns),
               c.fitted)
         << c.columns << " columns";
   }
-  EXPECT_EQ(trainset::fit_to_width({}, 80), "");
+  EXPECT_EQ(training::fit_to_width({}, 80), "");
 }
 
 TEST(ProgressLine, IsSilentOnATerminalThatCannotMoveItsCursor) {
   for (const char* term : {"", "dumb"}) {
     PseudoTerminal tty;
     {
-      trainset::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
+      training::ProgressLine line(tty.terminal(), term, "p", "errors", milliseconds(0));
       EXPECT_FALSE(line.enabled()) << "TERM=" << term;
       line.after_epoch(1, 1);
       line.show_status("checking the set");
@@ -235,8 +237,10 @@ TEST(ProgressLine, ElapsedTime) {
                {.seconds = 61, .text = "1:01"},      {.seconds = 3599, .text = "59:59"},
                {.seconds = 3600, .text = "1:00:00"}, {.seconds = 360061, .text = "100:01:01"}};
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::elapsed_text(std::chrono::seconds(c.seconds)), c.text);
+    EXPECT_EQ(training::elapsed_text(std::chrono::seconds(c.seconds)), c.text);
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+namespace trainers {
+
 namespace {
 
 TEST(ListPatterns, CommasAndTheConjunctionBeforeTheLast) {
@@ -17,8 +19,10 @@ TEST(ListPatterns, CommasAndTheConjunctionBeforeTheLast) {
       {.numbers = {1, 2, 3, 4}, .text = "1, 2, 3 a 4"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::list_patterns(c.numbers, "a"), c.text);
+    EXPECT_EQ(training::list_patterns(c.numbers, "a"), c.text);
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -16,18 +16,20 @@
 #include "system/os_file.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
+using system::File;
+using system::FileOperation;
+using system::Location;
 using testing_support::expect_runtime_error;
 using testing_support::TempDir;
-using trainset::File;
-using trainset::FileOperation;
-using trainset::Location;
 
 TEST(RuntimeErrorMessage, HasThreeDigitCodeAndHexLocation) {
-  EXPECT_EQ(trainset::runtime_error_message(2, Location{0x0002, 0x0001}),
+  EXPECT_EQ(system::runtime_error_message(2, Location{0x0002, 0x0001}),
             "Runtime error 002 at 0002:0001.\r\n");
-  EXPECT_EQ(trainset::runtime_error_message(106, Location{0x00AB, 0xCDEF}),
+  EXPECT_EQ(system::runtime_error_message(106, Location{0x00AB, 0xCDEF}),
             "Runtime error 106 at 00AB:CDEF.\r\n");
 }
 
@@ -94,7 +96,7 @@ TEST(ErrorCodeFor, MapsSystemErrorsToRunTimeCodes) {
        .code = ELOOP},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::error_code_for(c.system_error, c.operation, c.name), c.code)
+    EXPECT_EQ(system::error_code_for(c.system_error, c.operation, c.name), c.code)
         << "errno " << c.system_error << " on " << c.name;
   }
 }
@@ -134,7 +136,7 @@ Ended ended_by(const TempDir& dir, const std::function<int()>& body) {
     if (out < 0 || err < 0 || ::dup2(out, STDOUT_FILENO) < 0 || ::dup2(err, STDERR_FILENO) < 0) {
       ::_exit(120);
     }
-    ::_exit(trainset::run_main("prog", body));
+    ::_exit(system::run_main("prog", body));
   }
   int status = 0;
   ::waitpid(child, &status, 0);
@@ -153,7 +155,7 @@ TEST(RunMain, EveryEndGoesThroughTheOneExitPath) {
       {.what = "a status", .body = [] { return 1; }, .expected = {1, "", ""}},
       {.what = "a run-time error",
        .body = []() -> int {
-         throw trainset::RuntimeError{5, Location{0x0003, 0x0001}, "a1.dat: Permission denied"};
+         throw system::RuntimeError{5, Location{0x0003, 0x0001}, "a1.dat: Permission denied"};
        },
        .expected = {5, "Runtime error 005 at 0003:0001.\r\n", "prog: a1.dat: Permission denied\n"}},
       {.what = "a failed allocation",
@@ -176,3 +178,5 @@ TEST(RunMain, EveryEndGoesThroughTheOneExitPath) {
 }
 
 }  // namespace
+
+}  // namespace trainers

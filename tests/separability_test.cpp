@@ -14,11 +14,13 @@
 #include <vector>
 
 #include "delta/delta_training.h"
+#include "separability/basis_weights.h"
+#include "separability/exact_witness.h"
+#include "separability/farkas_program.h"
 #include "tests/test_support.h"
-#include "training/basis_weights.h"
 #include "training/check_before_training.h"
-#include "training/exact_witness.h"
-#include "training/farkas_program.h"
+
+namespace trainers {
 
 namespace {
 
@@ -32,11 +34,11 @@ using trainset::PatternValue;
 // in exact arithmetic; a conflict holds counted patterns in ascending order,
 // cannot be separated, and without any one of them can.
 void expect_verdict_holds(const PatternMatrix& patterns, const std::vector<PatternValue>& targets,
-                          const trainset::SeparabilityVerdict& verdict, const char* what) {
+                          const separability::SeparabilityVerdict& verdict, const char* what) {
   if (verdict.separable()) {
     EXPECT_TRUE(verdict.weights.empty()
-                    ? trainset::separates(patterns, targets, verdict.wide_weights)
-                    : trainset::separates(patterns, targets, verdict.weights))
+                    ? separability::separates(patterns, targets, verdict.wide_weights)
+                    : separability::separates(patterns, targets, verdict.weights))
         << what;
     return;
   }
@@ -47,16 +49,17 @@ void expect_verdict_holds(const PatternMatrix& patterns, const std::vector<Patte
     EXPECT_TRUE(target == 0 || target == 1) << what << ": pattern " << k;
   }
   const auto [part, part_targets] = only(patterns, targets, verdict.conflict);
-  const trainset::SeparabilityVerdict whole = trainset::decide_separability(part, part_targets);
+  const separability::SeparabilityVerdict whole =
+      separability::decide_separability(part, part_targets);
   EXPECT_EQ(whole.conflict.size(), verdict.conflict.size()) << what;
   for (std::size_t left_out = 0; left_out < verdict.conflict.size(); ++left_out) {
     std::vector<int> rest = verdict.conflict;
     rest.erase(rest.begin() + static_cast<std::ptrdiff_t>(left_out));
     const auto [smaller, smaller_targets] = only(patterns, targets, rest);
-    const trainset::SeparabilityVerdict without =
-        trainset::decide_separability(smaller, smaller_targets);
+    const separability::SeparabilityVerdict without =
+        separability::decide_separability(smaller, smaller_targets);
     ASSERT_TRUE(without.separable()) << what << ": without pattern " << verdict.conflict[left_out];
-    EXPECT_TRUE(trainset::separates(smaller, smaller_targets, without.weights))
+    EXPECT_TRUE(separability::separates(smaller, smaller_targets, without.weights))
         << what << ": without pattern " << verdict.conflict[left_out];
   }
 }
@@ -143,8 +146,8 @@ TEST(Separability, SmallSetsAndTheirConflicts) {
   };
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs);
-    const trainset::SeparabilityVerdict verdict =
-        trainset::decide_separability(patterns, c.targets);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, c.targets);
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     expect_verdict_holds(patterns, c.targets, verdict, c.what);
   }
@@ -156,17 +159,18 @@ TEST(Separability, SmallSetsAndTheirConflicts) {
 TEST(Separability, WeightsBeyond64BitsAreHeldInDecimal) {
   const auto [rows, targets] = chain(6, false);
   const PatternMatrix patterns = with_bias(rows);
-  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  const separability::SeparabilityVerdict verdict =
+      separability::decide_separability(patterns, targets);
   ASSERT_TRUE(verdict.separable());
   EXPECT_TRUE(verdict.weights.empty());
   ASSERT_EQ(verdict.wide_weights.size(), static_cast<std::size_t>(patterns.n));
   // The last input's weight is above 32767^5, about 3.8 * 10^22.
   EXPECT_GT(verdict.wide_weights[5].size(), 19u) << verdict.wide_weights[5];
-  EXPECT_TRUE(trainset::separates(patterns, targets, verdict.wide_weights));
+  EXPECT_TRUE(separability::separates(patterns, targets, verdict.wide_weights));
   EXPECT_GT(verdict.work.basis_weights, 0);
   EXPECT_EQ(verdict.work.last_resorts, 0);
   const auto [closed_rows, closed_targets] = chain(6, true);
-  EXPECT_EQ(trainset::decide_separability(with_bias(closed_rows), closed_targets).conflict,
+  EXPECT_EQ(separability::decide_separability(with_bias(closed_rows), closed_targets).conflict,
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
@@ -193,7 +197,8 @@ std::pair<PatternMatrix, std::vector<PatternValue>> random_set(unsigned seed, in
 
 TEST(Separability, RandomZeroOneSet) {
   const auto [patterns, targets] = random_set(30, 30, 1);
-  const trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+  const separability::SeparabilityVerdict verdict =
+      separability::decide_separability(patterns, targets);
   ASSERT_FALSE(verdict.separable());
   expect_verdict_holds(patterns, targets, verdict, "255 x 30 of 0 or 1");
 }
@@ -205,8 +210,8 @@ TEST(Separability, RandomSixteenBitSet) {
   const auto [patterns, targets] = random_set(120, 120, 32767);
   int calls = 0;
   const auto start = std::chrono::steady_clock::now();
-  const trainset::SeparabilityVerdict verdict =
-      trainset::decide_separability(patterns, targets, [&] { ++calls; });
+  const separability::SeparabilityVerdict verdict =
+      separability::decide_separability(patterns, targets, [&] { ++calls; });
   const auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(verdict.separable());
   EXPECT_GT(verdict.conflict.size(), 100u);
@@ -217,18 +222,19 @@ TEST(Separability, RandomSixteenBitSet) {
 // decide_separability on a thread of its own, given `limit` to answer; a
 // check that never returns fails the test and ends the test program, since
 // nothing can stop the thread.
-trainset::SeparabilityVerdict decided_within(std::chrono::seconds limit,
-                                             const PatternMatrix& patterns,
-                                             const std::vector<PatternValue>& targets,
-                                             const char* what) {
+separability::SeparabilityVerdict decided_within(std::chrono::seconds limit,
+                                                 const PatternMatrix& patterns,
+                                                 const std::vector<PatternValue>& targets,
+                                                 const char* what) {
   struct Shared {
     std::mutex mutex;
     std::condition_variable done;
-    std::optional<trainset::SeparabilityVerdict> verdict;
+    std::optional<separability::SeparabilityVerdict> verdict;
   };
   auto shared = std::make_shared<Shared>();
   std::thread([shared, patterns, targets] {
-    trainset::SeparabilityVerdict verdict = trainset::decide_separability(patterns, targets);
+    separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, targets);
     const std::lock_guard lock(shared->mutex);
     shared->verdict = std::move(verdict);
     shared->done.notify_one();
@@ -265,7 +271,7 @@ TEST(Separability, FloatingSolvesThatCycleAreCutOff) {
   };
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs);
-    const trainset::SeparabilityVerdict verdict =
+    const separability::SeparabilityVerdict verdict =
         decided_within(std::chrono::seconds(20), patterns, c.targets, c.what);
     EXPECT_EQ(verdict.conflict, c.conflict) << c.what;
     EXPECT_GT(verdict.work.float_limits, 0) << c.what << ": no solve was cut off";
@@ -290,22 +296,22 @@ TEST(FarkasProgram, SolvesCutOffAreDecidedByTheLastResort) {
        .inputs = chain_rows,
        .targets = chain_targets},
   };
-  const trainset::SolveBounds one_iteration{
+  const separability::SolveBounds one_iteration{
       .float_per_line = 0, .base = 1, .float_milliseconds = 1};
   for (const auto& c : cases) {
     const PatternMatrix patterns = with_bias(c.inputs);
     std::vector<int> counted(static_cast<std::size_t>(patterns.count));
     std::iota(counted.begin(), counted.end(), 1);
-    trainset::SeparabilityVerdict::Work work;
-    trainset::FarkasProgram program(patterns, c.targets, counted, one_iteration);
-    const trainset::FarkasProgram::Answer answer =
-        program.decide(trainset::FarkasProgram::Weights::wanted, work);
+    separability::SeparabilityVerdict::Work work;
+    separability::FarkasProgram program(patterns, c.targets, counted, one_iteration);
+    const separability::FarkasProgram::Answer answer =
+        program.decide(separability::FarkasProgram::Weights::wanted, work);
     EXPECT_GT(work.last_resorts, 0) << c.what;
-    const bool separable = trainset::decide_separability(patterns, c.targets).separable();
+    const bool separable = separability::decide_separability(patterns, c.targets).separable();
     ASSERT_EQ(answer.separable, separable) << c.what;
     if (separable) {
       if (!answer.weights.empty()) {
-        EXPECT_TRUE(trainset::separates(patterns, c.targets, answer.weights)) << c.what;
+        EXPECT_TRUE(separability::separates(patterns, c.targets, answer.weights)) << c.what;
       }
       continue;
     }
@@ -314,7 +320,7 @@ TEST(FarkasProgram, SolvesCutOffAreDecidedByTheLastResort) {
       proof.push_back(program.pattern_of_column(j));
     }
     const auto [part, part_targets] = only(patterns, c.targets, proof);
-    EXPECT_FALSE(trainset::decide_separability(part, part_targets).separable()) << c.what;
+    EXPECT_FALSE(separability::decide_separability(part, part_targets).separable()) << c.what;
   }
 }
 
@@ -324,7 +330,7 @@ TEST(ReadPatterns, ReadsEveryPatternAsAnEpochDoes) {
   trainset::PatternStore store(trainset::LimitPolicy::strict);
   testing_support::prepare_training(dir, "A 1 -2 0\r\nB 3 4 1\r\n", trainset::LimitPolicy::strict,
                                     set, store);
-  const PatternMatrix patterns = trainset::read_patterns(store, set);
+  const PatternMatrix patterns = training::read_patterns(store, set);
   EXPECT_EQ(patterns.n, 3);
   EXPECT_EQ(patterns.count, 2);
   EXPECT_EQ(patterns.values, (std::vector<PatternValue>{1, -2, 1, 3, 4, 1}));
@@ -334,8 +340,8 @@ TEST(ReadPatterns, ReadsEveryPatternAsAnEpochDoes) {
 // 129 * 255 = 32895: the check stops there exactly as the first epoch does.
 TEST(ReadPatterns, StopsWhereTheFirstEpochStops) {
   const std::string text = testing_support::text_of_size(255, 131);
-  std::optional<trainset::RuntimeError> by_epoch;
-  std::optional<trainset::RuntimeError> by_check;
+  std::optional<system::RuntimeError> by_epoch;
+  std::optional<system::RuntimeError> by_check;
   {
     TempDir dir;
     trainset::TrainingSet set;
@@ -351,7 +357,7 @@ TEST(ReadPatterns, StopsWhereTheFirstEpochStops) {
     trainset::PatternStore store(trainset::LimitPolicy::strict);
     testing_support::prepare_training(dir, text, trainset::LimitPolicy::strict, set, store);
     by_check =
-        testing_support::expect_runtime_error(215, [&] { trainset::read_patterns(store, set); });
+        testing_support::expect_runtime_error(215, [&] { training::read_patterns(store, set); });
   }
   ASSERT_TRUE(by_epoch && by_check);
   EXPECT_EQ(by_check->location, by_epoch->location);
@@ -359,3 +365,5 @@ TEST(ReadPatterns, StopsWhereTheFirstEpochStops) {
 }
 
 }  // namespace
+
+}  // namespace trainers

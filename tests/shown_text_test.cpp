@@ -4,6 +4,8 @@
 
 #include <string>
 
+namespace trainers {
+
 namespace {
 
 TEST(ShownText, EscapesEveryByteThatIsNotPrintableAscii) {
@@ -26,9 +28,11 @@ TEST(ShownText, EscapesEveryByteThatIsNotPrintableAscii) {
       {"\"x\"", "\"x\"", "\"\\\"x\\\"\""},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(trainset::shown_text(c.bytes), c.shown);
-    EXPECT_EQ(trainset::quoted_text(c.bytes), c.quoted);
+    EXPECT_EQ(system::shown_text(c.bytes), c.shown);
+    EXPECT_EQ(system::quoted_text(c.bytes), c.quoted);
   }
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace trainers {
+
 namespace {
 
 TEST(NumberText, FixedDecimalsWithoutTrailingZeros) {
@@ -50,3 +52,5 @@ TEST(SvgFragment, EscapesTextAndAttributesAndClosesGroups) {
 }
 
 }  // namespace
+
+}  // namespace trainers

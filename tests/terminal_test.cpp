@@ -23,6 +23,8 @@
 
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -564,3 +566,5 @@ TEST(Terminal, NoStatusLineOnATerminalThatCannotMoveItsCursor) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+namespace trainers {
+
 namespace testing_support {
 
 std::string training_text(const std::vector<Pattern>& patterns) {
@@ -185,3 +187,5 @@ PatternRows cycling_separable_set() {
 }
 
 }  // namespace testing_support
+
+}  // namespace trainers

@@ -13,6 +13,8 @@
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
+namespace trainers {
+
 namespace testing_support {
 
 // One labelled pattern of a training text.
@@ -90,3 +92,5 @@ std::pair<trainset::PatternMatrix, std::vector<trainset::PatternValue>> only(
     std::span<const int> numbers);
 
 }  // namespace testing_support
+
+}  // namespace trainers

@@ -18,6 +18,8 @@
 
 #include "trainset/training_text.h"
 
+namespace trainers {
+
 namespace testing_support {
 
 TempDir::TempDir() {
@@ -382,3 +384,5 @@ std::string PseudoTerminal::read_for(std::chrono::milliseconds quiet) {
 }
 
 }  // namespace testing_support
+
+}  // namespace trainers

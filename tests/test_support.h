@@ -19,6 +19,8 @@
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
+namespace trainers {
+
 namespace testing_support {
 
 // A fresh directory, removed with everything in it when the object goes away.
@@ -81,10 +83,10 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
 // Runs `body` and expects it to throw RuntimeError with `code`; returns the
 // error for further checks.
 template <typename Body>
-std::optional<trainset::RuntimeError> expect_runtime_error(int code, Body&& body) {
+std::optional<system::RuntimeError> expect_runtime_error(int code, Body&& body) {
   try {
     body();
-  } catch (const trainset::RuntimeError& error) {
+  } catch (const system::RuntimeError& error) {
     EXPECT_EQ(error.code, code) << error.explanation;
     return error;
   }
@@ -156,3 +158,5 @@ class PseudoTerminal {
 };
 
 }  // namespace testing_support
+
+}  // namespace trainers

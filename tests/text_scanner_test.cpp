@@ -7,6 +7,8 @@
 #include "tests/test_support.h"
 #include "trainset/training_text.h"
 
+namespace trainers {
+
 namespace {
 
 using trainset::END_OF_TEXT;
@@ -90,7 +92,7 @@ TEST(TextScanner, ReadIntStopsWith106OnAnythingElse) {
   for (const std::string& text :
        {std::string("1.5"), std::string("$"), std::string("\x80 1"), too_long, too_long + "1"}) {
     TextScanner scanner(text, "t");
-    testing_support::expect_runtime_error(trainset::INVALID_NUMBER, [&] { scanner.read_int(); });
+    testing_support::expect_runtime_error(system::INVALID_NUMBER, [&] { scanner.read_int(); });
   }
 }
 
@@ -99,7 +101,7 @@ TEST(TextScanner, ExplanationsSayWhere) {
   const auto label = testing_support::expect_runtime_error(106, [&] { first.read_int(); });
   ASSERT_TRUE(label);
   EXPECT_EQ(label->explanation, "and.txt:1:1: \"A\" is not a whole number");
-  EXPECT_EQ(label->location, trainset::where::value_not_a_number);
+  EXPECT_EQ(label->location, system::where::value_not_a_number);
 
   TextScanner second("A 1 0\r\nB 1 x7\r\n", "and.txt");
   trainset::skip_label(second, LimitPolicy::strict);
@@ -134,3 +136,5 @@ TEST(TextScanner, ExplanationsSayWhere) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -22,6 +22,8 @@
 #include "tests/test_sets.h"
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
 using plot::PictureChoices;
@@ -370,3 +372,5 @@ TEST(WeightsPanel, NamesOnlyWhatFitsBesideIt) {
   }
   EXPECT_EQ(named, std::vector<std::string>{"w41"});
 }
+
+}  // namespace trainers

@@ -18,6 +18,8 @@
 #include "system/version.h"
 #include "tests/end_to_end.h"
 
+namespace trainers {
+
 namespace {
 
 using namespace end_to_end;
@@ -847,7 +849,7 @@ TEST(TrainingPlot, StopsAndWarnsAsTheTrainersDo) {
       }
       // The store's name stands where the trainers read the store; training_plot
       // holds the patterns in memory.
-      if (plot.status == trainset::ARITHMETIC_OVERFLOW) {
+      if (plot.status == system::ARITHMETIC_OVERFLOW) {
         EXPECT_TRUE(
             plot.err.ends_with("pattern 130 starts at record 32895, beyond the last "
                                "numbered record 32767\n"))
@@ -860,3 +862,5 @@ TEST(TrainingPlot, StopsAndWarnsAsTheTrainersDo) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -8,12 +8,14 @@
 
 #include "tests/test_support.h"
 
+namespace trainers {
+
 namespace {
 
+using system::RuntimeError;
 using testing_support::TempDir;
 using testing_support::text_of_size;
 using trainset::LimitPolicy;
-using trainset::RuntimeError;
 using trainset::TextScanner;
 
 TEST(SkipLabel, ConsumesThroughTheFirstSpaceOrTab) {
@@ -223,7 +225,7 @@ TEST(ConvertTrainingText, MissingTextStopsWith2) {
                                     LimitPolicy::strict);
   });
   ASSERT_TRUE(error);
-  EXPECT_EQ(error->location, trainset::where::text_open_first_pass);
+  EXPECT_EQ(error->location, system::where::text_open_first_pass);
   EXPECT_FALSE(testing_support::file_exists(dir.file("none1.dat")));
 }
 
@@ -404,3 +406,5 @@ TEST(TellTargetNot0Or1, AddsTheRulesConsequenceOrLeavesTheWarningOut) {
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -5,6 +5,8 @@
 #include <optional>
 #include <vector>
 
+namespace trainers {
+
 namespace {
 
 struct CycleCase {
@@ -37,7 +39,7 @@ TEST(WeightCycle, FindsTheFirstRepeatAndItsPeriod) {
        .period = 0},
   };
   for (const CycleCase& c : cases) {
-    trainset::WeightCycle<int> cycle(1);
+    training::WeightCycle<int> cycle(1);
     int detected_after = 0;
     int period = 0;
     for (std::size_t epoch = 0; epoch < c.end_of_epoch.size() && detected_after == 0; ++epoch) {
@@ -53,7 +55,7 @@ TEST(WeightCycle, FindsTheFirstRepeatAndItsPeriod) {
 }
 
 TEST(WeightCycle, ComparesWholeVectors) {
-  trainset::WeightCycle<double> cycle(2);
+  training::WeightCycle<double> cycle(2);
   // The second epoch differs from the first only in its last component.
   const std::vector<std::vector<double>> epochs = {{10, 0}, {10, 10}, {10, 0}};
   std::vector<std::optional<std::int64_t>> found;
@@ -69,14 +71,16 @@ TEST(WeightCycle, KeepsCheckingPast2To31Epochs) {
   constexpr std::int64_t TWO_31 = std::int64_t{1} << 31;
   const std::vector<int> one = {1}, two = {2}, five = {5};
   // The checkpoint was taken 2^31 - 2 epochs ago; the next is due at 2^31.
-  trainset::WeightCycle<int> cycle(five, TWO_31, TWO_31 - 2);
+  training::WeightCycle<int> cycle(five, TWO_31, TWO_31 - 2);
   EXPECT_EQ(cycle.after_epoch(one), std::nullopt);
   EXPECT_EQ(cycle.after_epoch(two), std::nullopt) << "2 becomes the checkpoint";
   EXPECT_EQ(cycle.after_epoch(two), 1);
 
   // A period longer than 2^31 epochs is told as it is.
-  trainset::WeightCycle<int> slow(five, 2 * TWO_31, TWO_31);
+  training::WeightCycle<int> slow(five, 2 * TWO_31, TWO_31);
   EXPECT_EQ(slow.after_epoch(five), TWO_31 + 1);
 }
 
 }  // namespace
+
+}  // namespace trainers

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string_view>
 
+namespace trainers {
+
 namespace {
 
 TEST(ParseWholeNumber, TableOfRuns) {
@@ -73,3 +75,5 @@ TEST(ParseWholeNumber, TableOfRuns) {
 }
 
 }  // namespace
+
+}  // namespace trainers

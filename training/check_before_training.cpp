@@ -1,11 +1,12 @@
 #include "training/check_before_training.h"
 
-namespace trainset {
+namespace trainers::training {
 
-SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
-                                          ProgressLine& progress) {
+separability::SeparabilityVerdict check_before_training(trainset::PatternStore& store,
+                                                        trainset::TrainingSet& set,
+                                                        ProgressLine& progress) {
   return check_before_training(
       store, set, [&progress] { progress.show_status(CHECKING_STATUS, CHECKING_BRIEF); });
 }
 
-}  // namespace trainset
+}  // namespace trainers::training

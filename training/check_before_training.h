@@ -5,21 +5,21 @@
 #include <span>
 #include <string_view>
 
+#include "separability/separability.h"
 #include "training/progress_line.h"
-#include "training/separability.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // Reads every pattern from the open store with load_pattern, in order, exactly
 // as an epoch does (so the strict record bound stops with 215 at the same
 // pattern, and store errors are the same). Leaves the last pattern in set.x.
 // Any other pattern source (patterns in memory) is read the same way.
-template <PatternSource Patterns>
-PatternMatrix read_patterns(Patterns& patterns, TrainingSet& set) {
-  PatternMatrix matrix;
+template <trainset::PatternSource Patterns>
+trainset::PatternMatrix read_patterns(Patterns& patterns, trainset::TrainingSet& set) {
+  trainset::PatternMatrix matrix;
   matrix.n = set.n;
   matrix.values.reserve(static_cast<std::size_t>(set.n) *
                         static_cast<std::size_t>(set.pattern_count));
@@ -41,18 +41,19 @@ inline constexpr std::string_view CHECKING_BRIEF = "check";
 // The check of a run before its first epoch: reads the patterns of
 // `patterns` (read_patterns), decides, and frees them again before it
 // returns. `still_working` is passed on to decide_separability.
-template <PatternSource Patterns>
-SeparabilityVerdict check_before_training(Patterns& patterns, TrainingSet& set,
-                                          const std::function<void()>& still_working) {
-  const PatternMatrix matrix = read_patterns(patterns, set);
-  return decide_separability(
+template <trainset::PatternSource Patterns>
+separability::SeparabilityVerdict check_before_training(
+    Patterns& patterns, trainset::TrainingSet& set, const std::function<void()>& still_working) {
+  const trainset::PatternMatrix matrix = read_patterns(patterns, set);
+  return separability::decide_separability(
       matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
       still_working);
 }
 
 // The same for a trainer on its open `store`, while `progress` says that the
 // set is being checked.
-SeparabilityVerdict check_before_training(PatternStore& store, TrainingSet& set,
-                                          ProgressLine& progress);
+separability::SeparabilityVerdict check_before_training(trainset::PatternStore& store,
+                                                        trainset::TrainingSet& set,
+                                                        ProgressLine& progress);
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -11,7 +11,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // A trainer's conversion into `store`, which stays locked for training
 // (PatternStore::create_store): while another run holds the lock, a status
@@ -21,11 +21,10 @@ namespace trainset {
 // (tell_target_not_0_or_1), go to the diagnostics (warning_lines), and are
 // returned. The labels, the first KEPT_LABEL bytes of each, go into
 // `labels` when it is given.
-std::vector<TextWarning> convert_for_training(const Console& console, std::string_view program,
-                                              const FileNames& names, TrainingSet& set,
-                                              LimitPolicy policy, PatternStore& store,
-                                              std::optional<LaterOutput> later = std::nullopt,
-                                              std::string_view odd_target = {},
-                                              std::vector<std::string>* labels = nullptr);
+std::vector<trainset::TextWarning> convert_for_training(
+    const system::Console& console, std::string_view program, const trainset::FileNames& names,
+    trainset::TrainingSet& set, trainset::LimitPolicy policy, trainset::PatternStore& store,
+    std::optional<trainset::LaterOutput> later = std::nullopt, std::string_view odd_target = {},
+    std::vector<std::string>* labels = nullptr);
 
-}  // namespace trainset
+}  // namespace trainers::training

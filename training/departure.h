@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::training {
 
 // Where a run's arithmetic first parted from its rule in whole numbers, told
 // once, as it happens: the step (its epoch and pattern, 1-based), what
@@ -28,4 +28,4 @@ std::string departure_text(const Departure& departure, std::string_view label);
 std::string departure_line(std::string_view program, const Departure& departure,
                            std::string_view label);
 
-}  // namespace trainset
+}  // namespace trainers::training

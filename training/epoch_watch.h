@@ -4,7 +4,7 @@
 #include <functional>
 #include <span>
 
-namespace trainset {
+namespace trainers::training {
 
 // Told after every epoch of a training run: the epochs completed so far, how
 // many patterns the epoch got wrong (the errors of the delta rule, the
@@ -14,4 +14,4 @@ template <typename Weight>
 using EpochWatch =
     std::function<void(std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> w)>;
 
-}  // namespace trainset
+}  // namespace trainers::training

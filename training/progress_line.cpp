@@ -8,7 +8,7 @@
 #include "system/os_file.h"
 #include "system/signals.h"
 
-namespace trainset {
+namespace trainers::training {
 namespace {
 
 // Clears from the cursor to the end of the line.
@@ -142,7 +142,7 @@ bool ProgressLine::due(Clock::time_point now) {
     return false;
   }
   // A stop erased the line: it is drawn again at once.
-  const bool erased_by_stop = shown_ && status_line_fd() != fd_;
+  const bool erased_by_stop = shown_ && system::status_line_fd() != fd_;
   if (!erased_by_stop && (shown_ || in_background_) && now - last_draw_ < REFRESH) {
     return false;
   }
@@ -164,23 +164,23 @@ std::string ProgressLine::elapsed_since_start(Clock::time_point now) const {
 void ProgressLine::draw(std::initializer_list<std::string> variants) {
   // From here on a signal erases the line, even one that comes while it is
   // being written; told at every drawing, since a stop forgets it.
-  erase_on_interrupt(fd_);
+  system::erase_on_interrupt(fd_);
   shown_ = true;
   std::string line;
   if (open_line_) {
     line += '\n';
     open_line_ = false;
   }
-  line += ERASE_LINE;
+  line += system::ERASE_LINE;
   line += fit_to_width(variants, terminal_columns(fd_));
-  try_write_all(fd_, line);
+  system::try_write_all(fd_, line);
 }
 
 void ProgressLine::erase() {
   // A line that a stop erased is gone already, and the screen of a job sent
   // to the background is not its own to write on.
-  if (shown_ && status_line_fd() == fd_ && in_foreground(fd_)) {
-    try_write_all(fd_, ERASE_LINE);
+  if (shown_ && system::status_line_fd() == fd_ && in_foreground(fd_)) {
+    system::try_write_all(fd_, system::ERASE_LINE);
   }
   forget();
 }
@@ -188,8 +188,8 @@ void ProgressLine::erase() {
 void ProgressLine::forget() {
   if (shown_) {
     shown_ = false;
-    erase_on_interrupt(-1);
+    system::erase_on_interrupt(-1);
   }
 }
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -8,7 +8,7 @@
 
 #include "training/epoch_watch.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // A self-overwriting status line on a terminal for training runs that take
 // a while: once training has gone on for longer than DELAY, the line shows
@@ -126,4 +126,4 @@ inline constexpr std::string_view FIELD_SEPARATOR = ", ";
 // column a byte, their fields joined by FIELD_SEPARATOR.
 std::string fit_to_width(std::initializer_list<std::string> variants, int columns);
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -1,6 +1,6 @@
 #include "training/report_sentences.h"
 
-namespace trainset {
+namespace trainers::training {
 
 namespace {
 
@@ -50,7 +50,7 @@ std::string repeating_line(std::int64_t epochs, std::int64_t period) {
               " pruchodu), " + std::string(NEVER_ENDS));
 }
 
-std::string unreachable_target_line(int k, PatternValue target) {
+std::string unreachable_target_line(int k, trainset::PatternValue target) {
   return line("Vzor " + std::to_string(k) + " ma pozadovany vystup " + std::to_string(target) +
               ", ktery neni 0 ani 1, " + std::string(NEVER_ENDS));
 }
@@ -60,4 +60,4 @@ std::string inseparable_line(std::span<const int> conflict) {
               std::string(NEVER_ENDS));
 }
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -7,7 +7,7 @@
 
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // The sentences of both trainers' reports, each kept once. A line returned
 // here ends with LINE_END; the reports put the lines together.
@@ -46,10 +46,10 @@ std::string list_patterns(std::span<const std::int64_t> numbers, std::string_vie
 
 // "Vzor <k> ma pozadovany vystup <target>, ktery neni 0 ani 1, trenovani by
 // nikdy neskoncilo."
-std::string unreachable_target_line(int k, PatternValue target);
+std::string unreachable_target_line(int k, trainset::PatternValue target);
 
 // "Vzory <conflict> nelze oddelit zadnym vektorem vah, trenovani by nikdy
 // neskoncilo.", the patterns listed as "1, 2, 3 a 4".
 std::string inseparable_line(std::span<const int> conflict);
 
-}  // namespace trainset
+}  // namespace trainers::training

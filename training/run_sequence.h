@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "separability/conflict_certificate.h"
 #include "system/console.h"
 #include "system/runtime_error.h"
 #include "system/signals.h"
 #include "training/check_before_training.h"
-#include "training/conflict_certificate.h"
 #include "training/convert_for_training.h"
 #include "training/departure.h"
 #include "training/epoch_watch.h"
@@ -25,7 +25,7 @@
 #include "trainset/training_set.h"
 #include "trainset/training_text.h"
 
-namespace trainset {
+namespace trainers::training {
 
 // The run sequence of a trainer, written once for both rules and the
 // picture program. A rule is a type that gives:
@@ -67,7 +67,7 @@ struct RunEnd {
 // weights in `w`, told to `watch` (and `departed`, for a rule that takes
 // one). `w` holds the final weights.
 template <typename Rule, typename Open>
-RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
+RunEnd<typename Rule::Outcome> check_and_train(trainset::TrainingSet& set, Open&& open,
                                                std::span<typename Rule::Weight> w,
                                                const std::function<void()>& checking,
                                                const EpochWatch<typename Rule::Weight>& watch = {},
@@ -78,7 +78,7 @@ RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
     return end;
   }
   auto& patterns = open();
-  SeparabilityVerdict verdict = check_before_training(patterns, set, checking);
+  separability::SeparabilityVerdict verdict = check_before_training(patterns, set, checking);
   end.conflict = std::move(verdict.conflict);
   end.multipliers = std::move(verdict.multipliers);
   if (end.conflict.empty()) {
@@ -93,7 +93,7 @@ RunEnd<typename Rule::Outcome> check_and_train(TrainingSet& set, Open&& open,
 
 // The sentence a refused run writes instead of a report.
 template <typename Outcome>
-std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
+std::string refusal_line(const RunEnd<Outcome>& end, const trainset::TrainingSet& set) {
   return end.unreachable ? unreachable_target_line(*end.unreachable, set.target(*end.unreachable))
                          : inseparable_line(end.conflict);
 }
@@ -106,13 +106,14 @@ std::string refusal_line(const RunEnd<Outcome>& end, const TrainingSet& set) {
 // arithmetic is warned of on the diagnostics as it happens, and kept in the
 // status line. Returns the exit status, or throws RuntimeError.
 template <typename Rule>
-int run_trainer(const Console& console, const std::optional<std::string>& operand = std::nullopt) {
-  const FileNames names = ask_file_names(console, Rule::BANNER, operand);
-  TrainingSet set;
+int run_trainer(const system::Console& console,
+                const std::optional<std::string>& operand = std::nullopt) {
+  const trainset::FileNames names = trainset::ask_file_names(console, Rule::BANNER, operand);
+  trainset::TrainingSet set;
   // Locked from its creation until the run ends or closes it.
-  PatternStore store(Rule::LIMITS);
+  trainset::PatternStore store(Rule::LIMITS);
   std::vector<std::string> labels;
-  const std::vector<TextWarning> warnings =
+  const std::vector<trainset::TextWarning> warnings =
       convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
                            Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
   bool opened = false;
@@ -128,12 +129,12 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   // longer holds ends the run with code 100 at once, and the length is
   // checked now and then during training and once more before the report,
   // for a shortened end that reads as zeros.
-  std::optional<BusErrorExit> truncated;
+  std::optional<system::BusErrorExit> truncated;
   const EpochWatch<typename Rule::Weight> shown = progress.watch<typename Rule::Weight>();
   const auto records = std::int64_t{set.pattern_count} * set.n;
   const RunEnd<typename Rule::Outcome> end = check_and_train<Rule>(
       set,
-      [&]() -> PatternStore& {
+      [&]() -> trainset::PatternStore& {
         store.open_store(names.store_name);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
         opened = true;
@@ -150,7 +151,7 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
       [&](const Departure& departure) {
         progress.erase();
         const auto k = static_cast<std::size_t>(departure.pattern - 1);
-        write_diagnostics(
+        system::write_diagnostics(
             console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
         progress.lines_written();
         progress.add_note(departure.note);
@@ -166,13 +167,14 @@ int run_trainer(const Console& console, const std::optional<std::string>& operan
   if (end.refused()) {
     Rule::report_refusal(console, refusal_line(end, set));
     if (!end.conflict.empty() && !end.multipliers.empty()) {
-      write_diagnostics(
-          console, proof_line(Rule::PROGRAM, end.conflict, set.targets, end.multipliers, labels));
+      system::write_diagnostics(console,
+                                separability::proof_line(Rule::PROGRAM, end.conflict, set.targets,
+                                                         end.multipliers, labels));
     }
   } else {
     Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
   }
-  return end.never_ends() ? EXIT_NEVER_ENDS : EXIT_COMPLETED;
+  return end.never_ends() ? system::EXIT_NEVER_ENDS : system::EXIT_COMPLETED;
 }
 
-}  // namespace trainset
+}  // namespace trainers::training

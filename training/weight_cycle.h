@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace trainset {
+namespace trainers::training {
 
 // Recognises a training run that can never end. An epoch is a pure function
 // of the weights at its start, so once the weights at the end of an epoch
@@ -50,4 +50,4 @@ class WeightCycle {
   std::int64_t lam_ = 0;
 };
 
-}  // namespace trainset
+}  // namespace trainers::training

@@ -7,7 +7,7 @@
 #include "trainset/training_text.h"
 #include "trainset/whole_number.h"
 
-namespace trainset {
+namespace trainers::trainset {
 namespace {
 
 // What ends the typed name: a carriage return, a line feed or byte 26.
@@ -58,11 +58,11 @@ TypedLine typed_line_of(std::string_view line) {
   return typed;
 }
 
-TypedLine read_typed_line(const Console& console) {
+TypedLine read_typed_line(const system::Console& console) {
   // From a pipe: the name, and the byte after it, which tells whether the
   // line goes on.
-  const ConsoleLine read =
-      read_console_line(console, NAME_LIMIT + 1, NAME_ENDS, PROMPT, where::typed_line_read);
+  const system::ConsoleLine read = system::read_console_line(
+      console, NAME_LIMIT + 1, NAME_ENDS, PROMPT, system::where::typed_line_read);
   TypedLine typed = typed_line_of(read.line);
   typed.line_ended = read.line_ended;
   return typed;
@@ -74,7 +74,7 @@ FileNames file_names_of(const TypedLine& typed) {
     names.typed_hint = "no name was typed";
   } else if (looks_like_text_line(typed)) {
     names.typed_hint = "the typed line " + std::string(typed.longer ? "beginning " : "") +
-                       quoted_text(typed.name) +
+                       system::quoted_text(typed.name) +
                        " looks like a line of a training text: standard input gives the name, "
                        "not the text: printf 'and\\n' | the program reads and.txt";
   } else if (typed.longer) {
@@ -84,22 +84,23 @@ FileNames file_names_of(const TypedLine& typed) {
   return names;
 }
 
-FileNames ask_file_names(const Console& console, std::string_view banner,
+FileNames ask_file_names(const system::Console& console, std::string_view banner,
                          std::optional<std::string_view> given) {
-  write_console(console, std::string(banner) + "\r\n", where::banner_write);
-  write_console(console, PROMPT, where::prompt_write);
+  system::write_console(console, std::string(banner) + "\r\n", system::where::banner_write);
+  system::write_console(console, PROMPT, system::where::prompt_write);
   TypedLine typed;
   bool output_line_ended = false;
   if (given) {
     typed = typed_line_of(*given);
-    output_line_ended = echo_on_terminal(console, shown_text(*given));
+    output_line_ended = system::echo_on_terminal(console, system::shown_text(*given));
   } else {
     typed = read_typed_line(console);
-    output_line_ended = typed.line_ended && same_terminal(console.input, console.output);
+    output_line_ended = typed.line_ended && system::same_terminal(console.input, console.output);
   }
   FileNames names = file_names_of(typed);
-  names.prompt_line_open = same_terminal(console.output, console.diagnostics) && !output_line_ended;
+  names.prompt_line_open =
+      system::same_terminal(console.output, console.diagnostics) && !output_line_ended;
   return names;
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -7,7 +7,7 @@
 #include "system/console.h"
 #include "trainset/file_names.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // The start-up dialogue: the banner, the prompt and the typed line.
 
@@ -38,7 +38,7 @@ TypedLine typed_line_of(std::string_view line);
 // NAME_LIMIT + 1 bytes are read, one at a time, and nothing after the line's
 // end: the byte after the name, read only to tell whether the line goes on.
 // After Ctrl-Z and fg at a terminal the prompt is shown again.
-TypedLine read_typed_line(const Console& console);
+TypedLine read_typed_line(const system::Console& console);
 
 // The file names of a typed line, with their typed_hint: "no name was typed"
 // for an empty name, that standard input gives the name and not the text for
@@ -51,7 +51,7 @@ FileNames file_names_of(const TypedLine& typed);
 // With `given` (the program's operand) the line is not read: it is taken as
 // if it had been typed, with the same bytes on the console output, except
 // that an output terminal shows it after the prompt as its echo would.
-FileNames ask_file_names(const Console& console, std::string_view banner,
+FileNames ask_file_names(const system::Console& console, std::string_view banner,
                          std::optional<std::string_view> given = std::nullopt);
 
-}  // namespace trainset
+}  // namespace trainers::trainset

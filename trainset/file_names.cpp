@@ -1,6 +1,6 @@
 #include "trainset/file_names.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 FileNames derive_file_names(std::string_view typed_name) {
   // The scan stops at the first "." or " " among positions 1 ... 8; a
@@ -21,4 +21,4 @@ FileNames derive_file_names(std::string_view typed_name) {
   return FileNames{text_base + ".txt", store_base + "1.dat"};
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

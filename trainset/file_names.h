@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Only the first NAME_LIMIT characters of the typed line count.
 inline constexpr std::size_t NAME_LIMIT = 8;
@@ -29,4 +29,4 @@ struct FileNames {
 // name and the store base drops its eighth character. Pure.
 FileNames derive_file_names(std::string_view typed_name);
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -7,7 +7,7 @@
 
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Pattern vectors held in memory: pattern k (1-based) is
 // values[(k - 1) * n ... k * n - 1], its inputs followed by the bias value,
@@ -62,4 +62,4 @@ class MemoryPatterns {
   LimitPolicy policy_;
 };
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -6,25 +6,25 @@
 
 #include "system/shown_text.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 PatternStore::~PatternStore() {
   if (mode_ == Mode::writing) {
     try {
       flush_pending();
-    } catch (const RuntimeError&) {
+    } catch (const system::RuntimeError&) {
       // The run is already ending for another reason; this one adds nothing.
     }
   }
 }
 
 std::string store_wait_status(std::string_view store_name) {
-  return "waiting for " + shown_text(store_name) + ", which another run is using";
+  return "waiting for " + system::shown_text(store_name) + ", which another run is using";
 }
 
 void PatternStore::create_store(const std::string& name, const std::function<void()>& waiting) {
-  lock_ = File::create_locked(name, where::store_create, waiting);
-  file_ = lock_.duplicate(where::store_create);
+  lock_ = system::File::create_locked(name, system::where::store_create, waiting);
+  file_ = lock_.duplicate(system::where::store_create);
   mode_ = Mode::writing;
   pending_ = 0;
 }
@@ -32,7 +32,7 @@ void PatternStore::create_store(const std::string& name, const std::function<voi
 void PatternStore::flush_pending() {
   const std::size_t count = pending_;
   pending_ = 0;
-  file_.write_all(std::span(write_buffer_.data(), count), where::store_write);
+  file_.write_all(std::span(write_buffer_.data(), count), system::where::store_write);
 }
 
 void PatternStore::close_store() {
@@ -41,34 +41,35 @@ void PatternStore::close_store() {
   }
   const bool written = mode_ == Mode::writing;
   mode_ = Mode::closed;
-  mapping_ = Mapping();
+  mapping_ = system::Mapping();
   held_ = 0;
-  file_.close(written ? where::store_close_written : where::store_close_read);
+  file_.close(written ? system::where::store_close_written : system::where::store_close_read);
   if (!written) {
     // The last read is done: the next run on this name may begin.
-    lock_ = File();
+    lock_ = system::File();
   }
 }
 
 void PatternStore::open_store(const std::string& name) {
-  mapping_ = Mapping();
+  mapping_ = system::Mapping();
   held_ = 0;
   unchecked_ = 0;
-  file_ = File::open_read_write(name, where::store_open);
+  file_ = system::File::open_read_write(name, system::where::store_open);
   mode_ = Mode::reading;
-  const std::int64_t length = file_.size(where::store_read);
+  const std::int64_t length = file_.size(system::where::store_read);
   if (length > 0) {
-    mapping_ = file_.map_read(static_cast<std::size_t>(length), where::store_read);
+    mapping_ = file_.map_read(static_cast<std::size_t>(length), system::where::store_read);
   }
   held_ = length;
 }
 
 void PatternStore::raise_short_store(int k, std::int64_t offset, std::int64_t wanted) const {
   const std::int64_t got = std::clamp(held_ - offset, std::int64_t{0}, wanted);
-  throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                     shown_text(file_.name()) + ": pattern " + std::to_string(k) + " needs " +
-                         std::to_string(wanted) + " bytes at offset " + std::to_string(offset) +
-                         ", the file holds only " + std::to_string(got) + " of them"};
+  throw system::RuntimeError{system::DISK_READ_ERROR, system::where::store_short_read,
+                             system::shown_text(file_.name()) + ": pattern " + std::to_string(k) +
+                                 " needs " + std::to_string(wanted) + " bytes at offset " +
+                                 std::to_string(offset) + ", the file holds only " +
+                                 std::to_string(got) + " of them"};
 }
 
 namespace {
@@ -82,22 +83,24 @@ std::string shortened_tail(std::int64_t held) {
 }  // namespace
 
 void PatternStore::check_length() const {
-  const std::int64_t length = file_.size(where::store_read);
+  const std::int64_t length = file_.size(system::where::store_read);
   if (length < held_) {
     std::array<char, 48> buffer{};
-    throw RuntimeError{DISK_READ_ERROR, where::store_short_read,
-                       shown_text(file_.name()) + ": shortened" +
-                           std::string(length_words(length, buffer)) + shortened_tail(held_)};
+    throw system::RuntimeError{system::DISK_READ_ERROR, system::where::store_short_read,
+                               system::shown_text(file_.name()) + ": shortened" +
+                                   std::string(system::length_words(length, buffer)) +
+                                   shortened_tail(held_)};
   }
 }
 
-FaultExit PatternStore::truncation_exit(std::string_view program) const {
-  return FaultExit{
-      .standard_output = runtime_error_message(DISK_READ_ERROR, where::store_short_read),
-      .diagnostics_head = std::string(program) + ": " + shown_text(file_.name()) + ": shortened",
-      .diagnostics_tail = shortened_tail(held_) + "\n",
-      .length_of = file_.descriptor(),
-      .status = DISK_READ_ERROR};
+system::FaultExit PatternStore::truncation_exit(std::string_view program) const {
+  return system::FaultExit{.standard_output = system::runtime_error_message(
+                               system::DISK_READ_ERROR, system::where::store_short_read),
+                           .diagnostics_head = std::string(program) + ": " +
+                                               system::shown_text(file_.name()) + ": shortened",
+                           .diagnostics_tail = shortened_tail(held_) + "\n",
+                           .length_of = file_.descriptor(),
+                           .status = system::DISK_READ_ERROR};
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

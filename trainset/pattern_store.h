@@ -16,7 +16,7 @@
 #include "trainset/record_bound.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // The pattern store file:
 //
@@ -157,7 +157,7 @@ class PatternStore {
   // How a bus error ends a run of `program` that reads this store, as the
   // RuntimeError of check_length would (BusErrorExit): a page that the
   // file, shortened, no longer holds.
-  FaultExit truncation_exit(std::string_view program) const;
+  system::FaultExit truncation_exit(std::string_view program) const;
 
   // The bytes of the file that the store reads, as it was opened.
   std::int64_t held() const { return held_; }
@@ -172,14 +172,14 @@ class PatternStore {
 
   LimitPolicy policy_;
   Mode mode_ = Mode::closed;
-  File lock_;  // holds the lock of create_store while file_ is closed and opened again
-  File file_;
+  system::File lock_;  // holds the lock of create_store while file_ is closed and opened again
+  system::File file_;
   std::array<std::byte, WRITE_BUFFER> write_buffer_{};
   std::size_t pending_ = 0;
-  Mapping mapping_;             // the whole file while reading, if it is not empty
+  system::Mapping mapping_;     // the whole file while reading, if it is not empty
   std::int64_t held_ = 0;       // its length when it was opened
   std::int64_t unchecked_ = 0;  // records read since the length was last checked
   std::array<PatternValue, MAX_COMPONENTS> decoded_{};  // pattern() on other hosts
 };
 
-}  // namespace trainset
+}  // namespace trainers::trainset

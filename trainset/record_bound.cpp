@@ -5,12 +5,13 @@
 #include "system/runtime_error.h"
 #include "system/shown_text.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 void raise_record_bound(std::string_view source, int k, std::int64_t record) {
-  throw RuntimeError{ARITHMETIC_OVERFLOW, where::store_record_bound,
-                     shown_text(source) + ": pattern " + std::to_string(k) + " starts at record " +
-                         std::to_string(record) + ", beyond the last numbered record 32767"};
+  throw system::RuntimeError{system::ARITHMETIC_OVERFLOW, system::where::store_record_bound,
+                             system::shown_text(source) + ": pattern " + std::to_string(k) +
+                                 " starts at record " + std::to_string(record) +
+                                 ", beyond the last numbered record 32767"};
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -5,7 +5,7 @@
 
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Where a pattern starts in the store, counted in records, and the bound of
 // the 16-bit record numbers that the strict limits keep to. Both the pattern
@@ -26,4 +26,4 @@ inline std::int64_t first_record(int k, int n, LimitPolicy policy, std::string_v
   return record;
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

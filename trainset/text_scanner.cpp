@@ -8,13 +8,13 @@
 #include "system/shown_text.h"
 #include "trainset/whole_number.h"
 
-namespace trainset {
+namespace trainers::trainset {
 namespace {
 
 // A run of a value as shown in an explanation: quoted, its bytes escaped,
 // and "..." after them when the run went on.
 std::string quoted_run(std::string_view run, bool cut) {
-  std::string shown = quoted_text(run);
+  std::string shown = system::quoted_text(run);
   if (cut) {
     shown.insert(shown.size() - 1, "...");
   }
@@ -34,7 +34,7 @@ std::string separator_hint(std::string_view run) {
 }
 
 std::string where_in(const std::string& name, TextPosition position) {
-  return shown_text(name) + ":" + std::to_string(position.line) + ":" +
+  return system::shown_text(name) + ":" + std::to_string(position.line) + ":" +
          std::to_string(position.column) + ": ";
 }
 
@@ -48,12 +48,12 @@ std::string line_end_hint(const TextScanner& scanner, TextPosition position) {
 TextScanner::TextScanner(std::string_view text, std::string name)
     : name_(std::move(name)), text_(text) {}
 
-TextScanner::TextScanner(File file) : name_(file.name()), file_(std::move(file)) {}
+TextScanner::TextScanner(system::File file) : name_(file.name()), file_(std::move(file)) {}
 
 bool TextScanner::refill() {
   std::size_t got;
   if (file_) {
-    got = file_->read_some(buffer_, where::text_read);
+    got = file_->read_some(buffer_, system::where::text_read);
   } else {
     got = std::min(buffer_.size(), text_.size() - text_offset_);
     std::memcpy(buffer_.data(), text_.data() + text_offset_, got);
@@ -139,17 +139,17 @@ void TextScanner::raise_not_a_number(std::string_view run) const {
   const std::string what = too_long ? " is too long: a value may have at most " +
                                           std::to_string(MAX_VALUE_TEXT) + " characters"
                                     : " is not a whole number";
-  throw RuntimeError{INVALID_NUMBER, where::value_not_a_number,
-                     where_in(name_, value_position_) +
-                         quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
-                         separator_hint(run) + line_end_hint(*this, value_position_)};
+  throw system::RuntimeError{system::INVALID_NUMBER, system::where::value_not_a_number,
+                             where_in(name_, value_position_) +
+                                 quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
+                                 separator_hint(run) + line_end_hint(*this, value_position_)};
 }
 
-void TextScanner::close(Location location) {
+void TextScanner::close(system::Location location) {
   if (file_) {
     file_->close(location);
     file_.reset();
   }
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

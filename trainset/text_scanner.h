@@ -10,7 +10,7 @@
 
 #include "system/os_file.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Byte 26 (Ctrl-Z) ends the text wherever a value or a pattern may begin.
 inline constexpr int END_OF_TEXT = 26;
@@ -33,7 +33,7 @@ struct TextPosition {
 class TextScanner {
  public:
   TextScanner(std::string_view text, std::string name);
-  explicit TextScanner(File file);
+  explicit TextScanner(system::File file);
 
   // Returns the next byte and moves past it (a byte 26 standing in the text
   // included); at the physical end returns END_OF_TEXT and does not move.
@@ -71,7 +71,7 @@ class TextScanner {
   const std::string& name() const { return name_; }
 
   // Closes a scanner over a file; a failure is reported like any other.
-  void close(Location location);
+  void close(system::Location location);
 
   // How much of the text is read at once.
   static constexpr std::size_t READ_BUFFER = 8192;
@@ -106,7 +106,7 @@ class TextScanner {
   [[noreturn]] void raise_not_a_number(std::string_view run) const;
 
   std::string name_;
-  std::optional<File> file_;
+  std::optional<system::File> file_;
   std::string text_;             // the whole text when scanning a string
   std::size_t text_offset_ = 0;  // how much of text_ went into the buffer
   std::array<std::byte, READ_BUFFER> buffer_{};
@@ -136,4 +136,4 @@ std::string line_end_hint(const TextScanner& scanner, TextPosition position);
 // comma or a semicolon, the separators of CSV files; empty otherwise.
 std::string separator_hint(std::string_view run);
 
-}  // namespace trainset
+}  // namespace trainers::trainset

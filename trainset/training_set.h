@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <span>
 
-namespace trainset {
+namespace trainers::trainset {
 
 // One value of a pattern: an input component, the bias value or a target.
 using PatternValue = std::int16_t;
@@ -69,4 +69,4 @@ inline void for_each_pattern(Source& source, const TrainingSet& set, Body&& body
   }
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -9,7 +9,7 @@
 #include "trainset/pattern_store.h"
 #include "trainset/whole_number.h"
 
-namespace trainset {
+namespace trainers::trainset {
 namespace {
 
 // The warnings of one conversion: the first of each kind, in the order found.
@@ -32,9 +32,10 @@ class TextWarnings {
 };
 
 [[noreturn]] void stop_at_limit(const TextScanner& scanner, TextPosition position,
-                                Location location, const std::string& what) {
-  throw RuntimeError{RANGE_CHECK_ERROR, location,
-                     where_in(scanner.name(), position) + what + line_end_hint(scanner, position)};
+                                system::Location location, const std::string& what) {
+  throw system::RuntimeError{
+      system::RANGE_CHECK_ERROR, location,
+      where_in(scanner.name(), position) + what + line_end_hint(scanner, position)};
 }
 
 // A value outside the 16-bit range of the data model: stops the run under
@@ -42,7 +43,7 @@ class TextWarnings {
 void value_outside_16_bits(TextScanner& scanner, LimitPolicy policy, TextWarnings& warnings,
                            std::int32_t value) {
   if (policy == LimitPolicy::strict) {
-    stop_at_limit(scanner, scanner.value_position(), where::value_out_of_range,
+    stop_at_limit(scanner, scanner.value_position(), system::where::value_out_of_range,
                   std::to_string(value) + " is outside -32768 ... 32767");
   }
   warnings.add(TextWarning::Kind::value_wrapped, scanner, scanner.value_position(),
@@ -71,15 +72,15 @@ void values_missing(const TextScanner& text, TextWarnings& warnings, TextPositio
 }
 
 // What a file other than a regular one or a directory is, in words.
-std::string_view kind_in_words(FileKind kind) {
+std::string_view kind_in_words(system::FileKind kind) {
   switch (kind) {
-    case FileKind::fifo:
+    case system::FileKind::fifo:
       return "a FIFO";
-    case FileKind::character_device:
+    case system::FileKind::character_device:
       return "a character device";
-    case FileKind::block_device:
+    case system::FileKind::block_device:
       return "a block device";
-    case FileKind::socket:
+    case system::FileKind::socket:
       return "a socket";
     default:
       return "a file of unknown kind";
@@ -90,23 +91,24 @@ std::string_view kind_in_words(FileKind kind) {
 // regular file will do: a FIFO would give pass 2 only what pass 1 left, a
 // device may never end. A directory is left to fail at the first read, as
 // it always has.
-File only_regular(File text) {
-  const FileKind kind = text.kind();
-  if (kind != FileKind::regular && kind != FileKind::directory) {
-    throw RuntimeError{ACCESS_DENIED, where::text_not_regular,
-                       shown_text(text.name()) + ": is " + std::string(kind_in_words(kind)) +
-                           ", not a regular file (the training text is read twice)"};
+system::File only_regular(system::File text) {
+  const system::FileKind kind = text.kind();
+  if (kind != system::FileKind::regular && kind != system::FileKind::directory) {
+    throw system::RuntimeError{system::ACCESS_DENIED, system::where::text_not_regular,
+                               system::shown_text(text.name()) + ": is " +
+                                   std::string(kind_in_words(kind)) +
+                                   ", not a regular file (the training text is read twice)"};
   }
   return text;
 }
 
 // A missing training text, with what may be wrong with the typed name.
-File open_training_text(const TextName& text, Location location) {
+system::File open_training_text(const TextName& text, system::Location location) {
   try {
-    return only_regular(File::open_read(text.name, location));
-  } catch (RuntimeError& error) {
+    return only_regular(system::File::open_read(text.name, location));
+  } catch (system::RuntimeError& error) {
     if (!text.typed_hint.empty() &&
-        (error.code == FILE_NOT_FOUND || error.code == PATH_NOT_FOUND)) {
+        (error.code == system::FILE_NOT_FOUND || error.code == system::PATH_NOT_FOUND)) {
       error.explanation += " (" + text.typed_hint + ")";
     }
     throw;
@@ -137,10 +139,11 @@ std::optional<TextVersion> text_version(const std::string& name) {
 // bytes that may be no longer there, or never were all at once, when the
 // text is not as pass 1 found it: the explanation says so, since the place
 // it names may look fine now.
-void tell_if_text_changed(RuntimeError& error, const std::string& name,
+void tell_if_text_changed(system::RuntimeError& error, const std::string& name,
                           const std::optional<TextVersion>& first_seen) {
-  const bool about_content = error.location.unit == where::value_not_a_number.unit &&
-                             (error.code == INVALID_NUMBER || error.code == RANGE_CHECK_ERROR);
+  const bool about_content =
+      error.location.unit == system::where::value_not_a_number.unit &&
+      (error.code == system::INVALID_NUMBER || error.code == system::RANGE_CHECK_ERROR);
   if (about_content && first_seen && text_version(name) != first_seen) {
     error.explanation += " (the text changed while it was read)";
   }
@@ -157,7 +160,7 @@ std::string first_label_empty_words(int n) {
 // carriage return. `first_seen` is the text as this pass opened it.
 int count_components(const TextName& name, LimitPolicy policy, TextWarnings& warnings,
                      std::optional<TextVersion>& first_seen) {
-  TextScanner text(open_training_text(name, where::text_open_first_pass));
+  TextScanner text(open_training_text(name, system::where::text_open_first_pass));
   first_seen = text_version(name.name);
   std::string label;
   skip_label(text, policy, &label);
@@ -171,8 +174,8 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
   while (!text.seek_eoln()) {
     try {
       read_value(text, policy, warnings);  // only tested, then dropped
-    } catch (RuntimeError& error) {
-      if (label_empty && n == 0 && error.code == INVALID_NUMBER) {
+    } catch (system::RuntimeError& error) {
+      if (label_empty && n == 0 && error.code == system::INVALID_NUMBER) {
         error.explanation +=
             " (the first line begins with a blank, so its label is empty and what follows is "
             "read as values; a line begins with its label)";
@@ -181,12 +184,12 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
     }
     ++n;
     if (n > MAX_COMPONENTS) {
-      stop_at_limit(text, text.value_position(), where::too_many_components,
+      stop_at_limit(text, text.value_position(), system::where::too_many_components,
                     "the first line has more than 255 values");
     }
   }
   if (n == 0) {
-    stop_at_limit(text, text.position(), where::no_components,
+    stop_at_limit(text, text.position(), system::where::no_components,
                   "the first line has no value after its label");
   }
   if (label_empty) {
@@ -224,7 +227,7 @@ std::string label_read_as_value(std::int64_t first_line, std::int64_t last_line,
 // value 1. `first_seen` is the text as pass 1 opened it.
 void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, PatternSink& sink,
                    TextWarnings& warnings, const std::optional<TextVersion>& first_seen) {
-  File text_file = open_training_text(name, where::text_open_second_pass);
+  system::File text_file = open_training_text(name, system::where::text_open_second_pass);
   sink.open_sink(text_file);
   TextScanner text(std::move(text_file));
   const int n = set.n;
@@ -239,11 +242,11 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
     PatternValue value;
     try {
       value = read_value(text, policy, warnings);
-    } catch (RuntimeError& error) {
+    } catch (system::RuntimeError& error) {
       // A run that begins a line where the pattern still needs values is
       // most likely the next label, after a line with too few values; but
       // not when the first line, which fixed n, is not what pass 1 read.
-      if (error.code == INVALID_NUMBER && text.value_position().line > last_end.line &&
+      if (error.code == system::INVALID_NUMBER && text.value_position().line > last_end.line &&
           !text.first_line_ends_with_bare_lf() && text_version(name.name) == first_seen) {
         error.explanation +=
             warnings.has(TextWarning::Kind::first_label_empty)
@@ -266,7 +269,7 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
   std::string label;
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {
-      stop_at_limit(text, text.position(), where::too_many_patterns,
+      stop_at_limit(text, text.position(), system::where::too_many_patterns,
                     "the text has more than 255 patterns");
     }
     if (set.pattern_count == 0) {
@@ -313,18 +316,19 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
                      std::to_string(n) + " values (a line begins with its label)");
   }
   sink.close_sink();
-  text.close(where::text_close);
+  text.close(system::where::text_close);
 }
 
 }  // namespace
 
-void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view text_name,
-                             const std::string& output, Location location,
+void refuse_output_over_text(std::optional<system::FileIdentity> text, std::string_view text_name,
+                             const std::string& output, system::Location location,
                              std::string_view writing) {
-  if (text && identity_of(output) == text) {
-    throw RuntimeError{ACCESS_DENIED, location,
-                       shown_text(output) + ": is the training text " + shown_text(text_name) +
-                           " itself, which " + std::string(writing) + " would erase"};
+  if (text && system::identity_of(output) == text) {
+    throw system::RuntimeError{system::ACCESS_DENIED, location,
+                               system::shown_text(output) + ": is the training text " +
+                                   system::shown_text(text_name) + " itself, which " +
+                                   std::string(writing) + " would erase"};
   }
 }
 
@@ -349,23 +353,23 @@ void skip_label(TextScanner& scanner, LimitPolicy policy, std::string* label) {
       // At the physical end read_char keeps returning byte 26, so a label that
       // runs into the end is also one that grows too long.
       if (++length > MAX_LABEL) {
-        stop_at_limit(scanner, start, where::label_too_long,
+        stop_at_limit(scanner, start, system::where::label_too_long,
                       (at_end ? "the label runs into the end of the text without a space or tab"
                               : "the label is longer than 5 characters") +
                           separator_hint(separator));
       }
     } else if (at_end) {
-      stop_at_limit(scanner, start, where::label_unterminated,
+      stop_at_limit(scanner, start, system::where::label_unterminated,
                     "the label runs into the end of the text without a space or tab" +
                         separator_hint(separator));
     }
   }
 }
 
-void StoreSink::open_sink(const File& text) {
+void StoreSink::open_sink(const system::File& text) {
   // Creating the store would truncate the text it leads to (a symbolic or a
   // hard link), so that is refused first.
-  refuse_output_over_text(text.identity(), text.name(), store_name_, where::store_is_text,
+  refuse_output_over_text(text.identity(), text.name(), store_name_, system::where::store_is_text,
                           "creating the pattern store");
   if (later_) {
     refuse_output_over_text(text.identity(), text.name(), later_->name, later_->location,
@@ -381,7 +385,7 @@ std::vector<TextWarning> convert_training_text(const TextName& text, TrainingSet
   try {
     set.n = count_components(text, policy, warnings, first_seen);
     read_patterns(text, set, policy, sink, warnings, first_seen);
-  } catch (RuntimeError& error) {
+  } catch (system::RuntimeError& error) {
     tell_if_text_changed(error, text.name, first_seen);
     throw;
   }
@@ -416,4 +420,4 @@ std::string warning_lines(std::string_view program, std::span<const TextWarning>
   return lines;
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

@@ -14,7 +14,7 @@
 #include "trainset/text_scanner.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Labels longer than this are beyond the data model.
 inline constexpr int MAX_LABEL = 5;
@@ -50,8 +50,8 @@ struct TextWarning {
 // training text `text_name`, whose identity is `text` (nothing when unknown):
 // `writing` it ("creating the pattern store") would erase the text, which a
 // run only ever reads.
-void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view text_name,
-                             const std::string& output, Location location,
+void refuse_output_over_text(std::optional<system::FileIdentity> text, std::string_view text_name,
+                             const std::string& output, system::Location location,
                              std::string_view writing);
 
 // A file that a trainer writes after training and that must not be the
@@ -59,7 +59,7 @@ void refuse_output_over_text(std::optional<FileIdentity> text, std::string_view 
 // that refuses it, and what writing it is called in the explanation.
 struct LaterOutput {
   std::string name;
-  Location location;
+  system::Location location;
   std::string writing;  // "writing the result"
 };
 
@@ -69,7 +69,7 @@ class PatternSink {
   virtual ~PatternSink() = default;
   // Pass 2 has opened `text`, the training text, and is about to read the
   // first pattern.
-  virtual void open_sink(const File& text) = 0;
+  virtual void open_sink(const system::File& text) = 0;
   // The label of the next pattern, its first KEPT_LABEL bytes.
   virtual void add_label(std::string_view label) = 0;
   // The next value: n per pattern, its inputs in text order, then the bias
@@ -97,7 +97,7 @@ class StoreSink final : public PatternSink {
 
   // Stops with code 5 when the store's name or the later output leads to
   // the text itself; else creates the store.
-  void open_sink(const File& text) override;
+  void open_sink(const system::File& text) override;
   void add_label(std::string_view label) override {
     if (labels_ != nullptr) {
       labels_->emplace_back(label);
@@ -148,4 +148,4 @@ void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view
 // The warnings as lines for standard error, each "program: message".
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings);
 
-}  // namespace trainset
+}  // namespace trainers::trainset

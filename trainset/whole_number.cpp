@@ -1,6 +1,6 @@
 #include "trainset/whole_number.h"
 
-namespace trainset {
+namespace trainers::trainset {
 namespace {
 
 int hex_digit(char c) {
@@ -80,4 +80,4 @@ std::optional<std::int32_t> parse_whole_number(std::string_view run) {
   return static_cast<std::int32_t>(value);
 }
 
-}  // namespace trainset
+}  // namespace trainers::trainset

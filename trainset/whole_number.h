@@ -4,7 +4,7 @@
 #include <optional>
 #include <string_view>
 
-namespace trainset {
+namespace trainers::trainset {
 
 // Reads `run`, a run of bytes above 32, as a whole number: an optional "+" or
 // "-", then either decimal digits or "$" and at most eight significant
@@ -13,4 +13,4 @@ namespace trainset {
 // the 32-bit range.
 std::optional<std::int32_t> parse_whole_number(std::string_view run);
 
-}  // namespace trainset
+}  // namespace trainers::trainset

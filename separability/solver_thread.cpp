@@ -1,4 +1,4 @@
-#include "training/solver_thread.h"
+#include "separability/solver_thread.h"
 
 #include <malloc.h>
 #include <pthread.h>
@@ -9,9 +9,9 @@
 #include <exception>
 #include <mutex>
 
-#include "training/solver_memory.h"
+#include "separability/solver_memory.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // How often a caller waiting for the solver hears that it is still working.
@@ -85,4 +85,4 @@ void run_beside(const std::function<void()>& still_working, const std::function<
   }
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

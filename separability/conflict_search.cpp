@@ -1,9 +1,9 @@
-#include "training/conflict_search.h"
+#include "separability/conflict_search.h"
 
 #include <algorithm>
 #include <utility>
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 bool contains(const std::vector<int>& sorted, int j) {
@@ -61,4 +61,4 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
   return conflict;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -9,7 +9,7 @@
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // Separating weights in whole numbers of any size: in 64 bits where every
 // component fits, else in decimal.
@@ -32,8 +32,8 @@ struct ExactWeights {
 // target 0. Nothing when the system is not square, is singular, or its
 // solution does not separate `checked`. Frees FLINT's caches of the calling
 // thread before it returns.
-std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
-                                          std::span<const PatternValue> targets,
+std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& patterns,
+                                          std::span<const trainset::PatternValue> targets,
                                           std::span<const int> tight,
                                           std::span<const int> free_inputs, bool limit_row,
                                           std::span<const int> checked);
@@ -42,7 +42,7 @@ std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
 // every target-1 pattern and w·x <= 0 for every target-0 pattern, summed
 // exactly; patterns with other targets do not count. False for a component
 // that is not a decimal whole number.
-bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-               std::span<const std::string> w);
+bool separates(const trainset::PatternMatrix& patterns,
+               std::span<const trainset::PatternValue> targets, std::span<const std::string> w);
 
-}  // namespace trainset
+}  // namespace trainers::separability

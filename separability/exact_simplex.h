@@ -8,7 +8,7 @@
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // What decide_exactly found for one subset of the patterns.
 struct ExactDecision {
@@ -62,7 +62,8 @@ struct StartingBasis {
 // right what is left takes a few pivots, where the artificial basis takes
 // hundreds (near pairs: some 800). The answer is the same; a proof or
 // weights may differ.
-ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
+                             std::span<const trainset::PatternValue> targets,
                              std::span<const int> subset, const StartingBasis* start = nullptr);
 
-}  // namespace trainset
+}  // namespace trainers::separability

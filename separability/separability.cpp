@@ -1,18 +1,18 @@
-#include "training/separability.h"
+#include "separability/separability.h"
 
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "training/conflict_certificate.h"
-#include "training/conflict_search.h"
-#include "training/exact_witness.h"
-#include "training/farkas_program.h"
-#include "training/solver_memory.h"
-#include "training/solver_thread.h"
+#include "separability/conflict_certificate.h"
+#include "separability/conflict_search.h"
+#include "separability/exact_witness.h"
+#include "separability/farkas_program.h"
+#include "separability/solver_memory.h"
+#include "separability/solver_thread.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // The verdict by linear programming, for a set that the perceptron did not
@@ -30,7 +30,8 @@ namespace {
 // nothing, which took the whole search over again. The conflict found is
 // therefore irreducible, and its null space gives the multipliers of the
 // proof shown to the user.
-void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+void decide_by_programs(const trainset::PatternMatrix& patterns,
+                        std::span<const trainset::PatternValue> targets,
                         SeparabilityVerdict& verdict) {
   prepare_solver_libraries();
   std::vector<int> counted;
@@ -62,8 +63,8 @@ void decide_by_programs(const PatternMatrix& patterns, std::span<const PatternVa
 
 }  // namespace
 
-SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
-                                        std::span<const PatternValue> targets,
+SeparabilityVerdict decide_separability(const trainset::PatternMatrix& patterns,
+                                        std::span<const trainset::PatternValue> targets,
                                         const std::function<void()>& still_working) {
   SeparabilityVerdict verdict;
   if (std::optional<std::vector<std::int64_t>> w = perceptron_witness(patterns, targets)) {
@@ -74,4 +75,4 @@ SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
   return verdict;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -9,7 +9,7 @@
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // A proof, in whole numbers, that the patterns `conflict` (1-based, each
 // with a target of 0 or 1, the bias component 1 in every pattern) form an
@@ -35,9 +35,9 @@ namespace trainset {
 // over the target-0 ones. Nothing when the patterns are not an irreducible
 // conflict (the null space is not one line, or its vector has a 0 or both
 // signs). Frees FLINT's caches of the calling thread before it returns.
-std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& patterns,
-                                                         std::span<const PatternValue> targets,
-                                                         std::span<const int> conflict);
+std::optional<std::vector<std::string>> certify_conflict(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
+    std::span<const int> conflict);
 
 // A conflict among the patterns `candidates` (1-based, ascending, each with
 // a target of 0 or 1), found exactly: when the null space of their signed
@@ -47,8 +47,8 @@ std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& pa
 // floating-point solver's basic columns, where its answer that they cannot
 // be separated is right, hold such a conflict: the support of its proof.
 // Frees FLINT's caches of the calling thread before it returns.
-std::optional<std::vector<int>> conflict_within(const PatternMatrix& patterns,
-                                                std::span<const PatternValue> targets,
+std::optional<std::vector<int>> conflict_within(const trainset::PatternMatrix& patterns,
+                                                std::span<const trainset::PatternValue> targets,
                                                 std::span<const int> candidates);
 
 // The proof most conflicts allow to be shown, and what it is shown with.
@@ -65,8 +65,8 @@ inline constexpr std::size_t SHOWN_MULTIPLIER_DIGITS = 6;
 // `targets` and `labels` hold one entry per pattern of the set; a label
 // missing from `labels` shows as none.
 std::string proof_line(std::string_view program, std::span<const int> conflict,
-                       std::span<const PatternValue> targets,
+                       std::span<const trainset::PatternValue> targets,
                        std::span<const std::string> multipliers,
                        std::span<const std::string> labels);
 
-}  // namespace trainset
+}  // namespace trainers::separability

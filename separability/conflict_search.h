@@ -2,10 +2,10 @@
 
 #include <vector>
 
-#include "training/farkas_program.h"
-#include "training/solve_work.h"
+#include "separability/farkas_program.h"
+#include "separability/solve_work.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // The conflict that the deletion filter leaves, as columns of `program`:
 // the shortest leading run of columns that cannot be separated, then, from
@@ -15,4 +15,4 @@ namespace trainset {
 // conflict is irreducible.
 std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof, SolveWork& work);
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -1,5 +1,22 @@
 #pragma once
 
+// The separability engine decides, before training, whether some weights put
+// every target-1 pattern on the positive side of a straight cut and every
+// target-0 pattern on the other, and proves it either way:
+//   1. the perceptron rule in 64-bit integers (exact_witness), given a short
+//      budget, finds weights for most separable sets at once;
+//   2. otherwise a linear program over the patterns' multipliers, solved by
+//      GLPK in floating point (farkas_program), decides the whole set; each
+//      floating answer is made exact where it arises: weights checked in
+//      whole numbers, or a proof whose null space FLINT computes exactly,
+//      with an exact simplex (exact_simplex) where floating point fails;
+//   3. an inseparable set is narrowed by a deletion filter (conflict_search)
+//      to an irreducible conflict, whose multipliers (conflict_certificate)
+//      are the proof shown to the user.
+// The solvers run on a thread of their own with their memory bounded
+// (solver_thread, solver_memory), so the caller keeps a live status line.
+// This is the only code that links GLPK, GMP and FLINT.
+
 #include <cstdint>
 #include <functional>
 #include <span>
@@ -7,11 +24,11 @@
 #include <string_view>
 #include <vector>
 
-#include "training/solve_work.h"
+#include "separability/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // The answer to whether a training set can be separated.
 struct SeparabilityVerdict {
@@ -49,8 +66,8 @@ struct SeparabilityVerdict {
 // The conflict is the one that this deletion filter leaves: start from all
 // counted patterns; for k from the last to the first, leave k out whenever
 // the patterns still kept, without k, still cannot be separated.
-SeparabilityVerdict decide_separability(const PatternMatrix& patterns,
-                                        std::span<const PatternValue> targets,
+SeparabilityVerdict decide_separability(const trainset::PatternMatrix& patterns,
+                                        std::span<const trainset::PatternValue> targets,
                                         const std::function<void()>& still_working = {});
 
-}  // namespace trainset
+}  // namespace trainers::separability

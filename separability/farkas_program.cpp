@@ -1,4 +1,4 @@
-#include "training/farkas_program.h"
+#include "separability/farkas_program.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,12 +6,12 @@
 #include <numeric>
 #include <string>
 
-#include "training/conflict_certificate.h"
-#include "training/exact_simplex.h"
-#include "training/exact_witness.h"
-#include "training/solver_memory.h"
+#include "separability/conflict_certificate.h"
+#include "separability/exact_simplex.h"
+#include "separability/exact_witness.h"
+#include "separability/solver_memory.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // Rows of the program from which the exact simplex starts from the floating
@@ -20,7 +20,8 @@ constexpr int WARM_START_ROWS = 100;
 
 }  // namespace
 
-FarkasProgram::FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+FarkasProgram::FarkasProgram(const trainset::PatternMatrix& patterns,
+                             std::span<const trainset::PatternValue> targets,
                              std::vector<int> counted, SolveBounds bounds)
     : patterns_(patterns),
       targets_(targets),
@@ -63,7 +64,7 @@ void FarkasProgram::build_program() {
     }
     for (int j = 1; j <= columns; ++j) {
       const bool one = target_of_column(j) == 1;
-      const std::span<const PatternValue> x = patterns_.pattern(pattern_of_column(j));
+      const std::span<const trainset::PatternValue> x = patterns_.pattern(pattern_of_column(j));
       int length = 0;
       for (int i = 1; i <= n; ++i) {
         if (x[static_cast<std::size_t>(i - 1)] != 0) {
@@ -201,7 +202,7 @@ std::vector<int> FarkasProgram::basic_active_columns() const {
   return basic.empty() ? all : basic;
 }
 
-PatternValue FarkasProgram::target_of_column(int j) const {
+trainset::PatternValue FarkasProgram::target_of_column(int j) const {
   return targets_[static_cast<std::size_t>(pattern_of_column(j) - 1)];
 }
 
@@ -259,7 +260,7 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, Solv
   try {
     decision = decide_exactly(patterns_, targets_, subset, from_basis ? &start : nullptr);
   } catch (const std::bad_alloc&) {
-    throw out_of_memory(where::memory_solver);
+    throw system::out_of_memory(system::where::memory_solver);
   }
   if (decision.warm) {
     ++work.warm_starts;
@@ -339,7 +340,7 @@ std::optional<ExactWeights> FarkasProgram::exact_basis_weights() const {
   try {
     return basis_weights(patterns_, targets_, tight, free_inputs, limit_row, active_patterns());
   } catch (const std::bad_alloc&) {
-    throw out_of_memory(where::memory_solver);
+    throw system::out_of_memory(system::where::memory_solver);
   }
 }
 
@@ -366,7 +367,7 @@ std::optional<std::vector<int>> FarkasProgram::certified_proof() {
   try {
     conflict = conflict_within(patterns_, targets_, candidates);
   } catch (const std::bad_alloc&) {
-    throw out_of_memory(where::memory_solver);
+    throw system::out_of_memory(system::where::memory_solver);
   }
   build_program();
   guarded_solver_call([&] {
@@ -404,4 +405,4 @@ std::vector<int> FarkasProgram::active_patterns() const {
   return subset;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -4,7 +4,7 @@
 
 #include "system/runtime_error.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // Failures inside the solver libraries.
 //
@@ -63,4 +63,4 @@ void guarded_solver_call(Call&& call) {
   current_solver_landing() = landing.outer;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -1,6 +1,6 @@
 #pragma once
 
-namespace trainset {
+namespace trainers::separability {
 
 // How a separability answer was reached, counted for tests and measurements.
 struct SolveWork {
@@ -16,4 +16,4 @@ struct SolveWork {
   int scaled_answers = 0;      // answers made exact only from the program solved scaled
 };
 
-}  // namespace trainset
+}  // namespace trainers::separability

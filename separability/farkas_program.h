@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "training/basis_weights.h"
-#include "training/solve_work.h"
+#include "separability/basis_weights.h"
+#include "separability/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
 
-namespace trainset {
+namespace trainers::separability {
 
 // How far one floating-point solve may go: iterations per row and column of
 // the program plus a base, and milliseconds. Tests narrow them to reach what
@@ -48,8 +48,9 @@ class FarkasProgram {
 
   // The program of the patterns `counted` (1-based, ascending, each with a
   // target of 0 or 1), every column in the subset.
-  FarkasProgram(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                std::vector<int> counted, SolveBounds bounds = {});
+  FarkasProgram(const trainset::PatternMatrix& patterns,
+                std::span<const trainset::PatternValue> targets, std::vector<int> counted,
+                SolveBounds bounds = {});
   // After a failure inside GLPK its problem objects are gone already.
   ~FarkasProgram();
   FarkasProgram(const FarkasProgram&) = delete;
@@ -103,7 +104,7 @@ class FarkasProgram {
   // subset inseparable never has.
   std::vector<int> basic_active_columns() const;
 
-  PatternValue target_of_column(int j) const;
+  trainset::PatternValue target_of_column(int j) const;
 
   // Runs the floating-point simplex from the current basis and, when that
   // does not end with an optimum (an unusable basis, a numerical failure, or
@@ -149,8 +150,8 @@ class FarkasProgram {
   // The column of counted pattern k.
   int column_of_pattern(int k) const;
 
-  const PatternMatrix& patterns_;
-  std::span<const PatternValue> targets_;
+  const trainset::PatternMatrix& patterns_;
+  std::span<const trainset::PatternValue> targets_;
   std::vector<int> counted_;  // column j is pattern counted_[j - 1]
   std::vector<bool> active_;  // active_[j] for column j
   glp_prob* lp_;
@@ -158,4 +159,4 @@ class FarkasProgram {
   glp_smcp fresh_parm_{};
 };
 
-}  // namespace trainset
+}  // namespace trainers::separability

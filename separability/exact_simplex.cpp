@@ -1,4 +1,4 @@
-#include "training/exact_simplex.h"
+#include "separability/exact_simplex.h"
 
 #include <flint/flint.h>
 #include <flint/fmpz.h>
@@ -9,11 +9,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "training/basis_weights.h"
-#include "training/exact_witness.h"
-#include "training/flint_numbers.h"
+#include "separability/basis_weights.h"
+#include "separability/exact_witness.h"
+#include "separability/flint_numbers.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // A vector of `length` FLINT integers, all 0 at first.
@@ -93,8 +93,8 @@ class FarkasPhaseOne {
  public:
   // `columns` holds the counted patterns of the subset, ascending;
   // REQUIRES: at least one of them has target 1.
-  FarkasPhaseOne(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                 std::vector<int> columns)
+  FarkasPhaseOne(const trainset::PatternMatrix& patterns,
+                 std::span<const trainset::PatternValue> targets, std::vector<int> columns)
       : n_(patterns.n),
         m_(patterns.n + 1),
         pattern_of_column_(std::move(columns)),
@@ -113,7 +113,7 @@ class FarkasPhaseOne {
     for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
       const int k = pattern_of_column_[j];
       const bool one = targets[static_cast<std::size_t>(k - 1)] == 1;
-      const std::span<const PatternValue> x = patterns.pattern(k);
+      const std::span<const trainset::PatternValue> x = patterns.pattern(k);
       slong* column = &coefficients_[j * static_cast<std::size_t>(m_)];
       for (int i = 0; i < n_; ++i) {
         column[i] = one ? x[static_cast<std::size_t>(i)] : -slong{x[static_cast<std::size_t>(i)]};
@@ -581,7 +581,8 @@ class FarkasPhaseOne {
 
 }  // namespace
 
-ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
+                             std::span<const trainset::PatternValue> targets,
                              std::span<const int> subset, const StartingBasis* start) {
   std::vector<int> numbers(subset.begin(), subset.end());
   std::sort(numbers.begin(), numbers.end());
@@ -593,7 +594,7 @@ ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const Patt
   std::vector<int> columns;
   bool any_one = false;
   for (const int k : numbers) {
-    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
     if (is_counted(target)) {
       columns.push_back(k);
       any_one = any_one || target == 1;
@@ -644,7 +645,7 @@ ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const Patt
   // Checked once the program's numbers are gone: the check of weights in
   // decimal frees FLINT's caches when it ends.
   // The subset's own targets, every other pattern uncounted.
-  std::vector<PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
+  std::vector<trainset::PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
   for (const int k : numbers) {
     subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
   }
@@ -655,4 +656,4 @@ ExactDecision decide_exactly(const PatternMatrix& patterns, std::span<const Patt
   return decision;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

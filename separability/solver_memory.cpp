@@ -1,4 +1,4 @@
-#include "training/solver_memory.h"
+#include "separability/solver_memory.h"
 
 #include <flint/flint.h>
 #include <glpk.h>
@@ -8,7 +8,7 @@
 #include <mutex>
 #include <new>
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 struct SolverThreadState {
@@ -100,7 +100,7 @@ void prepare_solver_libraries() {
   // 0: set up now, 1: already set up; anything else leaves no environment,
   // and any later call would print and abort.
   if (const int status = glp_init_env(); status != 0 && status != 1) {
-    throw out_of_memory(where::memory_solver);
+    throw system::out_of_memory(system::where::memory_solver);
   }
   glp_error_hook(glpk_error, nullptr);
   glp_term_hook(glpk_swallow, nullptr);
@@ -128,7 +128,7 @@ void raise_solver_failure() {
     solver_thread.lost = true;
     glp_free_env();
   }
-  throw out_of_memory(where::memory_solver);
+  throw system::out_of_memory(system::where::memory_solver);
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

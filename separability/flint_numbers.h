@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-namespace trainset {
+namespace trainers::separability {
 
 // FLINT's numbers as objects that free themselves, for the check's exact
 // integer arithmetic.
@@ -61,4 +61,4 @@ class FlintCaches {
   FlintCaches& operator=(const FlintCaches&) = delete;
 };
 
-}  // namespace trainset
+}  // namespace trainers::separability

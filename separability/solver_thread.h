@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace trainset {
+namespace trainers::separability {
 
 // Runs `work` on a thread of its own and, until it ends, calls
 // `still_working` (when given) every STILL_WORKING_INTERVAL on this one;
@@ -12,4 +12,4 @@ namespace trainset {
 // `work` runs on this thread, without the calls.
 void run_beside(const std::function<void()>& still_working, const std::function<void()>& work);
 
-}  // namespace trainset
+}  // namespace trainers::separability

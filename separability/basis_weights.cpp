@@ -1,4 +1,4 @@
-#include "training/basis_weights.h"
+#include "separability/basis_weights.h"
 
 #include <flint/flint.h>
 #include <flint/fmpz.h>
@@ -7,9 +7,9 @@
 #include <memory>
 #include <vector>
 
-#include "training/flint_numbers.h"
+#include "separability/flint_numbers.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // f += g * a for a pattern's value a, through the unsigned forms (FLINT
@@ -24,15 +24,16 @@ void add_product(fmpz* f, const fmpz* g, slong a) {
 
 // True when the weights in row 0 of `w` put every counted pattern of
 // `checked` on its side.
-bool on_their_sides(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-                    const IntegerMatrix& w, std::span<const int> checked) {
+bool on_their_sides(const trainset::PatternMatrix& patterns,
+                    std::span<const trainset::PatternValue> targets, const IntegerMatrix& w,
+                    std::span<const int> checked) {
   Integer net;
   for (const int k : checked) {
-    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
     if (target != 0 && target != 1) {
       continue;
     }
-    const std::span<const PatternValue> x = patterns.pattern(k);
+    const std::span<const trainset::PatternValue> x = patterns.pattern(k);
     fmpz_zero(net.get());
     for (int i = 0; i < patterns.n; ++i) {
       add_product(net.get(), w.at(0, i), x[static_cast<std::size_t>(i)]);
@@ -62,8 +63,8 @@ ExactWeights held(const IntegerMatrix& w, int n) {
 
 }  // namespace
 
-std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
-                                          std::span<const PatternValue> targets,
+std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& patterns,
+                                          std::span<const trainset::PatternValue> targets,
                                           std::span<const int> tight,
                                           std::span<const int> free_inputs, bool limit_row,
                                           std::span<const int> checked) {
@@ -79,11 +80,11 @@ std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
     IntegerMatrix ones(equations, 1);
     for (slong e = 0; e < equations; ++e) {
       const int k = tight[static_cast<std::size_t>(e)];
-      const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+      const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
       if (target != 0 && target != 1) {
         return std::nullopt;
       }
-      const std::span<const PatternValue> x = patterns.pattern(k);
+      const std::span<const trainset::PatternValue> x = patterns.pattern(k);
       for (slong u = 0; u < static_cast<slong>(free_inputs.size()); ++u) {
         const slong value = x[static_cast<std::size_t>(free_inputs[static_cast<std::size_t>(u)])];
         fmpz_set_si(a.at(e, u), target == 1 ? value : -value);
@@ -121,8 +122,8 @@ std::optional<ExactWeights> basis_weights(const PatternMatrix& patterns,
   return held(w, patterns.n);
 }
 
-bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-               std::span<const std::string> w) {
+bool separates(const trainset::PatternMatrix& patterns,
+               std::span<const trainset::PatternValue> targets, std::span<const std::string> w) {
   if (w.size() != static_cast<std::size_t>(patterns.n)) {
     return false;
   }
@@ -140,4 +141,4 @@ bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targ
   return on_their_sides(patterns, targets, weights, all);
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -1,4 +1,4 @@
-#include "training/conflict_certificate.h"
+#include "separability/conflict_certificate.h"
 
 #include <flint/flint.h>
 #include <flint/fmpz.h>
@@ -8,23 +8,24 @@
 #include <cstdlib>
 #include <memory>
 
+#include "separability/flint_numbers.h"
 #include "system/shown_text.h"
-#include "training/flint_numbers.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // The signed columns s[k] * x[k] of the patterns `numbers`; false when one
 // of them has a target other than 0 and 1.
-bool fill_signed_columns(const PatternMatrix& patterns, std::span<const PatternValue> targets,
+bool fill_signed_columns(const trainset::PatternMatrix& patterns,
+                         std::span<const trainset::PatternValue> targets,
                          std::span<const int> numbers, IntegerMatrix& signed_columns) {
   for (std::size_t k = 0; k < numbers.size(); ++k) {
     const int pattern = numbers[k];
-    const PatternValue target = targets[static_cast<std::size_t>(pattern - 1)];
+    const trainset::PatternValue target = targets[static_cast<std::size_t>(pattern - 1)];
     if (target != 0 && target != 1) {
       return false;
     }
-    const std::span<const PatternValue> x = patterns.pattern(pattern);
+    const std::span<const trainset::PatternValue> x = patterns.pattern(pattern);
     for (int i = 0; i < patterns.n; ++i) {
       const slong value = x[static_cast<std::size_t>(i)];
       fmpz_set_si(signed_columns.at(i, static_cast<slong>(k)), target == 1 ? value : -value);
@@ -35,8 +36,8 @@ bool fill_signed_columns(const PatternMatrix& patterns, std::span<const PatternV
 
 }  // namespace
 
-std::optional<std::vector<int>> conflict_within(const PatternMatrix& patterns,
-                                                std::span<const PatternValue> targets,
+std::optional<std::vector<int>> conflict_within(const trainset::PatternMatrix& patterns,
+                                                std::span<const trainset::PatternValue> targets,
                                                 std::span<const int> candidates) {
   const FlintCaches caches;
   const auto columns = static_cast<slong>(candidates.size());
@@ -68,9 +69,9 @@ std::optional<std::vector<int>> conflict_within(const PatternMatrix& patterns,
   return conflict;
 }
 
-std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& patterns,
-                                                         std::span<const PatternValue> targets,
-                                                         std::span<const int> conflict) {
+std::optional<std::vector<std::string>> certify_conflict(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets,
+    std::span<const int> conflict) {
   const FlintCaches caches;
   const auto rows = static_cast<slong>(patterns.n);
   const auto columns = static_cast<slong>(conflict.size());
@@ -109,7 +110,7 @@ std::optional<std::vector<std::string>> certify_conflict(const PatternMatrix& pa
 }
 
 std::string proof_line(std::string_view program, std::span<const int> conflict,
-                       std::span<const PatternValue> targets,
+                       std::span<const trainset::PatternValue> targets,
                        std::span<const std::string> multipliers,
                        std::span<const std::string> labels) {
   std::string line(program);
@@ -137,7 +138,7 @@ std::string proof_line(std::string_view program, std::span<const int> conflict,
       side.append(multipliers[k]).append("*");
     }
     if (pattern - 1 < labels.size() && !labels[pattern - 1].empty()) {
-      side.append(shown_text(labels[pattern - 1])).append(" ");
+      side.append(system::shown_text(labels[pattern - 1])).append(" ");
     }
     side.append("(").append(std::to_string(pattern)).append(")");
   }
@@ -146,4 +147,4 @@ std::string proof_line(std::string_view program, std::span<const int> conflict,
   return line;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability

@@ -1,6 +1,6 @@
-#include "training/exact_witness.h"
+#include "separability/exact_witness.h"
 
-namespace trainset {
+namespace trainers::separability {
 namespace {
 
 // How much work the perceptron witness search may do, counted as n + 16
@@ -11,10 +11,10 @@ constexpr std::int64_t PERCEPTRON_WORK = std::int64_t{1} << 22;
 
 }  // namespace
 
-bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targets,
-               std::span<const std::int64_t> w) {
+bool separates(const trainset::PatternMatrix& patterns,
+               std::span<const trainset::PatternValue> targets, std::span<const std::int64_t> w) {
   for (int k = 1; k <= patterns.count; ++k) {
-    const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+    const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
     if (is_counted(target) && !on_its_side(exact_dot(patterns.pattern(k), w), target)) {
       return false;
     }
@@ -22,18 +22,18 @@ bool separates(const PatternMatrix& patterns, std::span<const PatternValue> targ
   return true;
 }
 
-std::optional<std::vector<std::int64_t>> perceptron_witness(const PatternMatrix& patterns,
-                                                            std::span<const PatternValue> targets) {
+std::optional<std::vector<std::int64_t>> perceptron_witness(
+    const trainset::PatternMatrix& patterns, std::span<const trainset::PatternValue> targets) {
   std::vector<std::int64_t> w(static_cast<std::size_t>(patterns.n), 0);
   const std::int64_t epoch_work = std::int64_t{patterns.count} * (patterns.n + 16);
   for (std::int64_t work = 0; work <= PERCEPTRON_WORK; work += epoch_work) {
     bool corrected = false;
     for (int k = 1; k <= patterns.count; ++k) {
-      const PatternValue target = targets[static_cast<std::size_t>(k - 1)];
+      const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
       if (!is_counted(target)) {
         continue;
       }
-      const std::span<const PatternValue> x = patterns.pattern(k);
+      const std::span<const trainset::PatternValue> x = patterns.pattern(k);
       std::int64_t s = 0;  // net input
       for (int i = 0; i < patterns.n; ++i) {
         s += x[i] * w[i];
@@ -57,4 +57,4 @@ std::optional<std::vector<std::int64_t>> perceptron_witness(const PatternMatrix&
   return std::nullopt;
 }
 
-}  // namespace trainset
+}  // namespace trainers::separability
