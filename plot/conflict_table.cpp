@@ -171,11 +171,10 @@ std::string fixed_inputs_text(const PlotSet& plot_set, const TrainingRecord& rec
 }  // namespace
 
 Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                           const TrainingRecord& record) {
+                           const TrainingRecord& record, double right) {
   const bool proof = record.multipliers.size() == record.conflict.size();
   // The table takes the whole half of the picture.
   const double left = 20;
-  const double right = PANEL_WIDTH - 12;
   const double pattern_x = left;
   const double inputs_x = left + 96;
   const double multiplier_x = right;

@@ -216,16 +216,24 @@ bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k)
 PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
                             LabelPlacer& placer, std::span<const Point> places) {
   PlacedPatterns placed = group_by_place(places);
+  PatternsDrawn drawn;
+  std::erase_if(placed.order, [&](const Key& key) {
+    if (placer.holds({key.first, key.second})) {
+      return false;
+    }
+    drawn.outside_view += static_cast<int>(placed.at_place[key].size());
+    return true;
+  });
   const std::vector<int> ringed = named_patterns(record);
   // Markers shrink where many patterns crowd the plane.
   const double scale = plot_set.set.pattern_count > 60 ? 0.7 : 1.0;
   take_marker_room(placer, plot_set, record, placed, ringed, scale);
   draw_markers(svg, plot_set, record, placed, ringed, scale);
-  PatternsDrawn drawn;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
     drawn.on_line += on_final_line(plot_set, record, k) ? 1 : 0;
   }
-  drawn.shared = placed.order.size() < places.size();
+  drawn.shared = std::any_of(placed.order.begin(), placed.order.end(),
+                             [&](const Key& key) { return placed.at_place[key].size() > 1; });
   drawn.clash = same_inputs_clash(plot_set);
   drawn.left_out = draw_labels(svg, plot_set, placer, placed, ringed);
   return drawn;

@@ -24,6 +24,26 @@ std::string with_minus_sign(const std::string& text) {
                                          : text;
 }
 
+std::string grouped(std::int64_t number) {
+  return grouped_digits(std::to_string(number));
+}
+
+std::string grouped_digits(const std::string& text) {
+  const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t digits = text.size() - first;
+  if (digits < 5 || text.find_first_not_of("0123456789", first) != std::string::npos) {
+    return text;
+  }
+  std::string shown = text.substr(0, first);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) {
+      shown += "\u2009";
+    }
+    shown += text[first + i];
+  }
+  return shown;
+}
+
 Marker marker_of(trainset::PatternValue target) {
   return target == 1 ? Marker::target_1 : target == 0 ? Marker::target_0 : Marker::other;
 }

@@ -44,9 +44,10 @@ std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record);
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width, std::size_t most);
 
 // The titles of the left panel (by the number of values `n` of a pattern,
-// the run, and whether the input weights are drawn as an image) and of the
-// right one.
-std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid);
+// the run, and whether the input weights are drawn as an image; a shorter
+// one for a `narrow` panel) and of the right one.
+std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid,
+                                  bool narrow = false);
 std::string_view right_panel_title(Rule rule);
 
 // What the rule counts in each epoch: "errors" or "corrections".
@@ -94,6 +95,7 @@ struct PlaneDrawn {
   bool shared = false;                                      // a place holds more than one pattern
   std::optional<std::pair<int, int>> clash = std::nullopt;  // same inputs, targets 0 and 1
   int left_out = 0;                                         // labels without room
+  int outside_view = 0;                                     // patterns outside a view asked for
 };
 
 // The legend of the panel of two inputs.
@@ -118,6 +120,7 @@ struct ThresholdDrawn {
   bool shared = false;                        // a place holds more than one pattern
   std::optional<std::pair<int, int>> clash = std::nullopt;  // same input, targets 0 and 1
   int left_out = 0;                                         // labels without room
+  int outside_view = 0;                                     // patterns outside a view asked for
 };
 
 // The legend of the panel of one input.

@@ -108,9 +108,15 @@ void widen_to_lines(double (&lo)[2], double (&hi)[2], const TrainingRecord& reco
   }
 }
 
-// The view: the patterns and the lines near them, padded.
+// The view: the patterns and the lines near them, padded, or the ranges
+// asked for.
 PlaneView plane_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record,
-                     const EpochWeights& earlier) {
+                     const EpochWeights& earlier, const std::optional<Range>& view_x,
+                     const std::optional<Range>& view_y) {
+  if (view_x && view_y) {
+    return {*view_x, *view_y, Scale{*view_x, frame.x, frame.right()},
+            Scale{*view_y, frame.bottom(), frame.y}};
+  }
   double lo[2] = {0, 0};
   double hi[2] = {1, 1};
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
@@ -302,10 +308,11 @@ EpochSegments draw_lines(SvgFragment& svg, const Frame& frame, const PlaneView& 
 }  // namespace
 
 Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                        const TrainingRecord& record) {
+                        const TrainingRecord& record, const std::optional<Range>& view_x,
+                        const std::optional<Range>& view_y) {
   std::size_t candidates = 0;
   const EpochWeights earlier = earlier_weights(record, MOST_FADED, candidates);
-  const PlaneView view = plane_view(frame, plot_set, record, earlier);
+  const PlaneView view = plane_view(frame, plot_set, record, earlier, view_x, view_y);
   draw_axes(svg, frame, view.sx, nice_ticks(view.x, 6, 1), "x1 (first input)", view.sy,
             nice_ticks(view.y, 6, 1), "x2 (second input)");
 
@@ -318,9 +325,17 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
     const auto x = plot_set.patterns.pattern(k);
     places.push_back(view.pixel({static_cast<double>(x[0]), static_cast<double>(x[1])}));
   }
+  // Hulls may reach beyond a view asked for: clipped to it as the lines are.
+  if (view_x) {
+    svg.open_group("g", {{"clip-path", "url(#plane-clip)"}});
+  }
   drawn.hulls = draw_conflict_hulls(svg, plot_set, record, places, drawn.hull_areas);
+  if (view_x) {
+    svg.close_group();
+  }
   const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
   drawn.left_out = patterns.left_out;
+  drawn.outside_view = patterns.outside_view;
   drawn.on_line = patterns.on_line;
   drawn.shared = patterns.shared;
   drawn.clash = patterns.clash;

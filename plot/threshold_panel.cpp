@@ -46,8 +46,9 @@ struct AxisView {
 
 // The view: the patterns' inputs, the final threshold and those of the
 // path, padded. A threshold more than two spans of the patterns away would
-// squeeze them together and is left outside.
-AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record) {
+// squeeze them together and is left outside. A `fixed` view is kept.
+AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record,
+                   const std::optional<Range>& fixed) {
   double lo = 0;
   double hi = 1;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
@@ -63,6 +64,13 @@ AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRe
   const auto within = [&](std::optional<double> t) {
     return t && *t >= reach_lo && *t <= reach_hi;
   };
+  if (fixed) {
+    view.x = *fixed;
+    view.sx = Scale{view.x, frame.x, frame.right()};
+    view.threshold_shown =
+        view.threshold && *view.threshold >= fixed->lo && *view.threshold <= fixed->hi;
+    return view;
+  }
   view.threshold_shown = within(view.threshold);
   if (view.threshold_shown) {
     lo = std::min(lo, *view.threshold);
@@ -289,8 +297,8 @@ void label_path_ends(SvgFragment& svg, const PathRuns& runs, LabelPlacer& placer
 }  // namespace
 
 Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                            const TrainingRecord& record) {
-  const AxisView view = axis_view(frame, plot_set, record);
+                            const TrainingRecord& record, const std::optional<Range>& fixed) {
+  const AxisView view = axis_view(frame, plot_set, record, fixed);
   const double row_y = frame.bottom() - 34;  // the axis the patterns stand on
   // The epochs of the threshold's path, from the top down.
   std::vector<double> epoch_ticks;
@@ -327,6 +335,7 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
   drawn.spans = draw_conflict_spans(svg, plot_set, record, places, row_y);
   const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
   drawn.left_out = patterns.left_out;
+  drawn.outside_view = patterns.outside_view;
   drawn.on_line = patterns.on_line;
   drawn.clash = patterns.clash;
   for (std::size_t i = 1; i < places.size(); ++i) {

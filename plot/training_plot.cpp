@@ -9,6 +9,7 @@
 
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
+#include "plot/png_picture.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
 #include "separability/conflict_certificate.h"
@@ -26,7 +27,7 @@ namespace {
 
 constexpr std::string_view HELP =
     "Trains one threshold unit on the training text TEXT as delta_trainer or\n"
-    "perceptron_trainer does, and draws the run as an SVG picture. TEXT is a\n"
+    "perceptron_trainer does, and draws the run as an SVG (or PNG) picture. TEXT is a\n"
     "file name, or the base name the trainers take: \"and\" for and.txt.\n"
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
@@ -42,7 +43,15 @@ constexpr std::string_view HELP =
     "                 perceptron rule); the first wrap of the perceptron rule's\n"
     "                 16-bit sums adds a line \"# warning: ...\" before its epoch,\n"
     "                 and a stopped run ends in \"# stopped after epoch N ...\";\n"
-    "                 it takes no --output nor --grid\n"
+    "                 it takes no option of the picture\n"
+    "  --format FORMAT svg (the default) or png, a PNG image rendered by librsvg;\n"
+    "                 an --output name ending in .png gives png too\n"
+    "  --width PIXELS the PNG's width, 100 to 10000 (default: twice the\n"
+    "                 picture's own width)\n"
+    "  --slide        for a slide: larger type, the legend cut to its symbols\n"
+    "  --view X0,X1,Y0,Y1  the plane of two inputs held at x1 from X0 to X1 and\n"
+    "                 x2 from Y0 to Y1 (X0,X1 alone: the axis of one input), so\n"
+    "                 that two runs can be compared; patterns outside are counted\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "\n"
@@ -149,7 +158,8 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
   const std::string text = training_text_of(options.text);
   // The picture is written over its name at the end; a name that leads to
   // the text would erase it, so that is refused before anything is read.
-  const std::string picture_name = options.output ? *options.output : default_picture_name(text);
+  const std::string picture_name =
+      options.output ? *options.output : default_picture_name(text, options.format);
   if (options.request == Request::plot) {
     trainset::refuse_output_over_text(system::identity_of(text), text, picture_name,
                                       system::where::picture_is_text, "writing the picture");
@@ -162,6 +172,17 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
                        std::to_string(options.grid->width * options.grid->height),
                        " cells, but the patterns have ", std::to_string(plot_set.set.n - 1),
                        plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
+    return system::EXIT_USAGE;
+  }
+  // The plane of two inputs takes X0,X1,Y0,Y1; the axis of one input X0,X1.
+  if (options.view &&
+      (plot_set.set.n > 3 || (plot_set.set.n == 3) != options.view->y.has_value())) {
+    system::write_diagnostics(console,
+                              join({PROGRAM, ": --view ",
+                                    options.view->y ? "X0,X1,Y0,Y1 holds the plane of two inputs"
+                                                    : "X0,X1 holds the axis of one input",
+                                    ", but the patterns have ", std::to_string(plot_set.set.n - 1),
+                                    plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
     return system::EXIT_USAGE;
   }
   system::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
@@ -227,10 +248,25 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
     tell_proof(record);
-    const PictureChoices choices{
-        options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
-                     : std::nullopt};
-    write_picture(picture_name, training_picture(text, plot_set, record, choices));
+    PictureChoices choices;
+    if (options.grid) {
+      choices.grid = GridShape{options.grid->width, options.grid->height};
+    }
+    choices.slide = options.slide;
+    if (options.view) {
+      choices.view = PlaneRanges{{options.view->x0, options.view->x1}, std::nullopt};
+      if (options.view->y) {
+        choices.view->y = Range{options.view->y->first, options.view->y->second};
+      }
+    }
+    const std::string svg = training_picture(text, plot_set, record, choices);
+    if (options.format == PlotOptions::Format::png) {
+      const int width = picture_width(choices);
+      write_picture(picture_name,
+                    png_of_picture(svg, width, options.png_width ? *options.png_width : 2 * width));
+    } else {
+      write_picture(picture_name, svg);
+    }
   }
   if (system::interrupt_noted()) {
     return system::EXIT_INTERRUPTED;

@@ -224,7 +224,24 @@ std::string weight_name(std::size_t i) {
   return name;
 }
 
-// A run drawn and traced with the same options.
+// A whole number grouped by three with thin spaces from 10000 on.
+std::string grouped(std::int64_t number) {
+  const std::string digits = std::to_string(number);
+  if (digits.size() < 5) {
+    return digits;
+  }
+  std::string shown;
+  for (std::size_t i = 0; i < digits.size(); ++i) {
+    if (i > 0 && (digits.size() - i) % 3 == 0) {
+      shown += "\u2009";
+    }
+    shown += digits[i];
+  }
+  return shown;
+}
+
+// A run drawn and traced with the same `options`, the picture with its own
+// `picture_options` too.
 struct Drawn {
   Trace trace;
   std::string svg;
@@ -232,7 +249,8 @@ struct Drawn {
 };
 
 Drawn draw_and_trace(const std::string& name, const std::string& text,
-                     const std::vector<std::string>& options) {
+                     const std::vector<std::string>& options,
+                     const std::vector<std::string>& picture_options) {
   TempDir dir;
   testing_support::write_file(dir.file(name + ".txt"), text);
   auto run = [&](std::vector<std::string> arguments) {
@@ -243,7 +261,9 @@ Drawn draw_and_trace(const std::string& name, const std::string& text,
   };
   Drawn drawn;
   drawn.trace = read_trace(run({"--trace", name + ".txt"}).out);
-  drawn.picture = run({name + ".txt"});
+  std::vector<std::string> picture = picture_options;
+  picture.push_back(name + ".txt");
+  drawn.picture = run(picture);
   drawn.svg = read_file(dir.file(name + ".svg"));
   return drawn;
 }
@@ -282,7 +302,7 @@ void check_threshold_path(const Drawn& drawn, double lo, double hi) {
     EXPECT_EQ(legend.find("outside the view"), std::string::npos) << legend;
   } else {
     EXPECT_NE(
-        legend.find("the threshold after " + epoch_ranges(outside) + " lies far outside the view"),
+        legend.find("the threshold after " + epoch_ranges(outside) + " lies outside the view"),
         std::string::npos)
         << legend;
   }
@@ -354,7 +374,13 @@ void check_epoch_ticks(const Drawn& drawn) {
 // of all the earlier epochs the trace has, drawn from epochs it holds.
 void check_earlier_lines(const Drawn& drawn) {
   const std::int64_t last = drawn.trace.epochs.back().epoch;
-  const std::string legend = all_text(group(drawn.svg, "legend"));
+  // Big numbers come grouped by three with thin spaces.
+  std::string legend = all_text(group(drawn.svg, "legend"));
+  EXPECT_NE(legend.find(grouped(last - 1)), std::string::npos) << legend;
+  for (std::size_t at = legend.find("\u2009"); at != std::string::npos;
+       at = legend.find("\u2009", at)) {
+    legend.erase(at, 3);
+  }
   const std::regex told(
       "the lines after 60 of the ([0-9]+) earlier epochs, spread evenly from "
       "epoch ([0-9]+) to ([0-9]+)");
@@ -400,6 +426,39 @@ void check_conflict_table(const Drawn& drawn) {
         << row[0].text << " | " << row[1].text;
   }
   EXPECT_TRUE(drawn.trace.epochs.empty());
+}
+
+// --view: the plane held to the ranges asked for, whatever the run; the
+// patterns outside are counted, and the trace's final line still drawn
+// where it crosses the view.
+void check_view(const Drawn& drawn) {
+  const std::string panel = group(drawn.svg, "left-panel");
+  const FrameBox frame = frame_of(panel);
+  std::vector<std::string> ticks;
+  for (const Text& text : texts(panel)) {
+    if (std::fabs(text.y - (frame.y + frame.height + 17)) < 0.01) {
+      ticks.push_back(text.text);
+    }
+  }
+  EXPECT_EQ(ticks, (std::vector<std::string>{"1", "2"}));
+  // AND's A (0, 0) and B (0, 1) lie left of x1 = 0.5.
+  EXPECT_NE(all_text(group(drawn.svg, "legend")).find("2 patterns lie outside the view asked for"),
+            std::string::npos);
+  EXPECT_EQ(texts(group(panel, "labels")).size(), 2u);
+  const std::vector<double>& w = drawn.trace.epochs.back().w;
+  EXPECT_EQ(w, (std::vector<double>{2, 1, -2}));
+  EXPECT_NE(panel.find("id=\"final-line\""), std::string::npos);
+}
+
+// --slide: laid out narrower, so that its type is larger beside it, with a
+// legend of the symbols drawn and nothing else.
+void check_slide(const Drawn& drawn) {
+  EXPECT_NE(drawn.svg.find("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"640\""),
+            std::string::npos)
+      << drawn.svg.substr(0, 200);
+  const std::string legend = all_text(group(drawn.svg, "legend"));
+  EXPECT_NE(legend.find("the bias weight"), std::string::npos) << legend;
+  EXPECT_EQ(legend.find("more than a plane can show"), std::string::npos) << legend;
 }
 
 // 251 patterns on both sides of the line x1 = x2 and an XOR square beside
@@ -465,7 +524,8 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
   const struct Row {
     std::string name;
     std::string text;
-    std::vector<std::string> options = {};
+    std::vector<std::string> options = {};          // of the run, traced and drawn
+    std::vector<std::string> picture_options = {};  // of the picture alone
     std::function<void(const Drawn&)> check = {};
   } rows[] = {
       // Thresholds -0.14 ... 1.80 in epochs 1-13, left of the patterns.
@@ -490,10 +550,19 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .check = check_epoch_ticks},
       {.name = "crowded-conflict", .text = crowded_conflict(), .check = check_conflict_labels},
       {.name = "long-chain", .text = long_chain(), .check = check_conflict_table},
+      {.name = "view",
+       .text = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
+       .picture_options = {"--view", "0.5,2,-1,2"},
+       .check = check_view},
+      {.name = "slide",
+       .text = read_file((PICTURES_PATH / "twenty-inputs.txt").string()),
+       .picture_options = {"--slide"},
+       .check = check_slide},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.name);
-    const Drawn drawn = draw_and_trace(row.name, row.text, row.options);
+    const Drawn drawn = draw_and_trace(row.name, row.text, row.options, row.picture_options);
+    ASSERT_FALSE(drawn.trace.epochs.empty() && drawn.picture.status != 1) << drawn.picture.err;
     ASSERT_FALSE(drawn.svg.empty()) << drawn.picture.err;
     row.check(drawn);
   }

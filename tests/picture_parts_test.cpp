@@ -36,6 +36,30 @@ TEST(TickTexts, ShortenRoundValuesOnlyOnLongAxes) {
   }
 }
 
+// Big numbers in titles and legends: grouped by three with a thin space
+// from 10000 on; fractions and exponents as they are.
+TEST(Grouped, ThinSpacesFromTenThousandOn) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } rows[] = {
+      {"0", "0"},
+      {"9999", "9999"},
+      {"-9999", "-9999"},
+      {"10000", "10\u2009000"},
+      {"-1500000", "-1\u2009500\u2009000"},
+      {"17504826", "17\u2009504\u2009826"},
+      {"12345.5", "12345.5"},
+      {"1e+20", "1e+20"},
+      {"", ""},
+      {"-", "-"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(plot::grouped_digits(row.text), row.shown) << row.text;
+  }
+  EXPECT_EQ(plot::grouped(-123456), "-123\u2009456");
+}
+
 TEST(TextWidth, CountsCharactersNotBytes) {
   EXPECT_DOUBLE_EQ(plot::text_width("\u22122", 10), plot::text_width("-2", 10));
   EXPECT_GT(plot::text_width("abcd", 10), plot::text_width("abc", 10));

@@ -133,6 +133,11 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .ids = {"conflict-hulls"},
        .texts = {"Patterns in the plane of x1 and x2", "proof: B (2) + C (3) = A (1) + D (4)"},
        .not_texts = {"the line w1"}},
+      // A multiplier in the proof, with the picture's multiplication sign.
+      {.name = "twice the middle",
+       .text = "A 0 0 0\r\nB 2 2 0\r\nC 1 1 1\r\n",
+       .texts = {"proof: 2\u00D7C (3) = A (1) + B (2)"},
+       .not_texts = {"2*C"}},
       // Patterns at the same place: counted, each target drawn.
       {.name = "clash",
        .text = CLASH,

@@ -6,6 +6,7 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -78,6 +79,8 @@ const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
 //   cd tests/pictures && ../../build/default/training_plot parity3.txt
 //   cd examples && ../build/default/training_plot --grid 5x7 --output
 //     ../tests/pictures/letters-grid.svg letters.txt   (one line)
+//   cd examples && ../build/default/training_plot --slide --output
+//     ../tests/pictures/xor-slide.svg xor.txt   (one line)
 TEST(TrainingPlot, DrawsTheGoldenPictures) {
   struct Golden {
     std::string text;  // the training text, in the folder of `golden` or examples/
@@ -90,6 +93,7 @@ TEST(TrainingPlot, DrawsTheGoldenPictures) {
       {"xor.txt", {}, 1, EXAMPLES_PATH / "expected" / "xor.svg"},
       {"parity3.txt", {}, 1, PICTURES_PATH / "parity3.svg"},
       {"letters.txt", {"--grid", "5x7"}, 0, PICTURES_PATH / "letters-grid.svg"},
+      {"xor.txt", {"--slide"}, 1, PICTURES_PATH / "xor-slide.svg"},
   };
   for (const Golden& golden : goldens) {
     TempDir dir;
@@ -360,6 +364,59 @@ TEST(TrainingPlot, EveryExamplesPictureRenders) {
   }
 }
 
+// The PNG written in the program: asked for by --format png or by the
+// name's ending, twice the picture's width unless --width says, the height
+// in proportion; its pixels are those rsvg-convert gives for the SVG of the
+// same run at the same size, where it is installed.
+TEST(TrainingPlot, WritesThePictureAsPng) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  ASSERT_EQ(run_plot(dir, {"and.txt"}).status, 0);
+  const ParsedSvg svg = parse_svg(read_file(dir.file("and.svg")));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string file;
+    unsigned width;
+  } rows[] = {
+      {.arguments = {"--output", "a.png", "and.txt"}, .file = "a.png", .width = 1760},
+      {.arguments = {"--format", "png", "and.txt"}, .file = "and.png", .width = 1760},
+      {.arguments = {"--format=png", "--width", "880", "--output", "b.pic", "and.txt"},
+       .file = "b.pic",
+       .width = 880},
+  };
+  for (const auto& row : rows) {
+    const RunResult result = run_plot(dir, row.arguments);
+    ASSERT_EQ(result.status, 0) << row.file << ": " << result.err;
+    EXPECT_TRUE(read_file(dir.file(row.file)).starts_with("\x89PNG\r\n\x1a\n")) << row.file;
+    const std::optional<Image> image = read_png(dir.file(row.file));
+    ASSERT_TRUE(image) << row.file;
+    EXPECT_EQ(image->width, row.width) << row.file;
+    EXPECT_EQ(image->height, static_cast<unsigned>(std::lround(svg.height * row.width / svg.width)))
+        << row.file;
+  }
+  // --format svg wins over the name's ending.
+  ASSERT_EQ(run_plot(dir, {"--format", "svg", "--output", "c.png", "and.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("c.png")), read_file(dir.file("and.svg")));
+
+  const std::string converter = RSVG_CONVERT;
+  if (converter.empty()) {
+    GTEST_SKIP() << "rsvg-convert not found (Debian librsvg2-bin): pixels not compared";
+  }
+  RunOptions options;
+  options.arguments = {"-w", "880", "-b", "white", "-o", "rendered.png", "and.svg"};
+  ASSERT_EQ(testing_support::run_program(converter, dir.path(), options).status, 0);
+  const std::optional<Image> rendered = read_png(dir.file("rendered.png"));
+  const std::optional<Image> written = read_png(dir.file("b.pic"));
+  ASSERT_TRUE(rendered && written);
+  EXPECT_EQ(rendered->width, written->width);
+  EXPECT_EQ(rendered->height, written->height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < std::min(rendered->rgb.size(), written->rgb.size()); ++i) {
+    differing += rendered->rgb[i] != written->rgb[i];
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 // What a trainer reported: how the run ended, the epochs, the corrections
 // (perceptron_trainer), the weights.
 struct Report {
@@ -484,7 +541,8 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
 TEST(TrainingPlot, CommandLine) {
   const std::string usage =
       "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
-      "                     [--max-epochs N] [--grid WxH] TEXT\n";
+      "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
+      "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -632,7 +690,17 @@ TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
   const std::string picture = read_file(dir.file("slow.svg"));
   const std::string outcome = parse_svg(picture).outcome;
   ASSERT_TRUE(outcome.starts_with("ended after ")) << outcome;
-  const long long epochs = std::stoll(outcome.substr(12));
+  // Its digits grouped by three with thin spaces.
+  std::string digits;
+  for (std::size_t at = 12; at < outcome.size() && outcome[at] != ' '; ++at) {
+    if (outcome.compare(at, 3, "\u2009") == 0) {
+      at += 2;
+    } else {
+      digits += outcome[at];
+    }
+  }
+  EXPECT_NE(outcome.substr(0, outcome.find(" epochs")).find("\u2009"), std::string::npos);
+  const long long epochs = std::stoll(digits);
   EXPECT_GT(epochs, 20000);
   const std::size_t chart = picture.find("<g id=\"mistakes\"");
   ASSERT_NE(chart, std::string::npos);
