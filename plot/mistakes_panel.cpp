@@ -57,10 +57,15 @@ std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
   return {sx, sy};
 }
 
-// The band behind the epochs that repeat.
+// The band behind the epochs that repeat: the last period of a run that
+// found them, or all from the first repeat on of a refused set trained
+// anyway.
 void draw_period_band(SvgFragment& svg, const Frame& frame, const Scale& sx,
                       const TrainingRecord& record) {
-  const double from = sx.at(static_cast<double>(record.epochs - record.period) + 0.5);
+  const double first = record.repeat_start > 0
+                           ? static_cast<double>(record.repeat_start)
+                           : static_cast<double>(record.epochs - record.period + 1);
+  const double from = sx.at(first - 0.5);
   const double to = sx.at(static_cast<double>(record.epochs) + 0.5);
   svg.element("rect", {{"id", "period"},
                        {"x", std::min(from, to - 3)},
@@ -190,7 +195,7 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
     return {};
   }
   const auto [sx, sy] = draw_mistake_axes(svg, frame, record);
-  if (record.ending == Ending::repeating) {
+  if (record.ending == Ending::repeating || record.repeat_start > 0) {
     draw_period_band(svg, frame, sx, record);
   }
   // Columns narrower than about 2 pixels would blur into grey: they are

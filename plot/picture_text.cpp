@@ -247,6 +247,10 @@ std::string consequence_text(const TrainingRecord& record) {
     case Ending::repeating:
       return "so training would never end: it was stopped";
     case Ending::not_separable:
+      if (record.epochs > 0) {
+        return join({"so it can never be trained: ", plural(record.epochs, "epoch", "epochs"),
+                     " of training are drawn to show it (--max-epochs)"});
+      }
       if (record.conflict.size() > 12) {
         return join({"so training would never end: it was not started", " (the conflict has ",
                      grouped(record.conflict.size()), " patterns)"});
@@ -529,6 +533,14 @@ Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
         {LegendLine::Symbol::wrap,
          join({"the 16-bit sums first wrapped in epoch ", grouped(record.departure->epoch),
                ": from there on, not the perceptron rule's own run"})});
+  }
+  if (record.repeat_start > 0) {
+    legend.push_back(
+        {LegendLine::Symbol::repeat_band,
+         join({"from epoch ", grouped(record.repeat_start), " on the weights repeat ",
+               record.period == 1 ? std::string("after every epoch")
+                                  : join({"every ", plural(record.period, "epoch", "epochs")}),
+               ", for ever"})});
   }
   if (record.ending == Ending::repeating) {
     legend.push_back({LegendLine::Symbol::repeat_band,

@@ -34,7 +34,9 @@ constexpr std::string_view HELP =
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
     "                 the working directory)\n"
     "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
-    "                 stopped there and drawn, its title saying so\n"
+    "                 stopped there and drawn, its title saying so; a set that no\n"
+    "                 weights separate is still refused (status 1), but trained\n"
+    "                 N epochs all the same and drawn, to show it never ends\n"
     "  --grid WxH     the input weights drawn as an image of W x H cells beside\n"
     "                 the chart (W times H must be the number of inputs), for\n"
     "                 sets of images such as letters.txt, 5x7\n"
@@ -232,6 +234,10 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         stops);
     progress.erase();
     tell_proof(record);
+    if (record.ending == Ending::not_separable && record.epochs > 0) {
+      trace.comment(join({"no weights separate the set: these ", std::to_string(record.epochs),
+                          " epochs were trained to show that training never ends"}));
+    }
     if (record.ending == Ending::stopped) {
       trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
                           record.stop == Stop::max_epochs ? " as --max-epochs asked"

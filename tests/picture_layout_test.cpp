@@ -461,6 +461,48 @@ void check_slide(const Drawn& drawn) {
   EXPECT_EQ(legend.find("more than a plane can show"), std::string::npos) << legend;
 }
 
+// --max-epochs on a set no weights separate: the epochs are trained and
+// drawn all the same, the status still 1, the trace ending in a comment;
+// the band of repeating weights starts where the trace's weights first
+// repeat.
+void check_trained_anyway(const Drawn& drawn) {
+  EXPECT_EQ(drawn.picture.status, 1);
+  const std::vector<TraceEpoch>& epochs = drawn.trace.epochs;
+  ASSERT_EQ(epochs.size(), 50u);
+  ASSERT_EQ(drawn.trace.comments.size(), 1u);
+  EXPECT_EQ(drawn.trace.comments[0],
+            "no weights separate the set: these 50 epochs were trained to show that training "
+            "never ends");
+  // The first epoch e and the shortest period p with the weights before e
+  // (zero before epoch 1) back after epoch e - 1 + p.
+  std::optional<std::pair<std::size_t, std::size_t>> repeat;
+  for (std::size_t e = 1; e <= epochs.size() && !repeat; ++e) {
+    const std::vector<double> before =
+        e == 1 ? std::vector<double>(epochs[0].w.size(), 0.0) : epochs[e - 2].w;
+    for (std::size_t p = 1; e - 1 + p <= epochs.size(); ++p) {
+      if (epochs[e - 2 + p].w == before) {
+        repeat = std::pair{e, p};
+        break;
+      }
+    }
+  }
+  ASSERT_TRUE(repeat);
+  const std::string legend = all_text(group(drawn.svg, "legend"));
+  EXPECT_NE(
+      legend.find("from epoch " + std::to_string(repeat->first) + " on the weights repeat " +
+                  (repeat->second == 1 ? std::string("after every epoch")
+                                       : "every " + std::to_string(repeat->second) + " epochs")),
+      std::string::npos)
+      << legend;
+  const std::string title = all_text(drawn.svg.substr(0, drawn.svg.find("<g id=\"left-panel\"")));
+  EXPECT_NE(title.find("so it can never be trained: 50 epochs of training are drawn to show it"),
+            std::string::npos)
+      << title;
+  EXPECT_NE(title.find("proof: B (2) + C (3) = A (1) + D (4)"), std::string::npos) << title;
+  EXPECT_NE(drawn.svg.find("id=\"final-line\""), std::string::npos);
+  EXPECT_NE(drawn.svg.find("id=\"period\""), std::string::npos);
+}
+
 // 251 patterns on both sides of the line x1 = x2 and an XOR square beside
 // them: 255 in all, refused for the square.
 std::string crowded_conflict() {
@@ -550,6 +592,14 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .check = check_epoch_ticks},
       {.name = "crowded-conflict", .text = crowded_conflict(), .check = check_conflict_labels},
       {.name = "long-chain", .text = long_chain(), .check = check_conflict_table},
+      {.name = "xor-perceptron",
+       .text = XOR_TEXT,
+       .options = {"--max-epochs", "50"},
+       .check = check_trained_anyway},
+      {.name = "xor-delta",
+       .text = XOR_TEXT,
+       .options = {"--rule", "delta", "--max-epochs", "50"},
+       .check = check_trained_anyway},
       {.name = "view",
        .text = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
        .picture_options = {"--view", "0.5,2,-1,2"},
