@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,13 +14,17 @@ struct Range {
 };
 
 // Maps data values of `domain` onto pixels from `start` (at domain.lo) to
-// `end` (at domain.hi); end < start gives an upward axis.
+// `end` (at domain.hi); end < start gives an upward axis. A `logarithmic`
+// scale maps the decimal logarithm of a value, its domain holding
+// logarithms.
 struct Scale {
   Range domain;
   double start = 0;
   double end = 1;
+  bool logarithmic = false;
   double at(double value) const {
-    return start + (value - domain.lo) * (end - start) / (domain.hi - domain.lo);
+    const double v = logarithmic ? std::log10(value) : value;
+    return start + (v - domain.lo) * (end - start) / (domain.hi - domain.lo);
   }
 };
 

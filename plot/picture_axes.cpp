@@ -40,7 +40,8 @@ TickTextPlace x_tick_place(std::string_view text, double px, double right) {
 
 void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
-               const std::vector<double>& y_ticks, const std::string& y_title) {
+               const std::vector<double>& y_ticks, const std::string& y_title,
+               const std::vector<std::string>& given_x_texts) {
   svg.open_group("g", {{"stroke", GRID}, {"stroke-width", 1}});
   for (const double t : x_ticks) {
     const double px = sx.at(t);
@@ -58,7 +59,8 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                        {"fill", "none"},
                        {"stroke", MUTED}});
   svg.open_group("g", {{"fill", INK}, {"font-size", SMALL_SIZE}});
-  const std::vector<std::string> x_texts = tick_texts(x_ticks);
+  const std::vector<std::string> x_texts =
+      given_x_texts.size() == x_ticks.size() ? given_x_texts : tick_texts(x_ticks);
   for (std::size_t i = 0; i < x_ticks.size(); ++i) {
     const double px = sx.at(x_ticks[i]);
     svg.element("line", {{"x1", px},

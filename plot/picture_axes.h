@@ -30,10 +30,12 @@ TickTextPlace x_tick_place(std::string_view text, double px, double right);
 
 // The frame, grid lines, ticks and their values along the bottom and (when
 // `y_ticks` is not empty) the left side, and the axis titles. A value at the
-// right end is kept from running past the panel.
+// right end is kept from running past the panel. The x ticks' texts are
+// `x_texts` when given, one a tick, else tick_texts'.
 void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
-               const std::vector<double>& y_ticks, const std::string& y_title);
+               const std::vector<double>& y_ticks, const std::string& y_title,
+               const std::vector<std::string>& x_texts = {});
 
 // A message of one or more lines in the middle of an empty plot area.
 void draw_empty_note(SvgFragment& svg, const Frame& frame, const std::vector<std::string>& lines);

@@ -41,6 +41,7 @@ inline constexpr std::string_view GRID = "#E6E6E6";
 inline constexpr std::string_view BARS = "#4D4D4D";
 inline constexpr std::string_view FEWEST_BARS = "#B3B3B3";
 inline constexpr std::string_view REPEAT_BAND = "#F3E3A6";
+inline constexpr std::string_view MEAN_LINE = "#0072B2";  // blue: the mean mistakes per epoch
 // Lines after earlier epochs are dashed, so that they never pass for grid lines.
 inline constexpr std::string_view EARLIER_DASH = "5 3";
 // Lines of the weights, in the order of the weights (the bias weight is INK).
@@ -58,6 +59,11 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
 
 // A number's text with a typographic minus: "-2" as "\u22122".
 std::string with_minus_sign(const std::string& text);
+
+// A colour of the sequential scale of epochs, colour-blind safe (viridis,
+// without its palest end): `t` from 0, the oldest, light yellow-green, to 1,
+// the newest, dark violet; as "#RRGGBB".
+std::string sequential_colour(double t);
 
 // A whole number in decimal with its digits grouped by three with a thin
 // space (U+2009) from 10000 on: "9999", "12\u2009345", "-1\u2009500\u2009000".

@@ -179,7 +179,23 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
                     grouped(record.epochs - 1), " earlier epochs, spread evenly from epoch ",
                     grouped(drawn.earlier_first), " to ", grouped(drawn.earlier_last),
                     ", older ones fainter"});
-    legend.push_back({LegendLine::Symbol::earlier_lines, which});
+    if (drawn.numbered || drawn.earlier_lines == 1) {
+      legend.push_back({LegendLine::Symbol::earlier_lines, which});
+    } else {
+      // Beyond the numbered few the lines take their epochs' colours.
+      const std::string colours = join({"coloured from epoch ", grouped(drawn.earlier_first),
+                                        " (light) to ", grouped(drawn.earlier_last), " (dark)"});
+      const std::string coloured =
+          drawn.earlier_lines == drawn.earlier_candidates
+              ? join({"the lines after earlier epochs, ", colours})
+          : record.history.width() == 1
+              ? join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                      grouped(drawn.earlier_candidates),
+                      " earlier epochs with a line of their own, spread evenly, ", colours})
+              : join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                      grouped(record.epochs - 1), " earlier epochs, spread evenly, ", colours});
+      legend.push_back({LegendLine::Symbol::colour_scale, coloured});
+    }
   }
   if (drawn.unseen.empty()) {
     return;
@@ -517,16 +533,27 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
   return legend;
 }
 
-Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width, bool log_epochs) {
   Legend legend;
   const std::string_view word = mistakes_word(record.rule);
-  if (width == 1) {
+  if (log_epochs) {
+    legend.push_back({LegendLine::Symbol::fewest_bars,
+                      join({"from the fewest to the most ", word, " of one epoch"})});
+    legend.push_back(
+        {LegendLine::Symbol::mean_line,
+         width == 1 ? join({"the ", word, " in each epoch"})
+                    : join({"the ", word, " in each of the first ",
+                            grouped(static_cast<std::int64_t>(EpochColumns::EARLY_EPOCHS)),
+                            " epochs, then their mean per epoch of every ", grouped(width)})});
+  } else if (width == 1) {
     legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
   } else {
     legend.push_back(
         {LegendLine::Symbol::bars, join({"a column: ", grouped(width), " epochs, up to the most ",
                                          word, " of one of them"})});
     legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
+    legend.push_back(
+        {LegendLine::Symbol::mean_line, join({"the mean ", word, " per epoch of each column"})});
   }
   if (record.departure) {
     legend.push_back(

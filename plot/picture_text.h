@@ -143,8 +143,9 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
                       std::span<const double> last);
 
 // The legend of the chart of the mistakes per epoch, drawn in columns of
-// `width` epochs each.
-Legend mistakes_legend(const TrainingRecord& record, std::int64_t width);
+// `width` epochs each, or on a logarithmic axis of epochs as a band with a
+// line.
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width, bool log_epochs = false);
 
 // The conflict drawn in the plane of the two inputs that alone vary over it.
 struct PlaneOfConflict {

@@ -169,12 +169,25 @@ EpochSegments draw_earlier_lines(SvgFragment& svg, const PlaneView& view,
                        {"stroke", MUTED},
                        {"stroke-width", 1.4},
                        {"stroke-dasharray", EARLIER_DASH}});
+  // A few are numbered, older ones fainter; beyond, fading cannot be read,
+  // and each line takes its epoch's colour on a sequential scale.
+  const bool coloured = faded.size() > MOST_EPOCH_LABELS;
   for (std::size_t i = 0; i < faded.size(); ++i) {
-    const double opacity =
-        0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(faded.size());
     const auto& [p, q] = faded[i].second;
-    svg.element("line",
-                {{"x1", p.x}, {"y1", p.y}, {"x2", q.x}, {"y2", q.y}, {"stroke-opacity", opacity}});
+    if (coloured) {
+      svg.element("line", {{"x1", p.x},
+                           {"y1", p.y},
+                           {"x2", q.x},
+                           {"y2", q.y},
+                           {"stroke", sequential_colour(static_cast<double>(i) /
+                                                        static_cast<double>(faded.size() - 1))}});
+    } else {
+      const double opacity =
+          0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(faded.size());
+      svg.element(
+          "line",
+          {{"x1", p.x}, {"y1", p.y}, {"x2", q.x}, {"y2", q.y}, {"stroke-opacity", opacity}});
+    }
     placer.avoid(p, q);
   }
   svg.close_group();

@@ -85,6 +85,7 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   int widths = 0;
   int slides = 0;
   int views = 0;
+  int logs = 0;
   std::optional<PlotOptions::Format> format;
   int texts = 0;
   bool options_end = false;
@@ -201,6 +202,11 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
         wrong("--slide given more than once");
       }
       options.slide = true;
+    } else if (name == "--log-epochs" && equals == std::string_view::npos) {
+      if (++logs == 2) {
+        wrong("--log-epochs given more than once");
+      }
+      options.log_epochs = true;
     } else if (name == "--view") {
       if (++views == 2) {
         wrong("--view given more than once");
@@ -222,9 +228,13 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   options.format = format                                                ? *format
                    : options.output && options.output->ends_with(".png") ? PlotOptions::Format::png
                                                                          : PlotOptions::Format::svg;
-  if (trace && (formats > 0 || widths > 0 || slides > 0 || views > 0)) {
+  if (trace && (formats > 0 || widths > 0 || slides > 0 || views > 0 || logs > 0)) {
     std::string what = "--trace writes no picture, so it takes no ";
-    what += formats > 0 ? "--format" : widths > 0 ? "--width" : slides > 0 ? "--slide" : "--view";
+    what += formats > 0  ? "--format"
+            : widths > 0 ? "--width"
+            : slides > 0 ? "--slide"
+            : views > 0  ? "--view"
+                         : "--log-epochs";
     wrong(what);
   }
   if (options.png_width && options.format != PlotOptions::Format::png) {

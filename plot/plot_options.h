@@ -14,7 +14,8 @@ namespace trainers::plot {
 inline constexpr std::string_view USAGE =
     "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
     "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
-    "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] TEXT";
+    "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
+    "                     TEXT";
 
 // The widths --width takes, in pixels.
 inline constexpr int LEAST_PNG_WIDTH = 100;
@@ -40,6 +41,7 @@ struct PlotOptions {
   Format format = Format::svg;   // --format, else png for an --output name ending in .png
   std::optional<int> png_width;  // --width PIXELS: the PNG's width
   bool slide = false;            // --slide: larger type, a shorter legend
+  bool log_epochs = false;       // --log-epochs: the chart's epochs on a logarithmic axis
   struct View {
     double x0 = 0;
     double x1 = 0;
@@ -56,7 +58,8 @@ struct PlotOptions {
 // ends the options; "-h" is "--help". --help and --version win over
 // everything else; an unknown option, a missing or empty value, an unknown
 // rule or format, any option given twice, an option of the picture
-// (--output, --grid, --format, --width, --slide, --view) with --trace
+// (--output, --grid, --format, --width, --slide, --view, --log-epochs)
+// with --trace
 // (which writes no picture), a --max-epochs that is not a whole number from
 // 1, a --grid that is not two whole numbers from 1 joined by "x", a --width
 // outside LEAST_PNG_WIDTH ... MOST_PNG_WIDTH or for a picture that is not a

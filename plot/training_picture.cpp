@@ -165,7 +165,7 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
   }
   body.close_group();
   body.open_group("g", {{"id", "right-panel"}});
-  Legend right = draw_mistakes_panel(body, panels.right, plot_set, record);
+  Legend right = draw_mistakes_panel(body, panels.right, plot_set, record, choices.log_epochs);
   body.close_group();
   return {std::move(left), std::move(right)};
 }

@@ -27,6 +27,7 @@ struct PictureChoices {
   std::optional<GridShape> grid = std::nullopt;    // the input weights as an image
   bool slide = false;                              // larger type, the legend's symbols only
   std::optional<PlaneRanges> view = std::nullopt;  // the patterns' panel held to these
+  bool log_epochs = false;                         // the chart's epochs on a logarithmic axis
 };
 
 // The picture's width in pixels: a slide is laid out narrower, so that the

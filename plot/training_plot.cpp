@@ -54,6 +54,9 @@ constexpr std::string_view HELP =
     "  --view X0,X1,Y0,Y1  the plane of two inputs held at x1 from X0 to X1 and\n"
     "                 x2 from Y0 to Y1 (X0,X1 alone: the axis of one input), so\n"
     "                 that two runs can be compared; patterns outside are counted\n"
+    "  --log-epochs   the chart of errors per epoch on a logarithmic axis of\n"
+    "                 epochs, for long runs: their spread as a band, their mean\n"
+    "                 as a line\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "\n"
@@ -259,6 +262,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
       choices.grid = GridShape{options.grid->width, options.grid->height};
     }
     choices.slide = options.slide;
+    choices.log_epochs = options.log_epochs;
     if (options.view) {
       choices.view = PlaneRanges{{options.view->x0, options.view->x1}, std::nullopt};
       if (options.view->y) {

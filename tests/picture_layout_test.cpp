@@ -160,7 +160,7 @@ std::string all_text(const std::string& fragment) {
 // The points of every polyline of a fragment, in order.
 std::vector<std::vector<std::pair<double, double>>> polylines(const std::string& fragment) {
   std::vector<std::vector<std::pair<double, double>>> lines;
-  const std::regex element("<polyline points=\"([^\"]*)\"");
+  const std::regex element("<polyline[^>]* points=\"([^\"]*)\"");
   for (auto it = std::sregex_iterator(fragment.begin(), fragment.end(), element);
        it != std::sregex_iterator(); ++it) {
     std::istringstream points((*it)[1].str());
@@ -382,8 +382,8 @@ void check_earlier_lines(const Drawn& drawn) {
     legend.erase(at, 3);
   }
   const std::regex told(
-      "the lines after 60 of the ([0-9]+) earlier epochs, spread evenly from "
-      "epoch ([0-9]+) to ([0-9]+)");
+      "the lines after 60 of the ([0-9]+) earlier epochs, spread evenly, coloured from epoch "
+      "([0-9]+) \\(light\\) to ([0-9]+) \\(dark\\)");
   std::smatch found;
   ASSERT_TRUE(std::regex_search(legend, found, told)) << legend;
   EXPECT_EQ(std::stoll(found[1]), last - 1);
@@ -448,6 +448,39 @@ void check_view(const Drawn& drawn) {
   const std::vector<double>& w = drawn.trace.epochs.back().w;
   EXPECT_EQ(w, (std::vector<double>{2, 1, -2}));
   EXPECT_NE(panel.find("id=\"final-line\""), std::string::npos);
+}
+
+// --log-epochs: the epochs on a logarithmic axis, ticks at the powers of
+// ten, the trace's errors of every epoch along one line, a larger count
+// higher.
+void check_log_epochs(const Drawn& drawn) {
+  const std::string panel = group(drawn.svg, "right-panel");
+  const FrameBox frame = frame_of(panel);
+  std::vector<std::string> ticks;
+  for (const Text& text : texts(panel)) {
+    if (std::fabs(text.y - (frame.y + frame.height + 17)) < 0.01) {
+      ticks.push_back(text.text);
+    }
+  }
+  EXPECT_EQ(ticks, (std::vector<std::string>{"1", "10", "100"}));
+  EXPECT_NE(all_text(panel).find("epoch (logarithmic scale)"), std::string::npos);
+  const auto lines = polylines(panel);
+  ASSERT_EQ(lines.size(), 1u);
+  const auto& points = lines[0];
+  ASSERT_EQ(points.size(), drawn.trace.epochs.size());
+  std::map<std::int64_t, double> height_of;  // errors and where they are drawn
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    if (i > 0) {
+      // Each epoch further right, by less the later it is.
+      EXPECT_GT(points[i].first, points[i - 1].first) << i;
+    }
+    const auto [at, fresh] = height_of.try_emplace(drawn.trace.epochs[i].errors, points[i].second);
+    EXPECT_NEAR(at->second, points[i].second, 0.01) << "epoch " << i + 1;
+  }
+  for (auto it = height_of.begin(); std::next(it) != height_of.end(); ++it) {
+    EXPECT_GT(it->second, std::next(it)->second);
+  }
+  EXPECT_GT(points[1].first - points[0].first, points[2].first - points[1].first);
 }
 
 // --slide: laid out narrower, so that its type is larger beside it, with a
@@ -600,6 +633,10 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .text = XOR_TEXT,
        .options = {"--rule", "delta", "--max-epochs", "50"},
        .check = check_trained_anyway},
+      {.name = "log-epochs",
+       .text = "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n",
+       .picture_options = {"--log-epochs"},
+       .check = check_log_epochs},
       {.name = "view",
        .text = "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
        .picture_options = {"--view", "0.5,2,-1,2"},

@@ -176,6 +176,10 @@ TEST(PlotOptions, CommandLines) {
        .request = Request::usage_error,
        .text = "a.txt",
        .problem = "unknown option \"--slide=yes\""},
+      {.arguments = {"--trace", "--log-epochs", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--trace writes no picture, so it takes no --log-epochs"},
       // The view: two numbers for one input, four for two, each pair rising.
       {.arguments = {"--view", "-1.5,2,-1,2e1", "a.txt"},
        .request = Request::plot,

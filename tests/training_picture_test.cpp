@@ -158,8 +158,8 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .text = SLOW,
        .texts = {"a column: 6 epochs, up to the most corrections of one of them",
                  "the lines after 60 of the ",
-                 "earlier epochs with a line of their own, spread "
-                 "evenly from epoch "},
+                 "earlier epochs with a line of their own, spread evenly, coloured from epoch ",
+                 "the mean corrections per epoch of each column"},
        .not_texts = {"the corrections in each epoch"}},
       {.name = "wraps",
        .text = WRAPS,

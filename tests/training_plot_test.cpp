@@ -542,7 +542,8 @@ TEST(TrainingPlot, CommandLine) {
   const std::string usage =
       "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
       "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
-      "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] TEXT\n";
+      "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
+      "                     TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
