@@ -69,6 +69,7 @@ std::optional<PlotOptions::View> view_of(std::string_view text) {
 PlotOptions parse_options(std::span<const std::string_view> arguments) {
   PlotOptions options;
   bool trace = false;
+  bool steps = false;
   bool help = false;
   bool version = false;
   std::string problem;  // the first thing wrong, for the usage error
@@ -118,6 +119,8 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       version = true;
     } else if (name == "--trace" && equals == std::string_view::npos) {
       trace = true;
+    } else if (name == "--steps" && equals == std::string_view::npos) {
+      steps = true;
     } else if (name == "--rule") {
       if (++rules == 2) {
         wrong("--rule given more than once");
@@ -228,8 +231,13 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   options.format = format                                                ? *format
                    : options.output && options.output->ends_with(".png") ? PlotOptions::Format::png
                                                                          : PlotOptions::Format::svg;
-  if (trace && (formats > 0 || widths > 0 || slides > 0 || views > 0 || logs > 0)) {
-    std::string what = "--trace writes no picture, so it takes no ";
+  if (trace && steps) {
+    wrong("--trace and --steps write different tables: give one of them");
+  }
+  // The tables write no picture: an option of the picture would be ignored.
+  const std::string table = steps ? "--steps" : "--trace";
+  if ((trace || steps) && (formats > 0 || widths > 0 || slides > 0 || views > 0 || logs > 0)) {
+    std::string what = table + " writes no picture, so it takes no ";
     what += formats > 0  ? "--format"
             : widths > 0 ? "--width"
             : slides > 0 ? "--slide"
@@ -242,11 +250,11 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
         "--width is the width of a PNG: it needs --format png or an --output name ending in "
         ".png");
   }
-  if (trace && options.output) {
-    wrong("--trace writes no picture, so it takes no --output");
+  if ((trace || steps) && options.output) {
+    wrong(table + " writes no picture, so it takes no --output");
   }
-  if (trace && options.grid) {
-    wrong("--trace writes no picture, so it takes no --grid");
+  if ((trace || steps) && options.grid) {
+    wrong(table + " writes no picture, so it takes no --grid");
   }
   if (help) {
     options.request = PlotOptions::Request::help;
@@ -258,7 +266,9 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
                       : texts == 0     ? std::string("no training text named")
                                        : "more than one training text named";
   } else {
-    options.request = trace ? PlotOptions::Request::trace : PlotOptions::Request::plot;
+    options.request = trace   ? PlotOptions::Request::trace
+                      : steps ? PlotOptions::Request::steps
+                              : PlotOptions::Request::plot;
   }
   return options;
 }

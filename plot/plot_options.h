@@ -12,7 +12,7 @@
 namespace trainers::plot {
 
 inline constexpr std::string_view USAGE =
-    "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
+    "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace | --steps]\n"
     "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
     "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
     "                     TEXT";
@@ -26,7 +26,7 @@ inline constexpr std::int64_t MOST_EPOCHS_ASKED = 1'000'000'000'000'000;
 
 // What the command line asks for.
 struct PlotOptions {
-  enum class Request { plot, trace, help, version, usage_error };
+  enum class Request { plot, trace, steps, help, version, usage_error };
   Request request = Request::plot;
   Rule rule = Rule::perceptron;
   std::optional<std::string> output;       // --output FILE
@@ -59,7 +59,7 @@ struct PlotOptions {
 // everything else; an unknown option, a missing or empty value, an unknown
 // rule or format, any option given twice, an option of the picture
 // (--output, --grid, --format, --width, --slide, --view, --log-epochs)
-// with --trace
+// with --trace or --steps, both of these
 // (which writes no picture), a --max-epochs that is not a whole number from
 // 1, a --grid that is not two whole numbers from 1 joined by "x", a --width
 // outside LEAST_PNG_WIDTH ... MOST_PNG_WIDTH or for a picture that is not a

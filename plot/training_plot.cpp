@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
 #include "plot/png_picture.h"
+#include "plot/step_table.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
 #include "separability/conflict_certificate.h"
@@ -46,6 +48,12 @@ constexpr std::string_view HELP =
     "                 16-bit sums adds a line \"# warning: ...\" before its epoch,\n"
     "                 and a stopped run ends in \"# stopped after epoch N ...\";\n"
     "                 it takes no option of the picture\n"
+    "  --steps        no picture: one CSV line per step (a pattern learnt) on\n"
+    "                 standard output, epoch,step,pattern,label,net_input,\n"
+    "                 output,target,changed,w1,...,wn, the net input as the unit\n"
+    "                 computes it (16 bits under the perceptron rule), the\n"
+    "                 weights after the step; for runs of at most 10000 steps\n"
+    "                 (epochs times patterns: --max-epochs cuts a longer one)\n"
     "  --format FORMAT svg (the default) or png, a PNG image rendered by librsvg;\n"
     "                 an --output name ending in .png gives png too\n"
     "  --width PIXELS the PNG's width, 100 to 10000 (default: twice the\n"
@@ -158,6 +166,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
       return system::EXIT_COMPLETED;
     case Request::plot:
     case Request::trace:
+    case Request::steps:
       break;
   }
   const std::string text = training_text_of(options.text);
@@ -247,6 +256,44 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
                                                           : " by an interrupt (Ctrl-C)"}));
     }
     trace.flush();
+  } else if (options.request == Request::steps) {
+    // Training runs no further than the table can show: one epoch beyond
+    // tells that the run is too long for it.
+    const std::int64_t patterns = std::max(plot_set.set.pattern_count, 1);
+    const std::int64_t most_epochs = MOST_STEPS / patterns;
+    TrainingStops bounded = stops;
+    if (!bounded.max_epochs || *bounded.max_epochs > most_epochs) {
+      bounded.max_epochs = most_epochs + 1;
+    }
+    EpochTrace watch;
+    if (progress.enabled()) {
+      watch = [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double>) {
+        progress.after_epoch(epochs, mistakes);
+      };
+    }
+    record = train_for_plot(plot_set, options.rule, watch, checking, warn, bounded);
+    progress.erase();
+    if (record.epochs > most_epochs) {
+      system::write_diagnostics(
+          console, join({PROGRAM, ": --steps writes runs of at most ", std::to_string(MOST_STEPS),
+                         " steps, and this one goes on past epoch ", std::to_string(most_epochs),
+                         " of ", std::to_string(patterns), patterns == 1 ? " pattern" : " patterns",
+                         ": cut it with --max-epochs ", std::to_string(most_epochs), " or fewer\n",
+                         USAGE, "\n"}));
+      return system::EXIT_USAGE;
+    }
+    tell_proof(record);
+    std::string table = step_table(plot_set, options.rule, record.epochs, record.departure);
+    if (record.ending == Ending::not_separable && record.epochs > 0) {
+      table += join({"# no weights separate the set: these ", std::to_string(record.epochs),
+                     " epochs were trained to show that training never ends\n"});
+    }
+    if (record.ending == Ending::stopped) {
+      table += join({"# stopped after epoch ", std::to_string(record.epochs),
+                     record.stop == Stop::max_epochs ? " as --max-epochs asked\n"
+                                                     : " by an interrupt (Ctrl-C)\n"});
+    }
+    system::write_console(console, table, system::where::trace_write);
   } else {
     EpochTrace watch;
     if (progress.enabled()) {

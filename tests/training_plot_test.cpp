@@ -540,7 +540,7 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
 
 TEST(TrainingPlot, CommandLine) {
   const std::string usage =
-      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
+      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace | --steps]\n"
       "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
       "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
       "                     TEXT\n";
@@ -649,6 +649,131 @@ TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {
             "epoch,errors,w1,w2,w3\n1,1,1,1,1\n2,3,2,1,0\n3,3,2,1,-1\n4,2,2,2,-1\n5,1,2,1,-2\n"
             "6,0,2,1,-2\n");
   EXPECT_FALSE(testing_support::file_exists(dir.file("and.svg")));
+}
+
+// --steps: one line a step whose weights after the last step of each epoch
+// are the trace's weights of that epoch, and whose changed steps in an
+// epoch are the trace's errors of it, by both rules; a wrap's warning
+// before its step; the comments of the trace at the end; a run too long for
+// the table a usage error.
+TEST(TrainingPlot, StepsAgreeWithTheTrace) {
+  const struct {
+    std::string name;
+    std::string text;
+    std::vector<std::string> options;
+    int status;
+    std::string last_comment;  // the table's last line when a comment
+  } rows[] = {
+      {"and", AND_TEXT, {}, 0, ""},
+      {"and-delta", AND_TEXT, {"--rule", "delta"}, 0, ""},
+      {"slow", "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n", {}, 0, ""},
+      {"stopped",
+       "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n",
+       {"--max-epochs", "7"},
+       0,
+       "# stopped after epoch 7 as --max-epochs asked"},
+      {"wrap", "A 200 1\r\nB, 1 1\r\n", {}, 0, ""},
+      {"xor-delta",
+       XOR_TEXT,
+       {"--rule", "delta", "--max-epochs", "5"},
+       1,
+       "# no weights separate the set: these 5 epochs were trained to show that training never "
+       "ends"},
+  };
+  for (const auto& row : rows) {
+    TempDir dir;
+    testing_support::write_file(dir.file("t.txt"), row.text);
+    std::vector<std::string> arguments = row.options;
+    arguments.insert(arguments.end(), {"--trace", "t.txt"});
+    const RunResult trace = run_plot(dir, arguments);
+    arguments[arguments.size() - 2] = "--steps";
+    const RunResult steps = run_plot(dir, arguments);
+    EXPECT_EQ(steps.status, row.status) << row.name << ": " << steps.err;
+    EXPECT_EQ(steps.err, trace.err) << row.name;
+    // The trace's epochs: errors and weights.
+    std::map<long long, std::pair<long long, std::string>> epochs;
+    std::istringstream trace_lines(trace.out);
+    std::string line;
+    std::getline(trace_lines, line);
+    while (std::getline(trace_lines, line)) {
+      if (line.starts_with("#")) {
+        continue;
+      }
+      const std::size_t first = line.find(',');
+      const std::size_t second = line.find(',', first + 1);
+      epochs[std::stoll(line.substr(0, first))] = {
+          std::stoll(line.substr(first + 1, second - first - 1)), line.substr(second + 1)};
+    }
+    ASSERT_FALSE(epochs.empty()) << row.name;
+    std::istringstream step_lines(steps.out);
+    std::getline(step_lines, line);
+    EXPECT_TRUE(line.starts_with("epoch,step,pattern,label,net_input,output,target,changed,w1"))
+        << line;
+    std::map<long long, long long> changed;
+    std::map<long long, std::string> last_weights;
+    std::string last_line;
+    long long step = 0;
+    while (std::getline(step_lines, line)) {
+      last_line = line;
+      if (line.starts_with("#")) {
+        continue;
+      }
+      // epoch,step,pattern,label,net_input,output,target,changed,w...
+      // Fields apart at commas outside quotes.
+      std::vector<std::string> fields(1);
+      bool quoted = false;
+      for (const char c : line) {
+        if (c == '"') {
+          quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+          fields.emplace_back();
+        } else {
+          fields.back() += c;
+        }
+      }
+      ASSERT_GE(fields.size(), 9u) << line;
+      EXPECT_EQ(std::stoll(fields[1]), ++step) << line;
+      const long long epoch = std::stoll(fields[0]);
+      changed[epoch] += std::stoll(fields[7]);
+      // The output is that of the net input.
+      EXPECT_EQ(fields[5], std::stod(fields[4]) > 0 ? "1" : "0") << line;
+      std::string weights;
+      for (std::size_t i = 8; i < fields.size(); ++i) {
+        weights += (i > 8 ? "," : "") + fields[i];
+      }
+      last_weights[epoch] = weights;
+    }
+    ASSERT_EQ(last_weights.size(), epochs.size()) << row.name;
+    for (const auto& [epoch, errors_and_weights] : epochs) {
+      EXPECT_EQ(last_weights[epoch], errors_and_weights.second) << row.name << ", epoch " << epoch;
+      EXPECT_EQ(changed[epoch], errors_and_weights.first) << row.name << ", epoch " << epoch;
+    }
+    if (!row.last_comment.empty()) {
+      EXPECT_EQ(last_line, row.last_comment) << row.name;
+    }
+    if (row.name == "wrap") {
+      // The warning stands just before the step it happened in, and the
+      // label with a comma is quoted.
+      EXPECT_NE(steps.out.find("\n# warning: epoch 2, pattern 1 \"A\": the net input 40001 "
+                               "overflows 16 bits and reads as -25535; "),
+                std::string::npos)
+          << steps.out;
+      EXPECT_NE(steps.out.find(",-25535,0,1,1,400,2\n"), std::string::npos) << steps.out;
+      EXPECT_NE(steps.out.find(",2,\"B,\","), std::string::npos) << steps.out;
+    }
+  }
+  // Beyond 10000 steps: a usage error that tells how to cut the run.
+  TempDir dir;
+  testing_support::write_file(dir.file("long.txt"),
+                              read_file((PICTURES_PATH / "twenty-inputs.txt").string()));
+  const RunResult long_run = run_plot(dir, {"--steps", "long.txt"});
+  EXPECT_EQ(long_run.status, 2);
+  EXPECT_EQ(long_run.out, "");
+  EXPECT_TRUE(long_run.err.starts_with(
+      "training_plot: --steps writes runs of at most 10000 steps, and this one goes on past "
+      "epoch 250 of 40 patterns: cut it with --max-epochs 250 or fewer\nusage: "))
+      << long_run.err;
+  EXPECT_EQ(run_plot(dir, {"--steps", "--max-epochs", "250", "long.txt"}).status, 0);
 }
 
 // The first wrap of the 16-bit sums: the warning on standard error as the
