@@ -603,8 +603,10 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
   if (plane) {
     legend.push_back(
         {plane->hull_areas ? LegendLine::Symbol::hull_areas : LegendLine::Symbol::hulls,
-         "in their plane, the hulls of their target-1 and target-0 patterns meet: "
-         "no line can part them"});
+         plane->line ? "on their line, the spans of their target-1 and target-0 patterns meet: "
+                       "no point can part them"
+                     : "in their plane, the hulls of their target-1 and target-0 patterns meet: "
+                       "no line can part them"});
   }
   legend.push_back(
       {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});

@@ -150,6 +150,7 @@ Legend mistakes_legend(const TrainingRecord& record, std::int64_t width, bool lo
 // The conflict drawn in the plane of the two inputs that alone vary over it.
 struct PlaneOfConflict {
   bool hull_areas = false;  // either hull an area rather than a segment
+  bool line = false;        // the conflict lies on a line
 };
 
 // The legend of the table of a conflict, with the `proof` column or not,

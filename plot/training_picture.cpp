@@ -114,8 +114,7 @@ struct Panels {
   double half_width;  // each panel's share of the picture's width
 };
 
-Panels panels_under(double title_height, int n, bool grid, double panel_width) {
-  const double plot_height = n == 2 ? 190 : 330;
+Panels panels_under(double title_height, int n, bool grid, double panel_width, double plot_height) {
   if (grid) {
     const double top = title_height + 10;
     return {top,
@@ -142,10 +141,19 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
       "text",
       {{"x", panels.left.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
       left_panel_title(n, record, choices.grid.has_value(), choices.slide));
-  body.text_element(
-      "text",
-      {{"x", panels.right.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
-      right_panel_title(record.rule));
+  // A refused conflict of many inputs that lies flat is drawn beside its
+  // table, where the chart of no epoch would stand empty.
+  const std::optional<ConflictFlat> flat =
+      n > 3 && record.ending == Ending::not_separable && record.epochs == 0
+          ? conflict_flat(plot_set, record)
+          : std::nullopt;
+  const bool flat_beside = flat.has_value();
+  if (!flat_beside) {
+    body.text_element(
+        "text",
+        {{"x", panels.right.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
+        right_panel_title(record.rule));
+  }
   Legend left;
   body.open_group("g", {{"id", "left-panel"}});
   if (n == 3) {
@@ -156,7 +164,8 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
     left = draw_threshold_panel(body, panels.left, plot_set, record,
                                 choices.view ? std::optional(choices.view->x) : std::nullopt);
   } else if (record.ending == Ending::not_separable) {
-    left = draw_conflict_table(body, panels.left, plot_set, record, panels.half_width - 12);
+    left = draw_conflict_table(body, panels.left, plot_set, record, panels.half_width - 12,
+                               !flat_beside);
   } else if (choices.grid && record.epochs > 0) {
     left = draw_grid_panel(body, panels.left, plot_set, record, choices.grid->width,
                            choices.grid->height);
@@ -165,7 +174,15 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
   }
   body.close_group();
   body.open_group("g", {{"id", "right-panel"}});
-  Legend right = draw_mistakes_panel(body, panels.right, plot_set, record, choices.log_epochs);
+  Legend right;
+  if (flat_beside) {
+    const double side = std::min(panels.right.width, panels.right.height);
+    const Frame square{panels.right.x + (panels.right.width - side) / 2, panels.right.y, side,
+                       side};
+    draw_conflict_flat(body, square, panels.top + 16, plot_set, record, *flat);
+  } else {
+    right = draw_mistakes_panel(body, panels.right, plot_set, record, choices.log_epochs);
+  }
   body.close_group();
   return {std::move(left), std::move(right)};
 }
@@ -181,8 +198,16 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   const int width = picture_width(choices);
   const double panel_width = width / 2.0;
   const TitleBlock title = title_block(text_name, plot_set, record, width, choices.slide);
+  // A conflict's table beside its flat takes no more height than it needs.
+  const int n = plot_set.set.n;
+  const bool flat_beside = n > 3 && record.ending == Ending::not_separable && record.epochs == 0 &&
+                           conflict_flat(plot_set, record).has_value();
+  const double plot_height = n == 2 ? 190
+                             : flat_beside
+                                 ? std::clamp(conflict_table_height(record, 330) + 12, 220.0, 330.0)
+                                 : 330;
   const Panels panels =
-      panels_under(title.height(), plot_set.set.n, choices.grid && record.epochs > 0, panel_width);
+      panels_under(title.height(), n, choices.grid && record.epochs > 0, panel_width, plot_height);
 
   SvgFragment body;
   body.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#FFFFFF"}});

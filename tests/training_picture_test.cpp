@@ -127,6 +127,28 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .texts = {"The patterns no weights separate", "The conflict in its plane, x1 = 0",
                  "proof: b (2) + c (3) = a (1) + d (4)", "times", "0 1 1"},
        .not_texts = {"Weights after each epoch"}},
+      // Conflicts of more inputs that lie flat, drawn there beside the
+      // table: an XOR square in a plane that x1 and x2 chart, 2·A = B + C
+      // on a line.
+      {.name = "square in four inputs",
+       .text = "P 1 2 3 0 1\r\nQ 3 1 2 5 1\r\nR 2 2 2 1 0\r\nS 2 1 3 4 0\r\nT 9 9 9 9 1\r\n",
+       .ids = {"conflict-table", "conflict-plane"},
+       .texts = {"The conflict in its plane, over x1 and x2",
+                 "in their plane, the hulls of their target-1 and target-0 patterns meet"},
+       .not_texts = {"no epoch was run:", "Corrections per epoch"}},
+      {.name = "on a line",
+       .text = "A 1 1 1 0\r\nB 0 0 0 1\r\nC 2 2 2 1\r\nD 5 0 1 1\r\n",
+       .ids = {"conflict-plane"},
+       .texts = {"The conflict on its line, over x1", "proof: B (2) + C (3) = 2\u00D7A (1)",
+                 "on their line, the spans of their target-1 and target-0 patterns meet"},
+       .not_texts = {"no epoch was run:"}},
+      // Not flat: four points in general position of three inputs.
+      {.name = "not flat",
+       .text = "A 0 0 0 1\r\nB 1 0 0 1\r\nC 0 1 0 1\r\nD 0 0 1 1\r\nE 1 1 1 0\r\n"
+               "F 0 0 0 0\r\n",
+       .ids = {"conflict-table"},
+       .texts = {"no epoch was run:"},
+       .not_texts = {"The conflict in its plane", "The conflict on its line"}},
       // A refused plane promises no line.
       {.name = "xor",
        .text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n",
