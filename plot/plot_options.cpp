@@ -87,6 +87,7 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
   int slides = 0;
   int views = 0;
   int logs = 0;
+  int htmls = 0;
   std::optional<PlotOptions::Format> format;
   int texts = 0;
   bool options_end = false;
@@ -205,6 +206,10 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
         wrong("--slide given more than once");
       }
       options.slide = true;
+    } else if (name == "--html" && equals == std::string_view::npos) {
+      if (++htmls == 2) {
+        wrong("--html given more than once");
+      }
     } else if (name == "--log-epochs" && equals == std::string_view::npos) {
       if (++logs == 2) {
         wrong("--log-epochs given more than once");
@@ -228,21 +233,29 @@ PlotOptions parse_options(std::span<const std::string_view> arguments) {
       wrong("unknown option " + system::quoted_text(argument));
     }
   }
-  options.format = format                                                ? *format
+  if (htmls > 0 && format) {
+    wrong("--html and --format both name what to write: give one of them");
+  }
+  options.format = htmls > 0                                             ? PlotOptions::Format::html
+                   : format                                              ? *format
                    : options.output && options.output->ends_with(".png") ? PlotOptions::Format::png
-                                                                         : PlotOptions::Format::svg;
+                   : options.output && options.output->ends_with(".html")
+                       ? PlotOptions::Format::html
+                       : PlotOptions::Format::svg;
   if (trace && steps) {
     wrong("--trace and --steps write different tables: give one of them");
   }
   // The tables write no picture: an option of the picture would be ignored.
   const std::string table = steps ? "--steps" : "--trace";
-  if ((trace || steps) && (formats > 0 || widths > 0 || slides > 0 || views > 0 || logs > 0)) {
+  if ((trace || steps) &&
+      (formats > 0 || widths > 0 || slides > 0 || views > 0 || logs > 0 || htmls > 0)) {
     std::string what = table + " writes no picture, so it takes no ";
     what += formats > 0  ? "--format"
             : widths > 0 ? "--width"
             : slides > 0 ? "--slide"
             : views > 0  ? "--view"
-                         : "--log-epochs";
+            : logs > 0   ? "--log-epochs"
+                         : "--html";
     wrong(what);
   }
   if (options.png_width && options.format != PlotOptions::Format::png) {
@@ -289,7 +302,9 @@ std::string default_picture_name(std::string_view text, PlotOptions::Format form
   if (base.ends_with(".txt")) {
     base.remove_suffix(4);
   }
-  return std::string(base) + (format == PlotOptions::Format::png ? ".png" : ".svg");
+  return std::string(base) + (format == PlotOptions::Format::png    ? ".png"
+                              : format == PlotOptions::Format::html ? ".html"
+                                                                    : ".svg");
 }
 
 }  // namespace trainers::plot

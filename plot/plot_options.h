@@ -15,7 +15,7 @@ inline constexpr std::string_view USAGE =
     "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace | --steps]\n"
     "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
     "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
-    "                     TEXT";
+    "                     [--html] TEXT";
 
 // The widths --width takes, in pixels.
 inline constexpr int LEAST_PNG_WIDTH = 100;
@@ -37,7 +37,7 @@ struct PlotOptions {
     bool operator==(const Grid&) const = default;
   };
   std::optional<Grid> grid;  // --grid WxH: the input weights drawn as an image
-  enum class Format { svg, png };
+  enum class Format { svg, png, html };
   Format format = Format::svg;   // --format, else png for an --output name ending in .png
   std::optional<int> png_width;  // --width PIXELS: the PNG's width
   bool slide = false;            // --slide: larger type, a shorter legend
@@ -73,7 +73,7 @@ PlotOptions parse_options(std::span<const std::string_view> arguments);
 std::string training_text_of(std::string_view text);
 
 // The picture's default name: the last part of `text`'s path with ".svg"
-// (".png" for `format` png) in place of a final ".txt" (or added), in the
+// (".png" for `format` png, ".html" for html) in place of a final ".txt" (or added), in the
 // working directory.
 std::string default_picture_name(std::string_view text,
                                  PlotOptions::Format format = PlotOptions::Format::svg);

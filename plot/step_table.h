@@ -2,10 +2,26 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "plot/plot_training.h"
 
 namespace trainers::plot {
+
+// One step of training: pattern k learnt in an epoch.
+struct TrainingStep {
+  std::int64_t epoch = 0;
+  int pattern = 0;
+  std::string net_input;  // as the unit computes it, in decimal
+  bool output = false;
+  bool changed = false;         // the step changed the weights
+  std::vector<double> weights;  // after the step
+};
+
+// Every step of the first `epochs` epochs of training by `rule` on
+// `plot_set` from zero weights, by the rule's own learning step (see
+// step_table).
+std::vector<TrainingStep> training_steps(const PlotSet& plot_set, Rule rule, std::int64_t epochs);
 
 // The most steps (epochs times patterns) the table of --steps holds.
 inline constexpr std::int64_t MOST_STEPS = 10'000;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "plot/html_page.h"
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
 #include "plot/png_picture.h"
@@ -62,6 +63,12 @@ constexpr std::string_view HELP =
     "  --view X0,X1,Y0,Y1  the plane of two inputs held at x1 from X0 to X1 and\n"
     "                 x2 from Y0 to Y1 (X0,X1 alone: the axis of one input), so\n"
     "                 that two runs can be compared; patterns outside are counted\n"
+    "  --html         one self-contained HTML page instead of the picture: a\n"
+    "                 slider and buttons step through the epochs (and the steps\n"
+    "                 of a run of at most 2000), the line or the weights moving,\n"
+    "                 each correction's pattern marked; \"#epoch=N\" or\n"
+    "                 \"#step=S\" in its address picks the place (default name:\n"
+    "                 TEXT's with .html; an --output name ending in .html too)\n"
     "  --log-epochs   the chart of errors per epoch on a logarithmic axis of\n"
     "                 epochs, for long runs: their spread as a band, their mean\n"
     "                 as a line\n"
@@ -317,7 +324,9 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
       }
     }
     const std::string svg = training_picture(text, plot_set, record, choices);
-    if (options.format == PlotOptions::Format::png) {
+    if (options.format == PlotOptions::Format::html) {
+      write_picture(picture_name, html_page(text, plot_set, record, svg));
+    } else if (options.format == PlotOptions::Format::png) {
       const int width = picture_width(choices);
       write_picture(picture_name,
                     png_of_picture(svg, width, options.png_width ? *options.png_width : 2 * width));

@@ -2,6 +2,7 @@
 // against what the trace of the same run says, so that nothing that
 // happened in training is dropped or misnamed in the picture.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -594,6 +595,109 @@ std::string long_chain() {
 
 // Tens of millions of epochs by the delta rule, cut by --max-epochs.
 const std::string HUGE_TEXT = "A 32000 0 0\r\nB 32001 0 1\r\nC 0 1 0\r\nD 5 -3 0\r\n";
+
+// What the page showed at an address, as the headless browser left the
+// page after its script ran: the attributes of its element "state".
+std::map<std::string, std::string> page_state(const std::string& page, const std::string& where) {
+  RunOptions options;
+  // As root the browser runs only without its sandbox.
+  std::string address = "file://";
+  address += page;
+  address += where;
+  options.arguments = {"--headless", "--disable-gpu", "--dump-dom", address};
+  if (::geteuid() == 0) {
+    options.arguments.insert(options.arguments.begin(), "--no-sandbox");
+  }
+  const RunResult result =
+      testing_support::run_program(CHROMIUM, std::filesystem::path(page).parent_path(), options);
+  std::map<std::string, std::string> state;
+  const std::size_t at = result.out.find("<output id=\"state\"");
+  if (at == std::string::npos) {
+    return state;
+  }
+  const std::string element = result.out.substr(at, result.out.find('>', at) - at);
+  const std::regex attribute(" (data-[a-z]+)=\"([^\"]*)\"");
+  for (auto it = std::sregex_iterator(element.begin(), element.end(), attribute);
+       it != std::sregex_iterator(); ++it) {
+    state[(*it)[1]] = (*it)[2];
+  }
+  const std::size_t proof = result.out.find("<p id=\"proof\">");
+  if (proof != std::string::npos) {
+    state["proof"] = result.out.substr(proof + 14, result.out.find("</p>", proof) - proof - 14);
+  }
+  return state;
+}
+
+// --html: one page with nothing from elsewhere, which a real browser opens
+// from a file; set by its address to an epoch or a step, it shows the
+// trace's errors and weights of that epoch and the steps table's pattern
+// and weights of that step, and the proof of a refused set.
+TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), "A 0 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n");
+  testing_support::write_file(dir.file("xor.txt"), XOR_TEXT);
+  auto run = [&](std::vector<std::string> arguments) {
+    RunOptions options;
+    options.arguments = std::move(arguments);
+    return testing_support::run_program(TRAINING_PLOT, dir.path(), options);
+  };
+  ASSERT_EQ(run({"--html", "and.txt"}).status, 0);
+  ASSERT_EQ(run({"--output", "xor.html", "--max-epochs", "5", "xor.txt"}).status, 1);
+  const std::string page = read_file(dir.file("and.html"));
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>"));
+  for (const char* elsewhere : {"<script src", "<link", "src=\"http", "href=\"http", "@import"}) {
+    EXPECT_EQ(page.find(elsewhere), std::string::npos) << elsewhere;
+  }
+  const std::string browser = CHROMIUM;
+  if (browser.empty()) {
+    GTEST_SKIP() << "chromium not found (Debian chromium): the page is not opened in a browser";
+  }
+  const Trace trace = read_trace(run({"--trace", "and.txt"}).out);
+  for (const std::size_t epoch : {1u, 3u, 6u}) {
+    const TraceEpoch& e = trace.epochs[epoch - 1];
+    std::string weights;
+    for (const double w : e.w) {
+      weights += weights.empty() ? "" : ",";
+      weights += plot_number(w);
+    }
+    std::string where = "#epoch=";
+    where += std::to_string(epoch);
+    const auto state = page_state(dir.file("and.html"), where);
+    EXPECT_EQ(state.count("data-epoch") ? state.at("data-epoch") : "", std::to_string(e.epoch));
+    EXPECT_EQ(state.count("data-errors") ? state.at("data-errors") : "", std::to_string(e.errors));
+    EXPECT_EQ(state.count("data-weights") ? state.at("data-weights") : "", weights);
+  }
+  // Step 5 of the steps table.
+  std::istringstream table(run({"--steps", "and.txt"}).out);
+  std::string line;
+  for (int i = 0; i <= 5; ++i) {
+    std::getline(table, line);
+  }
+  // epoch,step,pattern,label,net_input,output,target,changed,w...
+  std::vector<std::string> fields;
+  std::istringstream cells(line);
+  for (std::string cell; std::getline(cells, cell, ',');) {
+    fields.push_back(cell);
+  }
+  ASSERT_EQ(fields.size(), 11u) << line;
+  const auto step = page_state(dir.file("and.html"), "#step=5");
+  EXPECT_EQ(step.count("data-step") ? step.at("data-step") : "", "5");
+  EXPECT_EQ(step.count("data-epoch") ? step.at("data-epoch") : "", fields[0]);
+  EXPECT_EQ(step.count("data-pattern") ? step.at("data-pattern") : "", fields[2]);
+  EXPECT_EQ(step.count("data-changed") ? step.at("data-changed") : "", fields[7]);
+  std::string step_weights = fields[8];
+  for (const std::size_t i : {9u, 10u}) {
+    step_weights += ',';
+    step_weights += fields[i];
+  }
+  EXPECT_EQ(step.count("data-weights") ? step.at("data-weights") : "", step_weights);
+  // The refused set trained anyway: its last epoch and its proof.
+  const auto refused = page_state(dir.file("xor.html"), "");
+  EXPECT_EQ(refused.count("data-epoch") ? refused.at("data-epoch") : "", "5");
+  EXPECT_EQ(refused.count("proof") ? refused.at("proof") : "",
+            "proof: B (2) + C (3) = A (1) + D (4): both sides add up to the same inputs and "
+            "bias, so no weights can part the targets");
+}
 
 TEST(PictureLayout, TellsWhatTheTraceHolds) {
   const struct Row {

@@ -543,7 +543,7 @@ TEST(TrainingPlot, CommandLine) {
       "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace | --steps]\n"
       "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
       "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
-      "                     TEXT\n";
+      "                     [--html] TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
