@@ -189,6 +189,26 @@ TEST(PlotOptions, CommandLines) {
        .output = "a.svg",
        .text = "a.txt",
        .problem = "--steps writes no picture, so it takes no --output"},
+      // The page: asked for, or by the name's ending; one way of naming it.
+      {.arguments = {"--html", "a.txt"},
+       .request = Request::plot,
+       .text = "a.txt",
+       .format = PlotOptions::Format::html},
+      {.arguments = {"--output=run.html", "a.txt"},
+       .request = Request::plot,
+       .output = "run.html",
+       .text = "a.txt",
+       .format = PlotOptions::Format::html},
+      {.arguments = {"--html", "--format=png", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--html and --format both name what to write: give one of them",
+       .format = PlotOptions::Format::html},
+      {.arguments = {"--steps", "--html", "a.txt"},
+       .request = Request::usage_error,
+       .text = "a.txt",
+       .problem = "--steps writes no picture, so it takes no --html",
+       .format = PlotOptions::Format::html},
       {.arguments = {"--trace", "--log-epochs", "a.txt"},
        .request = Request::usage_error,
        .text = "a.txt",
@@ -262,6 +282,7 @@ TEST(PlotOptions, DefaultPictureNameIsTheTextsLastPartInTheWorkingDirectory) {
   EXPECT_EQ(plot::default_picture_name("notes.txt.bak"), "notes.txt.bak.svg");
   EXPECT_EQ(plot::default_picture_name("AND.TXT"), "AND.TXT.svg");
   EXPECT_EQ(plot::default_picture_name("examples/and.txt", PlotOptions::Format::png), "and.png");
+  EXPECT_EQ(plot::default_picture_name("xor", PlotOptions::Format::html), "xor.html");
 }
 
 }  // namespace
