@@ -165,8 +165,12 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
   if (drawn.earlier_lines > 0) {
     const std::string which =
         drawn.earlier_lines == drawn.earlier_candidates
-            ? std::string(drawn.numbered ? "the lines after earlier epochs (numbered)"
-                                         : "the lines after earlier epochs, older ones fainter")
+            ? std::string(
+                  drawn.numbered && drawn.corrections_told
+                      ? "the lines after earlier epochs (numbered; \u201CE: A B\u201D: A and "
+                        "B corrected in epoch E moved it there)"
+                  : drawn.numbered ? "the lines after earlier epochs (numbered)"
+                                   : "the lines after earlier epochs, older ones fainter")
         : record.history.width() == 1
             ? join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
                     grouped(drawn.earlier_candidates),

@@ -84,6 +84,7 @@ struct PlaneDrawn {
   bool final_line = false;             // the final line crosses the view
   std::size_t earlier_lines = 0;       // lines of earlier epochs drawn,
   bool numbered = false;               // each labelled with its epoch
+  bool corrections_told = false;       // a label names the patterns corrected in its epoch
   std::vector<std::int64_t> unseen;    // epochs whose line misses the view,
   bool unseen_listed = false;          // few enough to be listed
   std::size_t earlier_candidates = 0;  // earlier epochs with a line of their own,

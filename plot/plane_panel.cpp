@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "plot/panel_patterns.h"
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
+#include "plot/step_table.h"
 
 namespace trainers::plot {
 namespace {
@@ -270,8 +272,43 @@ bool draw_conflict_hulls(SvgFragment& svg, const PlotSet& plot_set, const Traini
   return drawn;
 }
 
-// Epoch numbers at the inner end of the faded lines, where there is room.
-void label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlacer& placer) {
+// The patterns corrected in each epoch of a run of at most MOST_TOLD_STEPS
+// steps, by epoch, as a label names them: "B C", "A B C +2"; none for a
+// longer run.
+constexpr std::int64_t MOST_TOLD_STEPS = 300;
+std::map<std::int64_t, std::string> corrected_by_epoch(const PlotSet& plot_set,
+                                                       const TrainingRecord& record) {
+  std::map<std::int64_t, std::string> told;
+  if (record.epochs * plot_set.set.pattern_count > MOST_TOLD_STEPS) {
+    return told;
+  }
+  std::map<std::int64_t, std::vector<int>> corrected;
+  for (const TrainingStep& step : training_steps(plot_set, record.rule, record.epochs)) {
+    if (step.changed) {
+      corrected[step.epoch].push_back(step.pattern);
+    }
+  }
+  for (const auto& [epoch, ks] : corrected) {
+    std::string text;
+    for (std::size_t i = 0; i < ks.size() && i < 3; ++i) {
+      text += join(
+          {i > 0 ? " " : "", shown_bytes(plot_set.labels[static_cast<std::size_t>(ks[i] - 1)], 4)});
+    }
+    if (ks.size() > 3) {
+      text += join({" +", std::to_string(ks.size() - 3)});
+    }
+    told[epoch] = text;
+  }
+  return told;
+}
+
+// Epoch numbers at the inner end of the faded lines, where there is room,
+// each with the patterns whose corrections moved the line there when
+// `corrected` names them (and the label finds room).
+// True when a label names corrections.
+bool label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlacer& placer,
+                         const std::map<std::int64_t, std::string>& corrected) {
+  bool told = false;
   svg.open_group("g", {{"id", "epoch-labels"}, {"fill", MUTED}, {"font-size", SMALL_SIZE}});
   for (const auto& [epoch, segment] : faded) {
     const auto& [p, q] = segment;
@@ -288,13 +325,22 @@ void label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlac
         spots.push_back({x - 4, y + 12, "end"});
       }
     }
-    const std::string text = std::to_string(epoch);
-    if (const auto spot = placer.place(text, SMALL_SIZE, spots, false)) {
-      svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
-                       text);
+    std::vector<std::string> texts;
+    if (const auto it = corrected.find(epoch); it != corrected.end()) {
+      texts.push_back(join({std::to_string(epoch), ": ", it->second}));
+    }
+    texts.push_back(std::to_string(epoch));
+    for (const std::string& text : texts) {
+      if (const auto spot = placer.place(text, SMALL_SIZE, spots, false)) {
+        svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
+                         text);
+        told = told || (texts.size() == 2 && &text == &texts.front());
+        break;
+      }
     }
   }
   svg.close_group();
+  return told;
 }
 
 // The lines and the side where the unit fires, clipped to the frame.
@@ -353,7 +399,8 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
   drawn.shared = patterns.shared;
   drawn.clash = patterns.clash;
   if (!faded.empty() && faded.size() <= MOST_EPOCH_LABELS) {
-    label_earlier_lines(svg, faded, placer);
+    drawn.corrections_told =
+        label_earlier_lines(svg, faded, placer, corrected_by_epoch(plot_set, record));
   }
 
   drawn.earlier_lines = faded.size();

@@ -12,6 +12,7 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -750,6 +751,38 @@ TEST(TrainingPlot, StepsAgreeWithTheTrace) {
     }
     if (!row.last_comment.empty()) {
       EXPECT_EQ(last_line, row.last_comment) << row.name;
+    }
+    if (row.name == "and") {
+      // The picture names, on a line's label, the patterns whose
+      // corrections in its epoch moved it there: those the steps changed.
+      std::map<long long, std::string> corrected;
+      std::istringstream again(steps.out);
+      std::getline(again, line);
+      while (std::getline(again, line)) {
+        std::vector<std::string> cells;
+        std::istringstream parts(line);
+        for (std::string cell; std::getline(parts, cell, ',');) {
+          cells.push_back(cell);
+        }
+        if (cells[7] == "1") {
+          std::string& names = corrected[std::stoll(cells[0])];
+          names += names.empty() ? "" : " ";
+          names += cells[3];
+        }
+      }
+      ASSERT_EQ(run_plot(dir, {"--output", "t.svg", "t.txt"}).status, 0);
+      const std::string picture = read_file(dir.file("t.svg"));
+      const std::size_t labels = picture.find("<g id=\"epoch-labels\"");
+      ASSERT_NE(labels, std::string::npos);
+      const std::string group = picture.substr(labels, picture.find("</g>", labels) - labels);
+      const std::regex label(">([0-9]+): ([^<]*)<");
+      int named = 0;
+      for (auto it = std::sregex_iterator(group.begin(), group.end(), label);
+           it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[2].str(), corrected[std::stoll((*it)[1])]) << (*it)[0];
+        ++named;
+      }
+      EXPECT_GT(named, 0) << group;
     }
     if (row.name == "wrap") {
       // The warning stands just before the step it happened in, and the
