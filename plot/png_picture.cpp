@@ -38,14 +38,8 @@ struct Rsvg {
   decltype(&cairo_status_to_string) status_to_string = nullptr;
   decltype(&cairo_surface_write_to_png_stream) write_to_png_stream = nullptr;
 
-  Rsvg() = default;
-  Rsvg(const Rsvg&) = delete;
-  Rsvg& operator=(const Rsvg&) = delete;
-  ~Rsvg() {
-    if (library != nullptr) {
-      ::dlclose(library);
-    }
-  }
+  // The library stays loaded until the process ends, as a linked one would:
+  // its caches (fonts, patterns) live in its own globals.
 };
 
 template <typename Function>
