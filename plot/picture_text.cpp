@@ -356,7 +356,7 @@ std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record) {
   constexpr std::string_view PREFIX = "training_plot: ";
   std::string line =
       separability::proof_line("training_plot", record.conflict, plot_set.set.targets,
-                               record.multipliers, plot_set.labels, "\u00D7");
+                               record.multipliers, plot_set.labels, " \u00D7 ");
   if (line.starts_with(PREFIX)) {
     line.erase(0, PREFIX.size());
   }

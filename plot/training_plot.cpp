@@ -34,7 +34,7 @@ constexpr std::string_view HELP =
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
-    "                 the working directory)\n"
+    "                 the working directory); - writes it on standard output\n"
     "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
     "                 stopped there and drawn, its title saying so; a set that no\n"
     "                 weights separate is still refused (status 1), but trained\n"
@@ -174,7 +174,10 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
   // the text would erase it, so that is refused before anything is read.
   const std::string picture_name =
       options.output ? *options.output : default_picture_name(text, options.format);
-  if (options.request == Request::plot) {
+  // "-" is standard output, as for other Unix tools; a file of that name
+  // is "./-".
+  const bool to_output = options.output == "-";
+  if (options.request == Request::plot && !to_output) {
     trainset::refuse_output_over_text(system::identity_of(text), text, picture_name,
                                       system::where::picture_is_text, "writing the picture");
   }
@@ -311,14 +314,18 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
       }
     }
     const std::string svg = training_picture(text, plot_set, record, choices);
+    std::string bytes;
     if (options.format == PlotOptions::Format::html) {
-      write_picture(picture_name, html_page(text, plot_set, record, svg));
+      bytes = html_page(text, plot_set, record, svg);
     } else if (options.format == PlotOptions::Format::png) {
       const int width = picture_width(choices);
-      write_picture(picture_name,
-                    png_of_picture(svg, width, options.png_width ? *options.png_width : 2 * width));
+      bytes = png_of_picture(svg, width, options.png_width ? *options.png_width : 2 * width);
+    }
+    const std::string& written = options.format == PlotOptions::Format::svg ? svg : bytes;
+    if (to_output) {
+      system::write_console(console, written, system::where::picture_write);
     } else {
-      write_picture(picture_name, svg);
+      write_picture(picture_name, written);
     }
   }
   if (system::interrupt_noted()) {

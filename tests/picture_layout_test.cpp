@@ -396,13 +396,18 @@ void check_earlier_lines(const Drawn& drawn) {
 // label in the plane, however many patterns there are.
 void check_conflict_labels(const Drawn& drawn) {
   const std::string labels = all_text(group(drawn.svg, "labels"));
-  const std::regex named("([A-Za-z0-9]+) \\(([0-9]+)\\)");
+  // The proof names them `pattern 4 "p4"`, the plane labels them `p4 (4)`.
+  const std::regex named("pattern ([0-9]+) \"([A-Za-z0-9]+)\"");
   const std::string& proof = drawn.picture.err;
   ASSERT_NE(proof.find("proof: "), std::string::npos) << proof;
   int seen = 0;
   for (auto it = std::sregex_iterator(proof.begin(), proof.end(), named);
        it != std::sregex_iterator(); ++it) {
-    EXPECT_NE(labels.find((*it)[0]), std::string::npos) << (*it)[0] << " in " << labels;
+    std::string label = (*it)[2];
+    label += " (";
+    label += (*it)[1];
+    label += ')';
+    EXPECT_NE(labels.find(label), std::string::npos) << label << " in " << labels;
     ++seen;
   }
   EXPECT_GE(seen, 3);
@@ -532,7 +537,10 @@ void check_trained_anyway(const Drawn& drawn) {
   EXPECT_NE(title.find("so it can never be trained: 50 epochs of training are drawn to show it"),
             std::string::npos)
       << title;
-  EXPECT_NE(title.find("proof: B (2) + C (3) = A (1) + D (4)"), std::string::npos) << title;
+  EXPECT_NE(title.find("proof: pattern 2 &quot;B&quot; + pattern 3 &quot;C&quot; = pattern 1 "
+                       "&quot;A&quot; + pattern 4 &quot;D&quot;"),
+            std::string::npos)
+      << title;
   EXPECT_NE(drawn.svg.find("id=\"final-line\""), std::string::npos);
   EXPECT_NE(drawn.svg.find("id=\"period\""), std::string::npos);
 }
@@ -695,7 +703,8 @@ TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
   const auto refused = page_state(dir.file("xor.html"), "");
   EXPECT_EQ(refused.count("data-epoch") ? refused.at("data-epoch") : "", "5");
   EXPECT_EQ(refused.count("proof") ? refused.at("proof") : "",
-            "proof: B (2) + C (3) = A (1) + D (4): both sides add up to the same inputs and "
+            "proof: pattern 2 \"B\" + pattern 3 \"C\" = pattern 1 \"A\" + pattern 4 \"D\" "
+            "(target 1 on the left, 0 on the right): both sides add up to the same inputs and "
             "bias, so no weights can part the targets");
 }
 

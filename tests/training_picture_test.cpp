@@ -126,7 +126,10 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .text = PARITY3,
        .ids = {"conflict-table", "conflict-plane"},
        .texts = {"The patterns no weights separate", "The conflict in its plane, x1 = 0",
-                 "proof: b (2) + c (3) = a (1) + d (4)", "times", "0 1 1"},
+                 "proof: pattern 2 &quot;b&quot; + pattern 3 &quot;c&quot; = pattern 1 "
+                 "&quot;a&quot; + pattern 4 "
+                 "&quot;d&quot; (target 1 on the left, 0 on the",
+                 "times", "0 1 1"},
        .not_texts = {"Weights after each epoch"}},
       // Conflicts of more inputs that lie flat, drawn there beside the
       // table: an XOR square in a plane that x1 and x2 chart, 2·A = B + C
@@ -140,7 +143,9 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
       {.name = "on a line",
        .text = "A 1 1 1 0\r\nB 0 0 0 1\r\nC 2 2 2 1\r\nD 5 0 1 1\r\n",
        .ids = {"conflict-plane"},
-       .texts = {"The conflict on its line, over x1", "proof: B (2) + C (3) = 2\u00D7A (1)",
+       .texts = {"The conflict on its line, over x1",
+                 "proof: pattern 2 &quot;B&quot; + pattern 3 &quot;C&quot; = 2 \u00D7 pattern 1 "
+                 "&quot;A&quot;",
                  "on their line, the spans of their target-1 and target-0 patterns meet"},
        .not_texts = {"no epoch was run:"}},
       // Not flat: four points in general position of three inputs.
@@ -154,13 +159,17 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
       {.name = "xor",
        .text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n",
        .ids = {"conflict-hulls"},
-       .texts = {"Patterns in the plane of x1 and x2", "proof: B (2) + C (3) = A (1) + D (4)"},
+       .texts = {"Patterns in the plane of x1 and x2",
+                 "proof: pattern 2 &quot;B&quot; + pattern 3 &quot;C&quot; = pattern 1 "
+                 "&quot;A&quot; + pattern 4 "
+                 "&quot;D&quot; (target 1 on the left, 0 on the"},
        .not_texts = {"the line w1"}},
       // A multiplier in the proof, with the picture's multiplication sign.
       {.name = "twice the middle",
        .text = "A 0 0 0\r\nB 2 2 0\r\nC 1 1 1\r\n",
-       .texts = {"proof: 2\u00D7C (3) = A (1) + B (2)"},
-       .not_texts = {"2*C"}},
+       .texts = {"proof: 2 \u00D7 pattern 3 &quot;C&quot; = pattern 1 &quot;A&quot; + pattern 2 "
+                 "&quot;B&quot;"},
+       .not_texts = {"2 times"}},
       // Patterns at the same place: counted, each target drawn.
       {.name = "clash",
        .text = CLASH,
