@@ -674,6 +674,7 @@ TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
     EXPECT_EQ(state.count("data-epoch") ? state.at("data-epoch") : "", std::to_string(e.epoch));
     EXPECT_EQ(state.count("data-errors") ? state.at("data-errors") : "", std::to_string(e.errors));
     EXPECT_EQ(state.count("data-weights") ? state.at("data-weights") : "", weights);
+    EXPECT_EQ(state.count("data-missed"), 0u) << where << ": AND's lines all cross its view";
   }
   // Step 5 of the steps table.
   std::istringstream table(run({"--steps", "and.txt"}).out);
@@ -699,6 +700,17 @@ TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
     step_weights += fields[i];
   }
   EXPECT_EQ(step.count("data-weights") ? step.at("data-weights") : "", step_weights);
+  // XOR's step 7 leaves (0, 1, 2): the line x2 = -2 misses the view, and
+  // the page says which output the unit gives everywhere in it.
+  std::istringstream xor_table(run({"--steps", "--max-epochs", "5", "xor.txt"}).out);
+  for (int i = 0; i <= 7; ++i) {
+    std::getline(xor_table, line);
+  }
+  ASSERT_TRUE(line.starts_with("2,7,3,C,")) << line;
+  EXPECT_TRUE(line.ends_with(",0,1,2")) << line;
+  const auto missed = page_state(dir.file("xor.html"), "#step=7");
+  EXPECT_EQ(missed.count("data-weights") ? missed.at("data-weights") : "", "0,1,2");
+  EXPECT_EQ(missed.count("data-missed") ? missed.at("data-missed") : "", "1");
   // The refused set trained anyway: its last epoch and its proof.
   const auto refused = page_state(dir.file("xor.html"), "");
   EXPECT_EQ(refused.count("data-epoch") ? refused.at("data-epoch") : "", "5");
