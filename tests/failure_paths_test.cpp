@@ -544,6 +544,16 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
        .status = 1,
        .left = {{"vystup.txt", report}, {"keep.txt", old}},
        .folder = {"keep.txt", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "the named new file of a run killed just before its rename: removed, and only it",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old);
+             write(dir, ".vystup.txt.4242.17", "the new res");
+             write(dir, ".vystup.txt.notes", "a user's own");
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {".vystup.txt.notes", "a user's own"}},
+       .folder = {".vystup.txt.notes", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
       {.what = "a symbolic link to /dev/null, written through",
        .setup = [&](const TempDir& dir) { link(dir, "/dev/null"); },
        .status = 1,
