@@ -11,15 +11,13 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
-#include "separability/conflict_certificate.h"
 #include "system/command_line.h"
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "system/signals.h"
-#include "training/check_before_training.h"
 #include "training/departure.h"
 #include "training/progress_line.h"
-#include "training/report_sentences.h"
+#include "training/run_sequence.h"
 #include "trainset/training_text.h"
 
 namespace trainers::plot {
@@ -32,7 +30,7 @@ constexpr std::string_view HELP =
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
-    "                 the working directory)\n"
+    "                 the working directory); - writes it on standard output\n"
     "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
     "                 stopped there and drawn, its title saying so\n"
     "  --grid WxH     the input weights drawn as an image of W x H cells beside\n"
@@ -122,12 +120,6 @@ void write_picture(const std::string& name, const std::string& svg) {
   }
 }
 
-// What is kept of the label of the pattern of `departure`.
-std::string_view departure_label(const PlotSet& plot_set, const training::Departure& departure) {
-  const auto k = static_cast<std::size_t>(departure.pattern - 1);
-  return k < plot_set.labels.size() ? std::string_view(plot_set.labels[k]) : std::string_view();
-}
-
 }  // namespace
 
 int run_training_plot(std::span<const std::string_view> arguments, const system::Console& console) {
@@ -151,7 +143,10 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
   // The picture is written over its name at the end; a name that leads to
   // the text would erase it, so that is refused before anything is read.
   const std::string picture_name = options.output ? *options.output : default_picture_name(text);
-  if (options.request == Request::plot) {
+  // "-" is standard output, as for other Unix tools; a file of that name
+  // is "./-".
+  const bool to_output = options.output == "-";
+  if (options.request == Request::plot && !to_output) {
     trainset::refuse_output_over_text(system::identity_of(text), text, picture_name,
                                       system::where::picture_is_text, "writing the picture");
   }
@@ -166,33 +161,22 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     return system::EXIT_USAGE;
   }
   system::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
-  training::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
-                                  options.rule == Rule::delta ? "errors" : "corrections");
-  // While the check before training runs long, the status line says so.
-  const auto checking = [&progress] { progress.show_status(training::CHECKING_STATUS); };
-  // The first wrap is warned of on standard error as it happens, and the
-  // status line keeps it.
-  const auto warn = [&](const training::Departure& departure) {
-    progress.erase();
-    system::write_diagnostics(
-        console,
-        training::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
-    progress.lines_written();
-    progress.add_note(departure.note);
+  // The status line, the warning of the first wrap and the proof of a
+  // refused conflict, as the trainers show them.
+  training::RunConsole shown_run(
+      console, PROGRAM, options.rule == Rule::delta ? "errors" : "corrections", plot_set.labels);
+  training::ProgressLine& progress = shown_run.progress();
+  const auto checking = [&shown_run] { shown_run.checking(); };
+  const auto warn = [&shown_run](const training::Departure& departure) {
+    shown_run.warn(departure);
   };
   // A refusal is explained as the trainers do: a conflict by its proof.
   const auto tell_refusal = [&](const TrainingRecord& record) {
     if (record.ending == Ending::unreachable_target) {
-      const auto k = static_cast<std::size_t>(record.unreachable - 1);
-      system::write_diagnostics(
-          console, training::unreachable_target_explanation(
-                       PROGRAM, record.unreachable, plot_set.set.target(record.unreachable),
-                       k < plot_set.labels.size() ? plot_set.labels[k] : ""));
+      shown_run.explain_unreachable(record.unreachable, plot_set.set.target(record.unreachable));
     }
-    if (record.ending == Ending::not_separable && !record.multipliers.empty()) {
-      system::write_diagnostics(
-          console, separability::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
-                                            record.multipliers, plot_set.labels));
+    if (record.ending == Ending::not_separable) {
+      shown_run.tell_proof(record.conflict, plot_set.set.targets, record.multipliers);
     }
   };
   // From the first epoch on, Ctrl-C stops training after the epoch it falls
@@ -212,7 +196,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         [&](const training::Departure& departure) {
           warn(departure);
           trace.comment("warning: " +
-                        training::departure_text(departure, departure_label(plot_set, departure)));
+                        training::departure_text(departure, shown_run.label(departure)));
         },
         stops);
     progress.erase();
@@ -236,7 +220,12 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     const PictureChoices choices{
         options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
                      : std::nullopt};
-    write_picture(picture_name, training_picture(text, plot_set, record, choices));
+    const std::string svg = training_picture(text, plot_set, record, choices);
+    if (to_output) {
+      system::write_console(console, svg, system::where::picture_write);
+    } else {
+      write_picture(picture_name, svg);
+    }
   }
   if (system::interrupt_noted()) {
     return system::EXIT_INTERRUPTED;

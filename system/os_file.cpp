@@ -199,25 +199,6 @@ std::size_t File::read_some(std::span<std::byte> buffer, Location location) {
   }
 }
 
-std::size_t File::read_at(std::int64_t offset, std::span<std::byte> buffer, Location location) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      raise_system_error(errno, FileOperation::read, name_, location);
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 void File::write_all(std::span<const std::byte> bytes, Location location) {
   system::write_all(fd_,
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),

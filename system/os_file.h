@@ -73,8 +73,6 @@ class File {
 
   // Reads up to buffer.size() bytes at the current position; 0 at the end.
   std::size_t read_some(std::span<std::byte> buffer, Location location);
-  // Reads up to buffer.size() bytes at byte `offset`; fewer only at the end.
-  std::size_t read_at(std::int64_t offset, std::span<std::byte> buffer, Location location);
   // Writes all of `bytes` or throws.
   void write_all(std::span<const std::byte> bytes, Location location);
   // Closes the file; a failure is reported like any other.

@@ -174,6 +174,7 @@ TEST(FailurePaths, DeltaTrainer) {
     const char* what;
     RunOptions options;
     std::string err;
+    std::string text = AND_TEXT;
   } failing_outputs[] = {
       {.what = "closed",
        .options = output_closed,
@@ -187,10 +188,15 @@ TEST(FailurePaths, DeltaTrainer) {
        .options = reader_gone,
        .err = "delta_trainer: standard output: Broken pipe (Runtime error 101 at 0004:0001, "
               "which standard output did not take)\n"},
+      {.what = "its reader gone before the refusal of a target 2",
+       .options = reader_gone,
+       .err = "delta_trainer: standard output: Broken pipe (Runtime error 101 at 0004:0002, "
+              "which standard output did not take)\n",
+       .text = "A 0 0\r\nB 1 2\r\n"},
   };
-  for (const auto& [what, options, err] : failing_outputs) {
+  for (const auto& [what, options, err, text] : failing_outputs) {
     TempDir dir;
-    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("and.txt"), text);
     RunOptions run = options;
     run.input = "and\n";
     const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), run);
@@ -1248,75 +1254,97 @@ OpenFile open_file_of(pid_t pid, int fd) {
 
 // The text changes while pass 1 reads it: the program is stopped within
 // pass 1 (the first line runs on over a hole of NUL bytes, which are
-// blanks), the first bytes of the text are rewritten in place, and the run
-// goes on. Pass 1 counted 2 values; pass 2 reads "A 1 1", and later the
+// blanks), the text is changed, and the run goes on. Rewritten in place,
+// its first bytes read "A 1 1": pass 1 counted 2 values; pass 2 reads the
 // label "B" of line 2 as a value, a byte that is fine as the text stands.
+// Removed, it is not there for pass 2 to open.
 TEST(FailurePaths, ATextChangedWhileItIsReadIsToldSo) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr off_t HOLE = off_t{8} << 20;
 #else
   constexpr off_t HOLE = off_t{128} << 20;
 #endif
-  TempDir dir;
-  const std::string text = dir.file("t.txt");
-  {
-    std::ofstream out(text, std::ios::binary);
-    out << "A ";
-    out.seekp(2 + HOLE);
-    out << "1 0\r\nB 0 1\r\n";
-  }
-  // Made long ago, so that the change surely moves the modification time.
-  const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, text.c_str(), long_ago, 0), 0);
-  const std::string text_path = std::filesystem::canonical(text).string();
-  TempDir outputs;
-  int in[2];
-  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(::write(in[1], "t\n", 2), 2);
-  ::close(in[1]);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = ::open(outputs.file("out").c_str(), O_WRONLY | O_CREAT, 0644);
-    const int err = ::open(outputs.file("err").c_str(), O_WRONLY | O_CREAT, 0644);
-    if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& text)> change;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {.what = "rewritten in place",
+       .change =
+           [](const std::string& text) {
+             std::fstream change(text, std::ios::binary | std::ios::in | std::ios::out);
+             change << "A 1 1";
+           },
+       .status = 106,
+       .out = "Runtime error 106 at 0002:0005.\r\n",
+       .err = "delta_trainer: t.txt:2:1: \"B\" is not a whole number (the text changed while it "
+              "was read)\n"},
+      {.what = "removed",
+       .change = [](const std::string& text) { ASSERT_EQ(::unlink(text.c_str()), 0); },
+       .status = 2,
+       .out = "Runtime error 002 at 0002:0002.\r\n",
+       .err = "delta_trainer: t.txt: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string text = dir.file("t.txt");
+    {
+      std::ofstream out(text, std::ios::binary);
+      out << "A ";
+      out.seekp(2 + HOLE);
+      out << "1 0\r\nB 0 1\r\n";
+    }
+    // Made long ago, so that the change surely moves the modification time.
+    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, text.c_str(), long_ago, 0), 0);
+    const std::string text_path = std::filesystem::canonical(text).string();
+    TempDir outputs;
+    int in[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(in[1], "t\n", 2), 2);
+    ::close(in[1]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int out = ::open(outputs.file("out").c_str(), O_WRONLY | O_CREAT, 0644);
+      const int err = ::open(outputs.file("err").c_str(), O_WRONLY | O_CREAT, 0644);
+      if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+          ::dup2(err, 2) < 0) {
+        ::_exit(127);
+      }
+      ::close_range(3, ~0u, 0);
+      ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::close_range(3, ~0u, 0);
-    ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
-    ::_exit(127);
+    ::close(in[0]);
+    // Within pass 1: the text open as descriptor 3 beyond its first buffer,
+    // and no pattern store yet, which pass 2 creates before it reads.
+    const auto in_pass_1 = [&] {
+      const OpenFile reading = open_file_of(pid, 3);
+      return reading.name == text_path && reading.position > 8192 &&
+             open_file_of(pid, 4).name.empty();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int wait_status = 0;
+    while (!in_pass_1()) {
+      ASSERT_EQ(::waitpid(pid, &wait_status, WNOHANG), 0) << "the run ended before it was seen";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(wait_status));
+    ASSERT_TRUE(in_pass_1()) << "pass 1 ended before the program was stopped";
+    c.change(text);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), c.status);
+    EXPECT_EQ(read_file(outputs.file("out")), DELTA_PROMPT + c.out);
+    EXPECT_EQ(read_file(outputs.file("err")), c.err);
   }
-  ::close(in[0]);
-  // Within pass 1: the text open as descriptor 3 beyond its first buffer,
-  // and no pattern store yet, which pass 2 creates before it reads.
-  const auto in_pass_1 = [&] {
-    const OpenFile reading = open_file_of(pid, 3);
-    return reading.name == text_path && reading.position > 8192 &&
-           open_file_of(pid, 4).name.empty();
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int wait_status = 0;
-  while (!in_pass_1()) {
-    ASSERT_EQ(::waitpid(pid, &wait_status, WNOHANG), 0) << "the run ended before it was seen";
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-  }
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(wait_status));
-  ASSERT_TRUE(in_pass_1()) << "pass 1 ended before the program was stopped";
-  {
-    std::fstream change(text, std::ios::binary | std::ios::in | std::ios::out);
-    change << "A 1 1";
-  }
-  ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 106);
-  EXPECT_EQ(read_file(outputs.file("out")), DELTA_PROMPT + "Runtime error 106 at 0002:0005.\r\n");
-  EXPECT_EQ(read_file(outputs.file("err")),
-            "delta_trainer: t.txt:2:1: \"B\" is not a whole number (the text changed while it "
-            "was read)\n");
 }
 
 // Where a process sleeps in the kernel, from /proc.

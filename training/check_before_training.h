@@ -6,7 +6,6 @@
 #include <string_view>
 
 #include "separability/separability.h"
-#include "training/progress_line.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
@@ -46,11 +45,5 @@ separability::SeparabilityVerdict check_before_training(
       matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
       still_working);
 }
-
-// The same for a trainer on its open `store`, while `progress` says that the
-// set is being checked.
-separability::SeparabilityVerdict check_before_training(trainset::PatternStore& store,
-                                                        trainset::TrainingSet& set,
-                                                        ProgressLine& progress);
 
 }  // namespace trainers::training

@@ -1,17 +1,21 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "separability/conflict_certificate.h"
 #include "system/console.h"
 #include "system/runtime_error.h"
+#include "system/shown_text.h"
 #include "system/signals.h"
 #include "training/check_before_training.h"
 #include "training/convert_for_training.h"
@@ -53,6 +57,47 @@ namespace trainers::training {
 //   report(console, output, outcome, w)
 //                                   writes the report of a run it trained
 //   after_report(outcome, labels)   optional: what standard error says after that report
+
+// What a run shows on the diagnostics while it checks and trains, written
+// once for the trainers and the picture program: the status line
+// (`progress`), the check's status in it, the warning of a departure of the
+// rule's arithmetic as it happens, and the proof of a refused conflict.
+// `labels[k - 1]` is what is kept of pattern k's label; the labels must
+// outlive the object.
+class RunConsole {
+ public:
+  RunConsole(const system::Console& console, std::string_view program, std::string_view mistakes,
+             const std::vector<std::string>& labels);
+
+  ProgressLine& progress() { return progress_; }
+
+  // Called now and then while the check before training runs: the status
+  // line says so.
+  void checking();
+
+  // Writes the warning line of `departure` on the diagnostics, as it happens
+  // (the status line erased before and drawn again after), and keeps its
+  // note in the status line for the rest of the run.
+  void warn(const Departure& departure);
+
+  // What is kept of the label of the pattern of `departure`.
+  std::string_view label(const Departure& departure) const;
+
+  // Explains on the diagnostics a run refused because pattern `k`'s target
+  // `target` can never be produced.
+  void explain_unreachable(int k, trainset::PatternValue target);
+
+  // Writes the proof of a refused `conflict` on the diagnostics, when it has
+  // one (`multipliers` not empty).
+  void tell_proof(std::span<const int> conflict, std::span<const trainset::PatternValue> targets,
+                  std::span<const std::string> multipliers);
+
+ private:
+  const system::Console& console_;
+  std::string_view program_;
+  const std::vector<std::string>& labels_;
+  ProgressLine progress_;
+};
 
 // How a run came to its end once its set was converted.
 template <typename Outcome>
@@ -130,8 +175,8 @@ int run_trainer(const system::Console& console,
       Rule::TARGET_NOT_0_OR_1, Rule::TARGETS_NOT_0_OR_1, &labels);
   const typename Rule::Output output = Rule::prepare_output();
   bool opened = false;
-  ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
-                        std::string(Rule::MISTAKES));
+  RunConsole shown_run(console, Rule::PROGRAM, Rule::MISTAKES, labels);
+  ProgressLine& progress = shown_run.progress();
   // Warnings end their lines; without them, a prompt left open stays above
   // the status line.
   if (names.prompt_line_open && warnings.empty()) {
@@ -154,7 +199,7 @@ int run_trainer(const system::Console& console,
         opened = true;
         return store;
       },
-      std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
+      std::span(w), [&shown_run] { shown_run.checking(); },
       [&](std::int64_t epochs, std::int64_t mistakes,
           std::span<const typename Rule::Weight> weights) {
         store.count_reads(records);
@@ -162,14 +207,7 @@ int run_trainer(const system::Console& console,
           shown(epochs, mistakes, weights);
         }
       },
-      [&](const Departure& departure) {
-        progress.erase();
-        const auto k = static_cast<std::size_t>(departure.pattern - 1);
-        system::write_diagnostics(
-            console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
-        progress.lines_written();
-        progress.add_note(departure.note);
-      },
+      [&shown_run](const Departure& departure) { shown_run.warn(departure); },
       [&] {
         store.read_by(trainset::StoreReader::training);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
@@ -185,16 +223,18 @@ int run_trainer(const system::Console& console,
   if (end.refused()) {
     Rule::report_refusal(console, output, refusal_line(end, set));
     if (end.unreachable) {
-      const auto k = static_cast<std::size_t>(*end.unreachable - 1);
-      system::write_diagnostics(console,
-                                unreachable_target_explanation(Rule::PROGRAM, *end.unreachable,
-                                                               set.target(*end.unreachable),
-                                                               k < labels.size() ? labels[k] : ""));
+      shown_run.explain_unreachable(*end.unreachable, set.target(*end.unreachable));
     }
-    if (!end.conflict.empty() && !end.multipliers.empty()) {
-      system::write_diagnostics(console,
-                                separability::proof_line(Rule::PROGRAM, end.conflict, set.targets,
-                                                         end.multipliers, labels));
+    // A refusal that went into a file is told in English at a terminal,
+    // where the proof below would otherwise be all there is to see.
+    if (const std::optional<trainset::LaterOutput> file = Rule::later_output();
+        file && !end.conflict.empty() && ::isatty(console.diagnostics) == 1) {
+      system::write_diagnostics(console, std::string(Rule::PROGRAM) + ": " +
+                                             system::shown_text(file->name) +
+                                             " says: " + inseparable_words(end.conflict) + "\n");
+    }
+    if (!end.conflict.empty()) {
+      shown_run.tell_proof(end.conflict, set.targets, end.multipliers);
     }
   } else {
     Rule::report(console, output, end.outcome, std::span<const typename Rule::Weight>(w));
