@@ -263,6 +263,12 @@ ReplacedFile ReplacedFile::prepare(std::string name, Location create) {
   if (name.find('\0') != std::string::npos) {
     raise_system_error(ENOENT, FileOperation::create, name, create);
   }
+  // Where the system's own resolution leads: links such as /dev/stdout to a
+  // pipe read as "pipe:[...]", which no path reaches.
+  struct stat opened {};
+  if (::stat(name.c_str(), &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+    return ReplacedFile(name, name, true, create);
+  }
   std::string target = followed(name, name, create);
   struct stat info {};
   const bool exists = ::stat(target.c_str(), &info) == 0;
