@@ -12,9 +12,11 @@
 namespace trainers::separability {
 namespace {
 
-// How far the floating and the rational simplex may go on the program.
-constexpr int FLOAT_MILLISECONDS = 2000;
-constexpr int EXACT_MILLISECONDS = 5000;
+// How long the floating and the rational simplex may take on the program,
+// and the largest program, rows times columns, given to the latter.
+constexpr int FLOAT_MILLISECONDS = 1000;
+constexpr int EXACT_MILLISECONDS = 1000;
+constexpr long EXACT_ENTRIES = 20000;
 
 // The program of the bound, over the columns w[1 ... n] (free) and t (at
 // least 0), minimising t: one row for each counted pattern, w·x >= 1 for
@@ -112,6 +114,12 @@ class BoundProgram {
     int ret = 0;
     guarded_solver_call([&] { ret = glp_exact(lp_, &parm); });
     return ret == 0;
+  }
+
+  // True for a program small enough for the rational simplex.
+  bool small() const {
+    return (static_cast<long>(counted_.size()) + 2L * patterns_.n) * (patterns_.n + 1L) <=
+           EXACT_ENTRIES;
   }
 
   // Which rows are not basic and which columns are: the rows whose duals
@@ -263,9 +271,12 @@ std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix&
     program.read_basis(rows, columns);
     bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
   }
-  // Where floating point left no bound beyond the limit, the optimal basis
-  // found exactly may still give one.
-  if ((!bound || !bound->beyond) && program.solve_exact()) {
+  // Where the floating basis proves too little, GLPK's rational simplex
+  // from it finds the optimal one; but it looks at its time limit only
+  // between pivots, and on large programs its first factorisation alone
+  // takes seconds (5 s on 255 x 255, 1.4 s on 255 x 121 without an answer), so only small
+  // programs go that far (60 patterns of 41 values: 3 ms).
+  if ((!bound || !bound->beyond) && program.small() && program.solve_exact()) {
     program.read_basis(rows, columns);
     bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
   }
