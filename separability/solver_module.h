@@ -37,11 +37,11 @@ struct SolverEntries {
 inline constexpr const char* SOLVER_ENTRIES_SYMBOL = "trainers_separability_solvers";
 using SolverEntriesFunction = const SolverEntries* (*)();
 
-// The module's entries, opened on the first call of a process (the
-// loader keeps it open). Throws the run-time error for a lack of memory
-// where the module is there but cannot be loaded (an address-space limit),
-// and the one for a fault of the installation, with the loader's words,
-// where it is missing or not the module.
+// The solvers' entries. In the programs (separability_loader): the module's,
+// opened on the first call of a process (the loader keeps it open). Throws the run-time error for a
+// lack of memory where the module is there but cannot be loaded (an address-space limit), and the
+// one for a fault of the installation, with the loader's words, where it is missing or not the
+// module. Linked in (separability_solvers_static, solver_linked.cpp): the solvers' own.
 const SolverEntries& solver_entries();
 
 }  // namespace trainers::separability
