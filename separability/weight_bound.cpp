@@ -12,17 +12,17 @@
 namespace trainers::separability {
 namespace {
 
-// How long the floating and the rational simplex may take on the program,
-// and the largest program, rows times columns, given to the latter.
+// How long the floating and the rational simplex may take on the program.
 constexpr int FLOAT_MILLISECONDS = 1000;
-constexpr int EXACT_MILLISECONDS = 1000;
-constexpr long EXACT_ENTRIES = 20000;
+constexpr int EXACT_MILLISECONDS = 6000;
 
-// The program of the bound, over the columns w[1 ... n] (free) and t (at
-// least 0), minimising t: one row for each counted pattern, w·x >= 1 for
-// target 1 and w·x <= 0 for target 0, then t - w[i] >= 0 and t + w[i] >= 0
-// for each i. Deleted with its object, unless a failure inside GLPK freed
-// it already.
+// The program of the bound, over the columns w[1 ... n] (each in -1 ... 1)
+// and m (at least 0), maximising m: one row for each counted pattern,
+// w·x - m >= 0 for target 1 and w·x <= 0 for target 0. Its optimum is
+// 1 / t of the program in weight_bound.h, with the same duals, on a basis
+// of one row a pattern instead of one more for each bound of a weight,
+// which keeps GLPK's rational simplex fast enough to use. Deleted with its
+// object, unless a failure inside GLPK freed it already.
 class BoundProgram {
  public:
   BoundProgram(const trainset::PatternMatrix& patterns,
@@ -32,6 +32,7 @@ class BoundProgram {
     for (int k = 1; k <= patterns.count; ++k) {
       if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
         counted_.push_back(k);
+        one_.push_back(targets[static_cast<std::size_t>(k - 1)] == 1);
       }
     }
     const int m = static_cast<int>(counted_.size());
@@ -39,16 +40,17 @@ class BoundProgram {
     std::vector<double> value(static_cast<std::size_t>(n) + 2);
     guarded_solver_call([&] {
       lp_ = glp_create_prob();
-      glp_set_obj_dir(lp_, GLP_MIN);
+      glp_set_obj_dir(lp_, GLP_MAX);
       glp_add_cols(lp_, n + 1);
       for (int i = 1; i <= n; ++i) {
-        glp_set_col_bnds(lp_, i, GLP_FR, 0.0, 0.0);
+        glp_set_col_bnds(lp_, i, GLP_DB, -1.0, 1.0);
       }
       glp_set_col_bnds(lp_, n + 1, GLP_LO, 0.0, 0.0);
       glp_set_obj_coef(lp_, n + 1, 1.0);
-      glp_add_rows(lp_, m + 2 * n);
+      glp_add_rows(lp_, m);
       for (int r = 1; r <= m; ++r) {
         const int k = counted_[static_cast<std::size_t>(r - 1)];
+        const bool one = targets[static_cast<std::size_t>(k - 1)] == 1;
         const std::span<const trainset::PatternValue> x = patterns.pattern(k);
         int length = 0;
         for (int i = 1; i <= n; ++i) {
@@ -58,23 +60,13 @@ class BoundProgram {
             value[static_cast<std::size_t>(length)] = x[static_cast<std::size_t>(i - 1)];
           }
         }
+        if (one) {
+          ++length;
+          index[static_cast<std::size_t>(length)] = n + 1;
+          value[static_cast<std::size_t>(length)] = -1.0;
+        }
         glp_set_mat_row(lp_, r, length, index.data(), value.data());
-        if (targets[static_cast<std::size_t>(k - 1)] == 1) {
-          glp_set_row_bnds(lp_, r, GLP_LO, 1.0, 0.0);
-        } else {
-          glp_set_row_bnds(lp_, r, GLP_UP, 0.0, 0.0);
-        }
-      }
-      for (int i = 1; i <= n; ++i) {
-        for (const double sign : {-1.0, 1.0}) {
-          const int r = m + i + (sign > 0 ? n : 0);
-          index[1] = i;
-          value[1] = sign;
-          index[2] = n + 1;
-          value[2] = 1.0;
-          glp_set_mat_row(lp_, r, 2, index.data(), value.data());
-          glp_set_row_bnds(lp_, r, GLP_LO, 0.0, 0.0);
-        }
+        glp_set_row_bnds(lp_, r, one ? GLP_LO : GLP_UP, 0.0, 0.0);
       }
     });
   }
@@ -116,12 +108,6 @@ class BoundProgram {
     return ret == 0;
   }
 
-  // True for a program small enough for the rational simplex.
-  bool small() const {
-    return (static_cast<long>(counted_.size()) + 2L * patterns_.n) * (patterns_.n + 1L) <=
-           EXACT_ENTRIES;
-  }
-
   // Which rows are not basic and which columns are: the rows whose duals
   // may be other than 0, and the columns whose reduced costs are 0.
   void read_basis(std::vector<int>& rows, std::vector<int>& columns) const {
@@ -148,20 +134,17 @@ class BoundProgram {
 
   // The coefficient of column j in row r.
   long coefficient(int r, int j) const {
-    const int n = patterns_.n;
-    if (const int k = pattern_of_row(r); k != 0) {
-      return j <= n ? patterns_.pattern(k)[static_cast<std::size_t>(j - 1)] : 0;
+    const int k = pattern_of_row(r);
+    if (j <= patterns_.n) {
+      return patterns_.pattern(k)[static_cast<std::size_t>(j - 1)];
     }
-    const int bound = r - static_cast<int>(counted_.size());  // 1 ... 2n
-    if (j == n + 1) {
-      return 1;
-    }
-    return j == (bound - 1) % n + 1 ? (bound > n ? 1 : -1) : 0;
+    return one_[static_cast<std::size_t>(r - 1)] ? -1 : 0;
   }
 
  private:
   const trainset::PatternMatrix& patterns_;
-  std::vector<int> counted_;  // row r <= counted_.size() is pattern counted_[r - 1]
+  std::vector<int> counted_;  // row r is pattern counted_[r - 1]
+  std::vector<bool> one_;     // whether row r's pattern has target 1
   glp_prob* lp_ = nullptr;
 };
 
@@ -181,7 +164,7 @@ std::optional<WeightBound> bound_of_basis(const trainset::PatternMatrix& pattern
   }
   const FlintCaches caches;
   // The duals π of the rows solve, for every basic column j, the sum over
-  // the rows of π[r] * a[r][j] = c[j]: 1 for t, 0 for a weight.
+  // the rows of π[r] * a[r][j] = c[j]: 1 for m, 0 for a weight.
   IntegerMatrix duals(size, 1);
   Integer denominator;
   {
@@ -200,8 +183,8 @@ std::optional<WeightBound> bound_of_basis(const trainset::PatternMatrix& pattern
       return std::nullopt;
     }
   }
-  // y[k] = π[r] for a target-1 row (w·x >= 1), -π[r] for a target-0 one,
-  // in units of 1 / |denominator|, which cancels from the bound.
+  // y[k] = -π[r] for a target-1 row (w·x - m >= 0), π[r] for a target-0
+  // one, in units of 1 / |denominator|, which cancels from the bound.
   Integer ones;  // the sum of the target-1 y
   IntegerMatrix g(1, n);
   Integer y;
@@ -212,7 +195,7 @@ std::optional<WeightBound> bound_of_basis(const trainset::PatternMatrix& pattern
     }
     const bool one = targets[static_cast<std::size_t>(k - 1)] == 1;
     fmpz_set(y.get(), duals.at(u, 0));
-    if ((fmpz_sgn(denominator.get()) < 0) == one) {
+    if ((fmpz_sgn(denominator.get()) < 0) != one) {
       fmpz_neg(y.get(), y.get());
     }
     if (fmpz_sgn(y.get()) <= 0) {
@@ -271,12 +254,12 @@ std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix&
     program.read_basis(rows, columns);
     bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
   }
-  // Where the floating basis proves too little, GLPK's rational simplex
-  // from it finds the optimal one; but it looks at its time limit only
-  // between pivots, and on large programs its first factorisation alone
-  // takes seconds (5 s on 255 x 255, 1.4 s on 255 x 121 without an answer), so only small
-  // programs go that far (60 patterns of 41 values: 3 ms).
-  if ((!bound || !bound->beyond) && program.small() && program.solve_exact()) {
+  // The floating optimum lies within GLPK's tolerance of 0, so its basis
+  // proves bounds up to about 2^29 and rarely more. Where that is too
+  // little, GLPK's rational simplex from it finds the optimal basis, in
+  // time: a 20-link chain among 255 patterns of 121 values takes it 4.3 s;
+  // among 255 of 255, more than its limit, and nothing is told.
+  if ((!bound || !bound->beyond) && program.solve_exact()) {
     program.read_basis(rows, columns);
     bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
   }

@@ -20,7 +20,10 @@ namespace trainers::separability {
 // the optimal duals of the linear program
 //   minimise t  over w, t  subject to  w·x >= 1 (target 1), w·x <= 0
 //   (target 0), -t <= w[i] <= t,
-// whose floating-point basis is solved exactly for them. A wrong basis only
+// (solved as its equivalent with every |w[i]| <= 1, maximising the least
+// w·x over target 1), whose floating-point basis is solved exactly for
+// them, and where that proves too little GLPK's rational simplex finds the
+// optimal basis, within a time limit. A wrong basis only
 // weakens the bound: it can never claim too much, and it claims only that
 // no smaller weights exist, never that weights of that size separate.
 struct WeightBound {
