@@ -15,7 +15,9 @@
 //      are the proof shown to the user.
 // The solvers run on a thread of their own with their memory bounded
 // (solver_thread, solver_memory), so the caller keeps a live status line.
-// This is the only code that links GLPK, GMP and FLINT.
+// This is the only code that links GLPK, GMP and FLINT, and steps 2 and 3
+// are a module that a program opens only when step 1 has not decided
+// (solver_module).
 
 #include <cstdint>
 #include <functional>
