@@ -1,5 +1,6 @@
 // Training speed through the pattern store against two loops over the same
-// vectors held in memory, and the speed of the conversion.
+// vectors held in memory, whole runs of the programs beside their epoch
+// loops, and the speed of the conversion.
 //
 // Every epoch benchmark is the first epoch from zero weights, so corrections
 // happen. Its group shows the epoch through the store first, then the two
@@ -8,10 +9,22 @@
 // loop over memory (bench/best_loops.cpp). Every run benchmark trains from
 // zero weights until the rule ends the run, through the store with the
 // programs' own loop, against the fastest loop over memory run epoch after
-// epoch to the same end. Sets are named patterns x n (n counts the bias);
-// each is separable, generated from a fixed seed; "small margin" sets train
-// for thousands of epochs.
+// epoch to the same end and, on the sets the programs are timed on, against
+// the whole run of the program itself as a user makes it (its start, the
+// conversion, the check before training, training and the report): the
+// ratio to that is the share of the whole run that the epoch loop takes.
+// Sets are named patterns x n (n counts the bias); each is separable,
+// generated from a fixed seed; "small margin" sets train for thousands of
+// epochs.
+//
+// Run with --benchmark_enable_random_interleaving=true (the run-bench
+// target does), the repetitions of every benchmark are interleaved with
+// those of the others, so a measurement and its references share the
+// machine's moments; the table keeps the order of registration.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -27,6 +40,7 @@
 #include "bench/ratio_reporter.h"
 #include "delta/delta_training.h"
 #include "perceptron/perceptron_training.h"
+#include "training/check_before_training.h"
 #include "trainset/training_text.h"
 
 namespace {
@@ -72,12 +86,14 @@ void count_patterns(benchmark::State& state, const BenchSet& b) {
 struct DeltaRule {
   using Weight = double;
   static constexpr const char* name = "delta";
+  static constexpr const char* program = DELTA_TRAINER;
+  static constexpr const char* program_name = "delta_trainer";
   static constexpr LimitPolicy policy = LimitPolicy::strict;
   static double file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
     return trainers::delta::delta_epoch(store, set, w);
   }
   static double programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return trainers::delta::delta_step(k, set, w);
+    return trainers::delta::delta_step(k, set, set.x.data(), w);
   }
   static double best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::delta_epoch_in_memory(b.vectors(), b.set(), w);
@@ -91,12 +107,14 @@ struct DeltaRule {
 struct PerceptronRule {
   using Weight = trainers::perceptron::Weight;
   static constexpr const char* name = "perceptron";
+  static constexpr const char* program = PERCEPTRON_TRAINER;
+  static constexpr const char* program_name = "perceptron_trainer";
   static constexpr LimitPolicy policy = LimitPolicy::lenient;
   static std::int32_t file_epoch(PatternStore& store, TrainingSet& set, std::span<Weight> w) {
     return trainers::perceptron::perceptron_epoch(store, set, w);
   }
   static std::int32_t programs_step(int k, const TrainingSet& set, std::span<Weight> w) {
-    return trainers::perceptron::perceptron_step(k, set, w) ? 1 : 0;
+    return trainers::perceptron::perceptron_step(k, set, set.x.data(), w) ? 1 : 0;
   }
   static std::int32_t best_epoch(const BenchSet& b, std::span<Weight> w) {
     return bench::perceptron_epoch_in_memory(b.vectors(), b.set(), w);
@@ -106,6 +124,15 @@ struct PerceptronRule {
   }
   static bool ends(std::int32_t corrections) { return corrections == 0; }
 };
+
+// Registers the benchmark `name` ("group/variant") with `body`, and its name
+// in `order`, the table's order.
+template <typename Body>
+benchmark::internal::Benchmark* add(std::vector<std::string>& order, const std::string& name,
+                                    Body body) {
+  order.push_back(name);
+  return benchmark::RegisterBenchmark(name.c_str(), std::move(body));
+}
 
 template <typename Rule>
 void epoch_through_store(benchmark::State& state, BenchSet& b) {
@@ -157,14 +184,14 @@ void epoch_best_loop(benchmark::State& state, BenchSet& b) {
 }
 
 template <typename Rule>
-void register_epochs(BenchSet& b) {
+void register_epochs(BenchSet& b, std::vector<std::string>& groups) {
   const std::string group = std::string("epoch/") + Rule::name + " " + b.title() + "/";
-  benchmark::RegisterBenchmark((group + "through the store").c_str(),
-                               [&b](benchmark::State& s) { epoch_through_store<Rule>(s, b); });
-  benchmark::RegisterBenchmark((group + "memory, programs' step").c_str(),
-                               [&b](benchmark::State& s) { epoch_with_programs_step<Rule>(s, b); });
-  benchmark::RegisterBenchmark((group + "memory, best loop").c_str(),
-                               [&b](benchmark::State& s) { epoch_best_loop<Rule>(s, b); });
+  add(groups, group + "through the store",
+      [&b](benchmark::State& s) { epoch_through_store<Rule>(s, b); });
+  add(groups, group + "memory, programs' step",
+      [&b](benchmark::State& s) { epoch_with_programs_step<Rule>(s, b); });
+  add(groups, group + "memory, best loop",
+      [&b](benchmark::State& s) { epoch_best_loop<Rule>(s, b); });
 }
 
 // A whole run from zero weights until the rule ends it, as the programs
@@ -216,13 +243,103 @@ void run_best_loop(benchmark::State& state, BenchSet& b) {
   }
 }
 
+// A whole run of `program` as a user makes it, in a folder of its own that
+// holds a copy of the set's text: the name typed on its standard input, its
+// output and diagnostics thrown away. Returns its exit status, or -1 when
+// it could not be run or did not exit.
+int run_program(const char* program, const std::filesystem::path& folder,
+                const std::string& typed) {
+  int input[2];
+  if (::pipe2(input, O_CLOEXEC) != 0) {
+    return -1;
+  }
+  // The name fits in the pipe's buffer, so it is written before the start.
+  const bool written =
+      ::write(input[1], typed.data(), typed.size()) == static_cast<ssize_t>(typed.size());
+  ::close(input[1]);
+  const pid_t pid = written ? ::fork() : -1;
+  if (pid == 0) {
+    const int null = ::open("/dev/null", O_WRONLY);
+    if (::chdir(folder.c_str()) != 0 || null < 0 || ::dup2(input[0], 0) < 0 ||
+        ::dup2(null, 1) < 0 || ::dup2(null, 2) < 0) {
+      ::_exit(127);
+    }
+    ::execl(program, program, static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ::close(input[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+// The folder of the whole runs of `Rule` on `b`, with a copy of its text.
 template <typename Rule>
-void register_run(BenchSet& b) {
+std::filesystem::path run_folder(const BenchSet& b) {
+  const std::filesystem::path text(b.names().text_name);
+  const std::filesystem::path folder = text.parent_path() / Rule::name;
+  std::filesystem::create_directories(folder);
+  std::filesystem::copy_file(text, folder / text.filename(),
+                             std::filesystem::copy_options::overwrite_existing);
+  return folder;
+}
+
+template <typename Rule>
+void whole_run(benchmark::State& state, const BenchSet& b) {
+  const std::filesystem::path folder = run_folder<Rule>(b);
+  const std::string typed = std::filesystem::path(b.names().text_name).stem().string() + "\r\n";
+  for (auto _ : state) {
+    // 0 after a report, 1 for a run that never ends.
+    if (const int status = run_program(Rule::program, folder, typed); status != 0 && status != 1) {
+      state.SkipWithError(("the program ended with status " + std::to_string(status)).c_str());
+      return;
+    }
+  }
+}
+
+// The parts of a whole run inside the program: its conversion of the text
+// into the store, under the rule's limits, and its check before training
+// on the store.
+template <typename Rule>
+void conversion_of_run(benchmark::State& state, const BenchSet& b) {
+  const std::filesystem::path folder = run_folder<Rule>(b);
+  const std::filesystem::path text(b.names().text_name);
+  const trainers::trainset::FileNames names{(folder / text.filename()).string(),
+                                            (folder / (text.stem().string() + "1.dat")).string()};
+  TrainingSet set;
+  for (auto _ : state) {
+    trainers::trainset::convert_training_text(names, set, Rule::policy);
+  }
+}
+
+template <typename Rule>
+void check_of_run(benchmark::State& state, BenchSet& b) {
+  PatternStore store(Rule::policy);
+  store.open_store(b.names().store_name);
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(trainers::training::check_before_training(store, b.set(), {}));
+  }
+}
+
+template <typename Rule>
+void register_run(BenchSet& b, std::vector<std::string>& groups, bool whole = false) {
   const std::string group = std::string("run/") + Rule::name + " " + b.title() + "/";
-  benchmark::RegisterBenchmark((group + "through the store").c_str(),
-                               [&b](benchmark::State& s) { run_through_store<Rule>(s, b); });
-  benchmark::RegisterBenchmark((group + "memory, best loop").c_str(),
-                               [&b](benchmark::State& s) { run_best_loop<Rule>(s, b); });
+  add(groups, group + "through the store",
+      [&b](benchmark::State& s) { run_through_store<Rule>(s, b); });
+  add(groups, group + "memory, best loop",
+      [&b](benchmark::State& s) { run_best_loop<Rule>(s, b); });
+  if (whole) {
+    add(groups, group + "whole run of " + Rule::program_name, [&b](benchmark::State& s) {
+      whole_run<Rule>(s, b);
+    })->UseRealTime();
+    add(groups, group + "its conversion",
+        [&b](benchmark::State& s) { conversion_of_run<Rule>(s, b); });
+    add(groups, group + "its check before training", [&b](benchmark::State& s) {
+      check_of_run<Rule>(s, b);
+    })->UseRealTime();
+  }
 }
 
 void conversion(benchmark::State& state, const BenchSet& b) {
@@ -299,31 +416,31 @@ int main(int argc, char** argv) {
     }
   }
 
-  register_epochs<PerceptronRule>(p255x255);
-  register_epochs<PerceptronRule>(p255x128);
-  register_epochs<PerceptronRule>(p255x20);
-  register_epochs<PerceptronRule>(and_set);
-  register_run<PerceptronRule>(p255x255);
-  register_run<PerceptronRule>(p255x20);
-  register_run<PerceptronRule>(p255x20_wide);
-  register_run<PerceptronRule>(long20);
-  register_run<PerceptronRule>(long127);
-  register_run<PerceptronRule>(long255);
-  register_epochs<DeltaRule>(p129x255);
-  register_epochs<DeltaRule>(p255x128);
-  register_epochs<DeltaRule>(p255x20);
-  register_epochs<DeltaRule>(and_set);
-  register_run<DeltaRule>(p255x20);
-  register_run<DeltaRule>(long20);
-  register_run<DeltaRule>(long127);
-  register_run<DeltaRule>(long129);
-  benchmark::RegisterBenchmark("conversion 255 x 255, values of 16 bits/text to store",
-                               [&full_range](benchmark::State& s) { conversion(s, full_range); });
-  benchmark::RegisterBenchmark(
-      "conversion 255 x 255, values of 16 bits/reading the text twice",
+  std::vector<std::string> groups;  // in the order of registration
+  register_epochs<PerceptronRule>(p255x255, groups);
+  register_epochs<PerceptronRule>(p255x128, groups);
+  register_epochs<PerceptronRule>(p255x20, groups);
+  register_epochs<PerceptronRule>(and_set, groups);
+  register_run<PerceptronRule>(p255x255, groups, true);
+  register_run<PerceptronRule>(p255x20, groups);
+  register_run<PerceptronRule>(p255x20_wide, groups);
+  register_run<PerceptronRule>(long20, groups, true);
+  register_run<PerceptronRule>(long127, groups, true);
+  register_run<PerceptronRule>(long255, groups, true);
+  register_epochs<DeltaRule>(p129x255, groups);
+  register_epochs<DeltaRule>(p255x128, groups);
+  register_epochs<DeltaRule>(p255x20, groups);
+  register_epochs<DeltaRule>(and_set, groups);
+  register_run<DeltaRule>(p255x20, groups, true);
+  register_run<DeltaRule>(long20, groups, true);
+  register_run<DeltaRule>(long127, groups, true);
+  register_run<DeltaRule>(long129, groups, true);
+  add(groups, "conversion 255 x 255, values of 16 bits/text to store",
+      [&full_range](benchmark::State& s) { conversion(s, full_range); });
+  add(groups, "conversion 255 x 255, values of 16 bits/reading the text twice",
       [&full_range](benchmark::State& s) { reading_twice(s, full_range); });
 
-  bench::RatioReporter reporter;
+  bench::RatioReporter reporter(groups);
   benchmark::RunSpecifiedBenchmarks(&reporter);
   std::printf(
       "\nEach group: its first line is measured, every later line is a reference,\n"

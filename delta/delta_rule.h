@@ -32,6 +32,7 @@ struct DeltaRule {
 
   // Its refusal of such a set says it.
   static constexpr std::string_view TARGET_NOT_0_OR_1 = {};
+  static constexpr std::string_view TARGETS_NOT_0_OR_1 = {};
   // The threshold output is 0 or 1, so any other target is never reached.
   static std::optional<int> unreachable_target(const trainset::TrainingSet& set) {
     return first_unreachable_target(set);
@@ -51,10 +52,13 @@ struct DeltaRule {
                        const training::EpochWatch<double>& watch) {
     return train_delta(patterns, set, w, watch);
   }
-  static void report_refusal(const system::Console& console, std::string_view line) {
+  // The report goes to the console, which needs nothing prepared.
+  struct Output {};
+  static Output prepare_output() { return {}; }
+  static void report_refusal(const system::Console& console, const Output&, std::string_view line) {
     delta::report_refusal(console, line);
   }
-  static void report(const system::Console& console, const Outcome& outcome,
+  static void report(const system::Console& console, const Output&, const Outcome& outcome,
                      std::span<const double> w) {
     report_delta(console, outcome, w);
   }

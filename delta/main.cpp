@@ -1,6 +1,8 @@
 #include "delta/delta_rule.h"
 #include "system/command_line.h"
 #include "system/error_report.h"
+#include "system/memory_reserve.h"
+#include "system/os_file.h"
 #include "system/signals.h"
 #include "training/run_sequence.h"
 
@@ -32,6 +34,8 @@ constexpr std::string_view USAGE =
 }  // namespace
 
 int main(int argc, char** argv) {
+  trainers::system::hold_closed_standard_descriptors();
+  trainers::system::hold_memory_reserve(trainers::delta::PROGRAM);
   trainers::system::install_signal_handling();
   const trainers::system::Console console = trainers::system::standard_console();
   return trainers::system::run_main(trainers::delta::PROGRAM, [&] {

@@ -1,7 +1,11 @@
 #include "perceptron/perceptron_report.h"
 
-#include "system/os_file.h"
+#include <algorithm>
+#include <utility>
+#include <vector>
+
 #include "training/report_sentences.h"
+#include "trainset/training_text.h"
 
 namespace trainers::perceptron {
 
@@ -27,27 +31,40 @@ training::Departure wrap_departure(const Wrap& wrap) {
           "16-bit sums wrapped since epoch " + std::to_string(wrap.epoch)};
 }
 
-namespace {
-
-// Under an exclusive lock, truncated only once it is held: runs that end at
-// once, on any names, write the file one after the other, each whole.
-void write_result(std::string_view name, std::string_view text) {
-  system::File file = system::File::create_locked(std::string(name), system::where::result_create);
-  file.write_all(std::as_bytes(std::span(text)), system::where::result_write);
-  file.close(system::where::result_close);
+std::string wrong_in_whole_numbers_line(std::string_view program, std::span<const int> wrong,
+                                        std::span<const std::string> labels) {
+  std::vector<std::pair<int, std::string>> first;
+  for (const int k : wrong.first(std::min(wrong.size(), trainset::NAMED_PATTERNS))) {
+    const auto at = static_cast<std::size_t>(k - 1);
+    first.emplace_back(k, at < labels.size() ? labels[at] : "");
+  }
+  const std::string count =
+      wrong.size() == 1 ? "1 pattern gets" : std::to_string(wrong.size()) + " patterns get";
+  return std::string(program) +
+         ": warning: these weights separate the patterns only in 16-bit arithmetic; in whole "
+         "numbers " +
+         count + " the wrong output: " + trainset::named_patterns(first, wrong.size()) + "\n";
 }
 
-}  // namespace
+system::ReplacedFile prepare_result(std::string_view name) {
+  return system::ReplacedFile::prepare(std::string(name), system::where::result_create);
+}
+
+void write_perceptron_report(const system::ReplacedFile& result, const PerceptronOutcome& outcome,
+                             std::span<const Weight> w) {
+  result.write_whole(perceptron_report_text(outcome, w), system::where::result_write,
+                     system::where::result_close);
+}
 
 void write_perceptron_report(std::string_view name, const PerceptronOutcome& outcome,
                              std::span<const Weight> w) {
-  write_result(name, perceptron_report_text(outcome, w));
+  write_perceptron_report(prepare_result(name), outcome, w);
 }
 
-void write_perceptron_refusal(std::string_view name, std::string_view line) {
+void write_perceptron_refusal(const system::ReplacedFile& result, std::string_view line) {
   std::string text(line);
   text += training::LINE_END;
-  write_result(name, text);
+  result.write_whole(text, system::where::result_write, system::where::result_close);
 }
 
 }  // namespace trainers::perceptron

@@ -38,6 +38,8 @@ struct PerceptronRule {
   // Told with the text's warnings, as training goes on.
   static constexpr std::string_view TARGET_NOT_0_OR_1 =
       "the pattern is never corrected and does not count in the check";
+  static constexpr std::string_view TARGETS_NOT_0_OR_1 =
+      "none of them is ever corrected or counts in the check";
   // A pattern whose target is neither 0 nor 1 is never corrected, so it
   // cannot keep training going: no set is refused for its targets.
   static std::optional<int> unreachable_target(const trainset::TrainingSet&) {
@@ -58,15 +60,33 @@ struct PerceptronRule {
     if (departed) {
       told = [&departed](const Wrap& wrap) { departed(wrap_departure(wrap)); };
     }
-    return train_perceptron(patterns, set, w, watch, std::move(told));
+    Outcome outcome = train_perceptron(patterns, set, w, watch, std::move(told));
+    // Weights that end a run after a wrap may hold only because the sums
+    // wrap; checked while the patterns are at hand.
+    if (outcome.wrap && !outcome.period) {
+      outcome.wrong_in_whole_numbers =
+          wrong_in_whole_numbers(patterns, set, std::span<const Weight>(w));
+    }
+    return outcome;
   }
   // Nothing is written on the console after the prompt: both go into the
-  // result file.
-  static void report_refusal(const system::Console&, std::string_view line) {
-    write_perceptron_refusal(RESULT_NAME, line);
+  // result file, which is replaced whole, and which is found writable
+  // before training begins.
+  using Output = system::ReplacedFile;
+  static Output prepare_output() { return prepare_result(RESULT_NAME); }
+  static void report_refusal(const system::Console&, const Output& output, std::string_view line) {
+    write_perceptron_refusal(output, line);
   }
-  static void report(const system::Console&, const Outcome& outcome, std::span<const Weight> w) {
-    write_perceptron_report(RESULT_NAME, outcome, w);
+  static void report(const system::Console&, const Output& output, const Outcome& outcome,
+                     std::span<const Weight> w) {
+    write_perceptron_report(output, outcome, w);
+  }
+  // Told on standard error after the report: weights that hold only in
+  // 16-bit arithmetic.
+  static std::string after_report(const Outcome& outcome, std::span<const std::string> labels) {
+    return outcome.wrong_in_whole_numbers.empty()
+               ? std::string()
+               : wrong_in_whole_numbers_line(PROGRAM, outcome.wrong_in_whole_numbers, labels);
   }
 };
 

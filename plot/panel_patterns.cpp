@@ -41,6 +41,9 @@ std::vector<int> named_patterns(const TrainingRecord& record) {
   if (record.ending == Ending::unreachable_target) {
     return {record.unreachable};
   }
+  if (record.ending == Ending::stable) {
+    return record.wrong_in_whole_numbers;
+  }
   return {};
 }
 

@@ -201,6 +201,16 @@ std::string heading_text(std::string_view text_name, Rule rule) {
 std::string consequence_text(const TrainingRecord& record) {
   switch (record.ending) {
     case Ending::stable:
+      if (!record.wrong_in_whole_numbers.empty()) {
+        const std::size_t count = record.wrong_in_whole_numbers.size();
+        return join({"but in whole numbers these weights give ",
+                     count > 6
+                         ? join({std::to_string(count), " patterns"})
+                         : join({count == 1 ? "pattern " : "patterns ",
+                                 training::list_patterns(record.wrong_in_whole_numbers, "and")}),
+                     " the wrong output (ringed): they hold only in 16-bit arithmetic"});
+      }
+      break;
     case Ending::stopped:
       break;
     case Ending::repeating:

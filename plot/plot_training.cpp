@@ -53,9 +53,14 @@ PlotSet read_plot_set(const std::string& text_name, Rule rule) {
   MemorySink sink(plot_set);
   plot_set.warnings = trainset::convert_training_text(trainset::TextName{text_name}, plot_set.set,
                                                       rule_limits(rule), sink);
-  trainset::tell_target_not_0_or_1(
-      plot_set.warnings, rule == Rule::delta ? delta::DeltaRule::TARGET_NOT_0_OR_1
-                                             : perceptron::PerceptronRule::TARGET_NOT_0_OR_1);
+  if (rule == Rule::delta) {
+    trainset::tell_target_not_0_or_1(plot_set.warnings, delta::DeltaRule::TARGET_NOT_0_OR_1,
+                                     delta::DeltaRule::TARGETS_NOT_0_OR_1);
+  } else {
+    trainset::tell_target_not_0_or_1(plot_set.warnings,
+                                     perceptron::PerceptronRule::TARGET_NOT_0_OR_1,
+                                     perceptron::PerceptronRule::TARGETS_NOT_0_OR_1);
+  }
   plot_set.patterns.n = plot_set.set.n;
   plot_set.patterns.count = plot_set.set.pattern_count;
   return plot_set;
@@ -132,6 +137,9 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   record.epochs = end.outcome.epochs;
   if constexpr (requires { end.outcome.corrections; }) {
     record.corrections = end.outcome.corrections;
+  }
+  if constexpr (requires { end.outcome.wrong_in_whole_numbers; }) {
+    record.wrong_in_whole_numbers = end.outcome.wrong_in_whole_numbers;
   }
   if (end.outcome.period) {
     record.ending = Ending::repeating;

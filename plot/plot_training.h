@@ -64,6 +64,9 @@ struct TrainingRecord {
   std::vector<double> weights = {};           // at the end of the run (zero when refused)
   EpochColumns history = {};                  // every epoch, summarised
   std::optional<training::Departure> departure = std::nullopt;  // the first wrap of 16-bit sums
+  // Ending::stable after a wrap: the patterns the final weights give the
+  // wrong output in whole numbers.
+  std::vector<int> wrong_in_whole_numbers = {};
 
   // True when training could never end.
   bool never_ends() const { return ending != Ending::stable && ending != Ending::stopped; }

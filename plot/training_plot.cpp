@@ -11,14 +11,13 @@
 #include "plot/plot_training.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
-#include "separability/conflict_certificate.h"
 #include "system/command_line.h"
 #include "system/os_file.h"
 #include "system/runtime_error.h"
 #include "system/signals.h"
-#include "training/check_before_training.h"
 #include "training/departure.h"
 #include "training/progress_line.h"
+#include "training/run_sequence.h"
 #include "trainset/training_text.h"
 
 namespace trainers::plot {
@@ -121,12 +120,6 @@ void write_picture(const std::string& name, const std::string& svg) {
   }
 }
 
-// What is kept of the label of the pattern of `departure`.
-std::string_view departure_label(const PlotSet& plot_set, const training::Departure& departure) {
-  const auto k = static_cast<std::size_t>(departure.pattern - 1);
-  return k < plot_set.labels.size() ? std::string_view(plot_set.labels[k]) : std::string_view();
-}
-
 }  // namespace
 
 int run_training_plot(std::span<const std::string_view> arguments, const system::Console& console) {
@@ -165,26 +158,22 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     return system::EXIT_USAGE;
   }
   system::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
-  training::ProgressLine progress(console.diagnostics, console.term, std::string(PROGRAM),
-                                  options.rule == Rule::delta ? "errors" : "corrections");
-  // While the check before training runs long, the status line says so.
-  const auto checking = [&progress] { progress.show_status(training::CHECKING_STATUS); };
-  // The first wrap is warned of on standard error as it happens, and the
-  // status line keeps it.
-  const auto warn = [&](const training::Departure& departure) {
-    progress.erase();
-    system::write_diagnostics(
-        console,
-        training::departure_line(PROGRAM, departure, departure_label(plot_set, departure)));
-    progress.lines_written();
-    progress.add_note(departure.note);
+  // The status line, the warning of the first wrap and the proof of a
+  // refused conflict, as the trainers show them.
+  training::RunConsole shown_run(
+      console, PROGRAM, options.rule == Rule::delta ? "errors" : "corrections", plot_set.labels);
+  training::ProgressLine& progress = shown_run.progress();
+  const auto checking = [&shown_run] { shown_run.checking(); };
+  const auto warn = [&shown_run](const training::Departure& departure) {
+    shown_run.warn(departure);
   };
-  // A refusal for a conflict is explained by its proof, as the trainers do.
-  const auto tell_proof = [&](const TrainingRecord& record) {
-    if (record.ending == Ending::not_separable && !record.multipliers.empty()) {
-      system::write_diagnostics(
-          console, separability::proof_line(PROGRAM, record.conflict, plot_set.set.targets,
-                                            record.multipliers, plot_set.labels));
+  // A refusal is explained as the trainers do: a conflict by its proof.
+  const auto tell_refusal = [&](const TrainingRecord& record) {
+    if (record.ending == Ending::unreachable_target) {
+      shown_run.explain_unreachable(record.unreachable, plot_set.set.target(record.unreachable));
+    }
+    if (record.ending == Ending::not_separable) {
+      shown_run.tell_proof(record.conflict, plot_set.set.targets, record.multipliers);
     }
   };
   // From the first epoch on, Ctrl-C stops training after the epoch it falls
@@ -204,11 +193,11 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         [&](const training::Departure& departure) {
           warn(departure);
           trace.comment("warning: " +
-                        training::departure_text(departure, departure_label(plot_set, departure)));
+                        training::departure_text(departure, shown_run.label(departure)));
         },
         stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     if (record.ending == Ending::stopped) {
       trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
                           record.stop == Stop::max_epochs ? " as --max-epochs asked"
@@ -224,7 +213,7 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     }
     record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
-    tell_proof(record);
+    tell_refusal(record);
     const PictureChoices choices{
         options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
                      : std::nullopt};

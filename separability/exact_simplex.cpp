@@ -85,10 +85,10 @@ void add_product(fmpz* f, const fmpz* g, slong a) {
 // that column.
 //
 // Bland's rule (the smallest index entering and leaving) ends as well, but it
-// stalls on these programs, every right-hand side 0 but one: on a 255 x 120
-// set of 16-bit values it made over 8,500 pivots in two minutes, all at the
-// point y = 0, without ending. The smallest index entering with this leaving
-// row ends after 6,400 pivots (60 s); Dantzig's rule after under 1,000 (8 s).
+// stalls on these programs, every right-hand side 0 but one: it pivots on
+// and on at the point y = 0. The smallest index entering with this leaving
+// row ends, but after several times the pivots of Dantzig's rule
+// (docs/design.md).
 class FarkasPhaseOne {
  public:
   // `columns` holds the counted patterns of the subset, ascending;
@@ -219,8 +219,7 @@ class FarkasPhaseOne {
     return true;
   }
 
-  // Runs Phase I to its end: the optimum 0, or no entering column left.  // Runs Phase I to its
-  // end: the optimum 0, or no entering column left.
+  // Runs Phase I to its end: the optimum 0, or no entering column left.
   void solve() {
     while (!optimum_zero()) {
       price();

@@ -48,11 +48,11 @@ struct StartingBasis {
 // lexicographic ratio test, which never comes back to a basis, however
 // degenerate the program. It is the last resort of the separability check,
 // for programs that the floating-point solver gets wrong or the rational
-// simplex does not end on: a 255 x 120 set of 16-bit values takes about
-// 8 s, a chain of large ratios among random patterns of 51 values some
-// 45 ms a subset, far less than the rational simplex there. Holds no FLINT numbers when it returns
-// and frees FLINT's caches of the calling thread, so it may run on a thread of its own. Throws
-// std::invalid_argument for a number outside 1 ... patterns.count.
+// simplex does not end on, where it takes far less time than the rational
+// simplex (docs/design.md). Holds no FLINT numbers when it returns and frees
+// FLINT's caches of the calling thread, so it may run on a thread of its
+// own. Throws std::invalid_argument for a number outside 1 ...
+// patterns.count.
 //
 // With `start`, the simplex method begins at that basis, factorised exactly,
 // where its columns form a basis of the subset's program (otherwise at the

@@ -121,10 +121,7 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // still proves nothing, or it found none (a solve that cycles, cut off),
   // the program is one the floating solver gets wrong (weights that grow by
   // large ratios): the exact simplex decides it, which on such programs
-  // takes a fraction of GLPK's rational simplex's time (a chain of 50 inputs
-  // among 60 random patterns: 65 subsets in 3 s, where the rational simplex
-  // took 47 s; two subsets of a chain of 80 inputs, 44 s against well under
-  // one).
+  // takes a fraction of GLPK's rational simplex's time (docs/design.md).
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
     return answer;
@@ -144,11 +141,11 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   }
   // The floating basis is a start for the exact simplex where no weights
   // are wanted and the program is large enough for its factorisation (m
-  // pivots) to pay: a program of near pairs in 129 rows took some 800
-  // pivots from the artificial basis and 129 from the floating one, while
-  // on a chain among random patterns (51 rows) the floating start made the
-  // check slower (3.6 s against 3.1 s). Where the floating solver found no
-  // optimum (a solve cut off), its basis is no start at all.
+  // pivots) to pay: on programs of near pairs it saves most of the pivots
+  // from the artificial basis, while on the smaller programs of chains
+  // among random patterns it made the check slower (docs/design.md). Where
+  // the floating solver found no optimum (a solve cut off), its basis is no
+  // start at all.
   return decide_by_last_resort(
       optimum && weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
 }

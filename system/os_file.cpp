@@ -11,6 +11,9 @@
 #include <thread>
 #include <utility>
 
+#include "system/memory_reserve.h"
+#include "system/shown_text.h"
+
 namespace trainers::system {
 
 File::File(File&& other) noexcept
@@ -66,11 +69,85 @@ File File::create(std::string name, Location location) {
   return open_with(std::move(name), O_WRONLY | O_CREAT | O_TRUNC, FileOperation::create, location);
 }
 
-File File::create_locked(std::string name, Location location,
-                         const std::function<void()>& waiting) {
+namespace {
+
+FileKind kind_of_mode(mode_t mode) {
+  switch (mode & S_IFMT) {
+    case S_IFREG:
+      return FileKind::regular;
+    case S_IFDIR:
+      return FileKind::directory;
+    case S_IFIFO:
+      return FileKind::fifo;
+    case S_IFCHR:
+      return FileKind::character_device;
+    case S_IFBLK:
+      return FileKind::block_device;
+    case S_IFSOCK:
+      return FileKind::socket;
+    default:
+      return FileKind::unknown;
+  }
+}
+
+// Stops with code 5 when `kind` is neither a regular file nor a directory,
+// which opening for writing refuses by itself.
+void refuse_unless_regular(FileKind kind, const std::string& name, std::string_view why,
+                           Location location) {
+  if (kind != FileKind::regular && kind != FileKind::directory) {
+    throw RuntimeError{ACCESS_DENIED, location,
+                       shown_text(name) + ": is " + std::string(kind_in_words(kind)) +
+                           ", not a regular file (" + std::string(why) + ")"};
+  }
+}
+
+}  // namespace
+
+std::optional<FileKind> kind_of(const std::string& name) {
+  struct stat info {};
+  if (name.find('\0') != std::string::npos || ::stat(name.c_str(), &info) != 0) {
+    return std::nullopt;
+  }
+  return kind_of_mode(info.st_mode);
+}
+
+std::string_view kind_in_words(FileKind kind) {
+  switch (kind) {
+    case FileKind::fifo:
+      return "a FIFO";
+    case FileKind::character_device:
+      return "a character device";
+    case FileKind::block_device:
+      return "a block device";
+    case FileKind::socket:
+      return "a socket";
+    default:
+      return "a file of unknown kind";
+  }
+}
+
+File File::create_locked(std::string name, Location location, const std::function<void()>& waiting,
+                         std::string_view regular_only) {
+  if (!regular_only.empty()) {
+    // Found before opening: a socket cannot be opened at all, and a FIFO
+    // would wait for a reader.
+    if (const std::optional<FileKind> kind = kind_of(name)) {
+      refuse_unless_regular(*kind, name, regular_only, location);
+    }
+  }
   // O_TRUNC would cut the file short before the lock is held, under another
   // holder's feet.
-  File file = open_with(std::move(name), O_WRONLY | O_CREAT, FileOperation::create, location);
+  File file =
+      open_with(std::move(name), O_WRONLY | O_CREAT | (regular_only.empty() ? 0 : O_NONBLOCK),
+                FileOperation::create, location);
+  if (!regular_only.empty()) {
+    // What the name led to once opened, should it have changed meanwhile.
+    refuse_unless_regular(file.kind(), file.name_, regular_only, location);
+    const int flags = ::fcntl(file.fd_, F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd_, F_SETFL, flags & ~O_NONBLOCK) != 0) {
+      raise_system_error(errno, FileOperation::create, file.name_, location);
+    }
+  }
   for (;;) {
     if (::flock(file.fd_, LOCK_EX | (waiting ? LOCK_NB : 0)) == 0) {
       break;
@@ -122,25 +199,6 @@ std::size_t File::read_some(std::span<std::byte> buffer, Location location) {
   }
 }
 
-std::size_t File::read_at(std::int64_t offset, std::span<std::byte> buffer, Location location) {
-  std::size_t done = 0;
-  while (done < buffer.size()) {
-    const ssize_t got = ::pread(fd_, buffer.data() + done, buffer.size() - done,
-                                static_cast<off_t>(offset) + static_cast<off_t>(done));
-    if (got == 0) {
-      break;
-    }
-    if (got < 0) {
-      if (errno == EINTR) {
-        continue;
-      }
-      raise_system_error(errno, FileOperation::read, name_, location);
-    }
-    done += static_cast<std::size_t>(got);
-  }
-  return done;
-}
-
 void File::write_all(std::span<const std::byte> bytes, Location location) {
   system::write_all(fd_,
                     std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
@@ -166,6 +224,11 @@ std::int64_t File::size(Location location) const {
 
 Mapping File::map_read(std::size_t length, Location location) const {
   void* const data = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd_, 0);
+  if (data == MAP_FAILED && errno == ENOMEM) {
+    // No address space left for it: a lack of memory as any other.
+    release_memory_reserve();
+    throw out_of_memory(location);
+  }
   if (data == MAP_FAILED) {
     raise_system_error(errno, FileOperation::read, name_, location);
   }
@@ -202,22 +265,7 @@ FileKind File::kind() const {
   if (::fstat(fd_, &info) != 0) {
     return FileKind::unknown;
   }
-  switch (info.st_mode & S_IFMT) {
-    case S_IFREG:
-      return FileKind::regular;
-    case S_IFDIR:
-      return FileKind::directory;
-    case S_IFIFO:
-      return FileKind::fifo;
-    case S_IFCHR:
-      return FileKind::character_device;
-    case S_IFBLK:
-      return FileKind::block_device;
-    case S_IFSOCK:
-      return FileKind::socket;
-    default:
-      return FileKind::unknown;
-  }
+  return kind_of_mode(info.st_mode);
 }
 
 std::optional<FileIdentity> identity_of(const std::string& name) {
@@ -233,6 +281,26 @@ void File::close(Location location) {
   const int fd = std::exchange(fd_, -1);
   if (::close(fd) != 0 && errno != EINTR) {
     raise_system_error(errno, FileOperation::close, name_, location);
+  }
+}
+
+void hold_closed_standard_descriptors() {
+  for (const int fd : {STDIN_FILENO, STDOUT_FILENO, STDERR_FILENO}) {
+    if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) {
+      continue;
+    }
+    // The lowest free number is this one, the lower ones being open by now.
+    // Without /dev/null (a bare chroot) the root directory, opened read-only,
+    // refuses reads and writes alike.
+    int held = ::open("/dev/null", (fd == STDIN_FILENO ? O_WRONLY : O_RDONLY) | O_NOCTTY);
+    if (held < 0) {
+      held = ::open("/", O_RDONLY | O_DIRECTORY);
+    }
+    if (held >= 0 && held != fd) {
+      // Only when the number was taken in between, which nothing at start does.
+      ::dup2(held, fd);
+      ::close(held);
+    }
   }
 }
 

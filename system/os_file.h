@@ -29,6 +29,13 @@ std::optional<FileIdentity> identity_of(const std::string& name);
 // What kind of file a descriptor leads to.
 enum class FileKind { regular, directory, fifo, character_device, block_device, socket, unknown };
 
+// The kind of the file that `name` leads to (symbolic links followed), found
+// without opening it, or nothing when there is no such file.
+std::optional<FileKind> kind_of(const std::string& name);
+
+// A file other than a regular one or a directory in words: "a FIFO".
+std::string_view kind_in_words(FileKind kind);
+
 // A file of the operating system, opened by name. Every operation that can
 // fail takes the location of its check and throws RuntimeError on failure.
 // The descriptor is released when the object goes away.
@@ -54,17 +61,18 @@ class File {
   // While another descriptor holds the lock this waits: it calls `waiting`,
   // when given, about every LOCK_POLL, or else sleeps in the kernel until the
   // lock is free. The lock lasts while this descriptor or a duplicate of it
-  // is open.
+  // is open. With `regular_only`, the open never waits (a FIFO is opened
+  // without blocking), and a name that leads to anything but a regular file
+  // stops with code 5, `regular_only` saying why it must be one.
   static File create_locked(std::string name, Location location,
-                            const std::function<void()>& waiting = {});
+                            const std::function<void()>& waiting = {},
+                            std::string_view regular_only = {});
   static constexpr std::chrono::milliseconds LOCK_POLL{50};
   // Opens an existing file for reading and writing.
   static File open_read_write(std::string name, Location location);
 
   // Reads up to buffer.size() bytes at the current position; 0 at the end.
   std::size_t read_some(std::span<std::byte> buffer, Location location);
-  // Reads up to buffer.size() bytes at byte `offset`; fewer only at the end.
-  std::size_t read_at(std::int64_t offset, std::span<std::byte> buffer, Location location);
   // Writes all of `bytes` or throws.
   void write_all(std::span<const std::byte> bytes, Location location);
   // Closes the file; a failure is reported like any other.
@@ -121,6 +129,14 @@ class Mapping {
   const std::byte* data_ = nullptr;
   std::size_t size_ = 0;
 };
+
+// Holds every one of the standard descriptors 0, 1 and 2 that is closed
+// with /dev/null opened in the direction that cannot be used there (write
+// only on 0, read only on 1 and 2), so that no file a run opens later takes
+// its number: what the run reads or writes there fails as it does on a
+// closed descriptor (EBADF), and nothing meant for the console lands in a
+// file. Called first thing in a program's main.
+void hold_closed_standard_descriptors();
 
 // Waits until the descriptor `fd` is ready for `events` (POLLIN, POLLOUT);
 // false if the wait itself failed.

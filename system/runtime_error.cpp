@@ -6,9 +6,7 @@
 namespace trainers::system {
 
 RuntimeError out_of_memory(Location location) {
-  return RuntimeError{OUT_OF_MEMORY, location,
-                      "not enough memory (see ulimit -v: a run needs about 19 MiB of address "
-                      "space, more while it checks a large set that no weights separate)"};
+  return RuntimeError{OUT_OF_MEMORY, location, std::string(OUT_OF_MEMORY_EXPLANATION)};
 }
 
 RuntimeError internal_error(std::string_view what) {

@@ -102,6 +102,10 @@ struct RuntimeError {
 
 // The error for an allocation that failed at `location`.
 RuntimeError out_of_memory(Location location);
+// Its explanation.
+inline constexpr std::string_view OUT_OF_MEMORY_EXPLANATION =
+    "not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while it "
+    "checks a large set that no weights separate)";
 
 // The error for an exception that only a fault of the program can throw;
 // `what` is what it says.

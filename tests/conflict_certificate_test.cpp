@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <numeric>
 #include <optional>
 #include <random>
 #include <string>
@@ -28,9 +29,11 @@ void expect_identity_holds(const PatternMatrix& patterns, const std::vector<Patt
                            const std::vector<std::string>& multipliers, const char* what) {
   ASSERT_EQ(multipliers.size(), conflict.size()) << what;
   std::vector<std::int64_t> difference(static_cast<std::size_t>(patterns.n), 0);
+  std::int64_t common = 0;  // the greatest common divisor of the multipliers
   for (std::size_t k = 0; k < conflict.size(); ++k) {
     const std::int64_t multiplier = std::stoll(multipliers[k]);
     EXPECT_GT(multiplier, 0) << what;
+    common = std::gcd(common, multiplier);
     const int sign = targets[static_cast<std::size_t>(conflict[k] - 1)] == 1 ? 1 : -1;
     const auto x = patterns.pattern(conflict[k]);
     for (std::size_t i = 0; i < difference.size(); ++i) {
@@ -38,6 +41,7 @@ void expect_identity_holds(const PatternMatrix& patterns, const std::vector<Patt
     }
   }
   EXPECT_EQ(difference, std::vector<std::int64_t>(difference.size(), 0)) << what;
+  EXPECT_EQ(common, 1) << what << ": the multipliers have no common factor";
 }
 
 TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
@@ -214,6 +218,11 @@ TEST(ConflictCertificate, ProofLineTellsWhatItCannotShow) {
   EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2}, targets,
                                      std::vector<std::string>{"1000000", "1"}, labels),
             "p: proof: the multipliers of the conflict's identity are too large to show\n");
+  EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}, targets,
+                                     std::vector<std::string>(8, "1"), labels),
+            "p: proof: (1) + (3) + (5) + (7) = a\\tb (2) + (4) + (6) + (8): both sides add up to "
+            "the same inputs and bias, so no weights can part the targets\n")
+      << "eight patterns are shown";
   EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, targets,
                                      std::vector<std::string>(9, "1"), labels),
             "p: proof: the 9 patterns of the conflict are too many to show as an identity\n");

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <stdexcept>
 #include <vector>
@@ -120,7 +122,7 @@ TEST(DeltaStep, MovesTheWeightsByTheErrorOnly) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<double> w = c.w;
-    EXPECT_EQ(delta::delta_step(1, set, w), c.error) << c.what;
+    EXPECT_EQ(delta::delta_step(1, set, set.x.data(), w), c.error) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
 }
@@ -157,42 +159,109 @@ TEST(SumGuard, ChoosesTheFastestSumThatIsExact) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(guard.sum_for(c.w), c.sum) << c.what;
-    EXPECT_EQ(guard.any_order(c.w), c.sum != Sum::in_order) << c.what;
   }
 }
 
-// The whole-number epoch learns exactly what the epoch in reals learns, on
-// random sets and from random weights that the guard lets it take.
-TEST(TrainDelta, TheWholeNumberEpochIsTheEpochInReals) {
-  std::mt19937 random(2112);
-  int whole_epochs = 0;
-  for (int trial = 0; trial < 300; ++trial) {
-    const int inputs = std::uniform_int_distribution(1, 40)(random);
-    const int count = std::uniform_int_distribution(1, 60)(random);
-    const int bound = trial % 3 == 0 ? 1 : trial % 3 == 1 ? 30 : 300;
+// Each fast epoch learns exactly what the epoch in component order learns,
+// on random sets and from random weights that the guard lets it take: the
+// whole-number epoch from tens, the epoch in eight partial sums from whole
+// weights too large for 16-bit tenths.
+TEST(TrainDelta, EachFastEpochIsTheEpochInOrder) {
+  using Sum = delta::SumGuard::Sum;
+  using Epoch = std::function<double(const trainset::MemoryPatterns&, trainset::TrainingSet&,
+                                     std::span<double>)>;
+  const struct {
+    Sum sum;
+    Epoch epoch;
+    std::uint32_t seed;
+    int bounds[3];
+    int tens;   // the weights are tens times -tens ... tens when not 0
+    int whole;  // else whole numbers in -whole ... whole
+  } cases[] = {
+      {.sum = Sum::whole,
+       .epoch =
+           [](const trainset::MemoryPatterns& patterns, trainset::TrainingSet& set,
+              std::span<double> w) {
+             std::vector<std::int16_t> room(w.size());
+             return delta::delta_epoch_whole(patterns, set, w, std::span(room));
+           },
+       .seed = 2112,
+       .bounds = {1, 30, 300},
+       .tens = 400,
+       .whole = 0},
+      {.sum = Sum::any_order,
+       .epoch = [](const trainset::MemoryPatterns& patterns, trainset::TrainingSet& set,
+                   std::span<double> w) { return delta::delta_epoch_any_order(patterns, set, w); },
+       .seed = 2113,
+       .bounds = {1, 300, 32767},
+       .tens = 0,
+       .whole = 4'000'000},
+  };
+  for (const auto& c : cases) {
+    std::mt19937 random(c.seed);
+    int taken = 0;
+    for (int trial = 0; trial < 300; ++trial) {
+      const int inputs = std::uniform_int_distribution(1, 40)(random);
+      const int count = std::uniform_int_distribution(1, 60)(random);
+      const auto memory = testing_support::memory_set(
+          testing_support::random_patterns(random, inputs, count, c.bounds[trial % 3],
+                                           testing_support::Targets::random),
+          LimitPolicy::strict);
+      const auto patterns = memory.patterns();
+      trainset::TrainingSet set = memory.set;
+      const delta::SumGuard guard(patterns, set);
+      std::vector<double> w(static_cast<std::size_t>(set.n));
+      for (double& weight : w) {
+        weight = c.tens != 0 ? 10.0 * std::uniform_int_distribution(-c.tens, c.tens)(random)
+                             : std::uniform_int_distribution(-c.whole, c.whole)(random);
+      }
+      if (guard.sum_for(w) != c.sum) {
+        continue;
+      }
+      ++taken;
+      std::vector<double> in_order = w;
+      const double expected = delta::delta_epoch(patterns, set, std::span(in_order));
+      EXPECT_EQ(c.epoch(patterns, set, std::span(w)), expected) << "trial " << trial;
+      EXPECT_EQ(w, in_order) << "trial " << trial;
+    }
+    EXPECT_GT(taken, 100) << "seed " << c.seed;
+  }
+}
+
+// A whole run, each epoch summed as the guard chooses, learns exactly what
+// epochs in component order learn: the same E and weights after every
+// epoch, on random sets of small and large values.
+TEST(TrainDelta, TheGuardedRunIsTheRunInComponentOrder) {
+  struct Stop {};
+  constexpr std::int64_t EPOCHS = 40;
+  std::mt19937 random(2114);
+  const int bounds[] = {1, 3, 300, 32767};
+  for (int trial = 0; trial < 200; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 30)(random);
+    const int count = std::uniform_int_distribution(1, 40)(random);
     const auto memory = testing_support::memory_set(
-        testing_support::random_patterns(random, inputs, count, bound,
+        testing_support::random_patterns(random, inputs, count, bounds[trial % std::size(bounds)],
                                          testing_support::Targets::random),
         LimitPolicy::strict);
     const auto patterns = memory.patterns();
     trainset::TrainingSet set = memory.set;
-    const delta::SumGuard guard(patterns, set);
-    std::vector<double> w(static_cast<std::size_t>(set.n));
-    for (double& weight : w) {
-      weight = 10.0 * std::uniform_int_distribution(-400, 400)(random);
+    std::vector<double> w(static_cast<std::size_t>(set.n), 0.0);
+    std::vector<double> reference = w;
+    try {
+      delta::train_delta(patterns, set, w,
+                         [&](std::int64_t e, std::int64_t errors, std::span<const double> after) {
+                           const double expected = delta::delta_epoch(patterns, set, reference);
+                           ASSERT_EQ(static_cast<double>(errors), expected)
+                               << "trial " << trial << ", epoch " << e;
+                           ASSERT_TRUE(std::equal(after.begin(), after.end(), reference.begin()))
+                               << "trial " << trial << ", epoch " << e;
+                           if (e == EPOCHS) {
+                             throw Stop{};
+                           }
+                         });
+    } catch (const Stop&) {
     }
-    if (guard.sum_for(w) != delta::SumGuard::Sum::whole) {
-      continue;
-    }
-    ++whole_epochs;
-    std::vector<double> in_reals = w;
-    const double expected = delta::delta_epoch<false>(patterns, set, std::span(in_reals));
-    std::vector<std::int16_t> room(w.size());
-    EXPECT_EQ(delta::delta_epoch_whole(patterns, set, std::span(w), std::span(room)), expected)
-        << "trial " << trial;
-    EXPECT_EQ(w, in_reals) << "trial " << trial;
   }
-  EXPECT_GT(whole_epochs, 100);
 }
 
 TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
@@ -207,7 +276,7 @@ TEST(TrainDelta, SumsInComponentOrderWhereOtherOrdersRoundOtherwise) {
   const trainset::PatternValue* const x = patterns.pattern(1, memory.set).data();
   ASSERT_EQ(delta::net_input_in_order(9, x, w.data()), 0.0);
   ASSERT_GT(delta::net_input_any_order(9, x, w.data()), 0.0);
-  EXPECT_FALSE(delta::SumGuard(patterns, memory.set).any_order(w));
+  EXPECT_EQ(delta::SumGuard(patterns, memory.set).sum_for(w), delta::SumGuard::Sum::in_order);
 
   // The run learns as the sum in order does: an error in epoch 1.
   std::vector<double> reference = w;

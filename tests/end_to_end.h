@@ -4,8 +4,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -56,9 +61,23 @@ struct Case {
   // Made after `files`: symbolic links (name -> target) and FIFOs.
   std::map<std::string, std::string> links = {};
   std::vector<std::string> fifos = {};
+  std::vector<std::string> sockets = {};  // bound, then closed: nothing listens
   // Names expected not to exist afterwards, not even as links.
   std::vector<std::string> absent = {};
+  // When not empty, every name the folder holds afterwards, sorted: no
+  // other file is left there.
+  std::vector<std::string> folder = {};
 };
+
+// The names in the folder `path`, sorted.
+inline std::vector<std::string> folder_names(const std::filesystem::path& path) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(path)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline RunResult run_case(const std::string& program, const Case& c, const TempDir& dir) {
   for (const auto& [name, content] : c.files) {
@@ -71,6 +90,21 @@ inline RunResult run_case(const std::string& program, const Case& c, const TempD
   for (const std::string& name : c.fifos) {
     if (::mkfifo(dir.file(name).c_str(), 0666) != 0) {
       throw std::runtime_error("mkfifo " + name);
+    }
+  }
+  for (const std::string& name : c.sockets) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const std::string path = dir.file(name);
+    if (fd < 0 || path.size() >= sizeof address.sun_path) {
+      throw std::runtime_error("socket " + name);
+    }
+    path.copy(address.sun_path, path.size());
+    const bool bound = ::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    ::close(fd);
+    if (!bound) {
+      throw std::runtime_error("bind " + name);
     }
   }
   RunOptions options = c.options;
@@ -92,6 +126,9 @@ inline void check_cases(const std::string& program, const std::string& prompt,
     for (const auto& [name, content] : c.left) {
       ASSERT_TRUE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
       EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+    if (!c.folder.empty()) {
+      EXPECT_EQ(folder_names(dir.path()), c.folder) << c.what;
     }
     for (const std::string& name : c.absent) {
       EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir.file(name))))

@@ -145,149 +145,179 @@ TEST(PerceptronTrainer, WholeRuns) {
   wide.back() = Pattern{std::vector<int>(254, 0), 1};
   wide.back().inputs[0] = 1;
 
-  check_cases(PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
-              {
-                  {.what = "the AND example",
-                   .files = {{"and.txt", AND_TEXT}},
-                   .typed = "and\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"and1.dat", AND_STORE},
-                            {"vystup.txt",
-                             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 10 krat.\r\n"
-                             "Vektor vah je = (2 1 -2 )\r\n"
-                             "\r\n"}}},
-                  {.what = "all targets 0",
-                   .files = {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
-                   .typed = "zero\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"vystup.txt",
-                             "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 0 krat.\r\n"
-                             "Vektor vah je = (0 0 0 )\r\n"
-                             "\r\n"}}},
-                  {.what = "no patterns",
-                   .files = {{"none.txt", "\x1a 5\r\n"}},
-                   .typed = "none\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"none1.dat", ""},
-                            {"vystup.txt",
-                             "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 0 krat.\r\n"
-                             "Vektor vah je = (0 )\r\n"
-                             "\r\n"}}},
-                  {.what = "a target of 2 trains normally",
-                   .files = {{"two.txt", "A 1 1 2\r\nB 1 0 1\r\n"}},
-                   .typed = "two\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"vystup.txt",
-                             "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 1 krat.\r\n"
-                             "Vektor vah je = (1 0 1 )\r\n"
-                             "\r\n"}}},
-                  // Epoch 1 corrects to (200, 1); epoch 2 reads 200 * 200 + 1 = 40001
-                  // as -25535 and corrects to (400, 2); epoch 3 reads 80002 as 14466.
-                  {.what = "a wrapping net input",
-                   .files = {{"wrap.txt", "A 200 1\r\n"}},
-                   .typed = "wrap\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"vystup.txt",
-                             "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 2 krat.\r\n"
-                             "Vektor vah je = (400 2 )\r\n"
-                             "\r\n"}},
-                   .err = wrap_warning(2, 1, "A",
-                                       "the net input 40001 overflows 16 bits and reads as "
-                                       "-25535")},
-                  // The last weight must exceed 32767 * 32768; the wrapped sums end
-                  // the run all the same.
-                  {.what = "a chain of 2 links needs weights beyond 16 bits",
-                   .files = {{"chain.txt", chain_text(3)}},
-                   .typed = "chain\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"vystup.txt",
-                             "V 198837. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor vah byl zmenen 478109 krat.\r\n"
-                             "Vektor vah je = (20866 -11907 -14411 -6447 )\r\n"
-                             "\r\n"}},
-                   .err = "perceptron_trainer: warning: no weights of 16 bits separate the "
-                          "patterns, so the run can end only through wrapped sums\n" +
-                          wrap_warning(2, 3, "P3",
-                                       "the net input 1073577992 overflows 16 bits and reads "
-                                       "as -32760")},
-                  {.what = "values beyond 16 bits keep their low 16 bits",
-                   .files = {{"big.txt", "LONGLABEL 65537 1\r\n"}},
-                   .typed = "big\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"big1.dat", testing_support::bytes({1, 0, 1, 0})}}},
-                  {.what = "patterns beyond record 32767 load correctly",
-                   .files = {{"wide.txt", testing_support::training_text(wide)}},
-                   .typed = "wide\n",
-                   .out = "",
-                   .status = 0,
-                   .left = {{"vystup.txt", wide_result}}},
-                  {.what = "XOR is refused before training: no weights separate it",
-                   .files = {{"xor.txt", XOR_TEXT}, {"vystup.txt", "an earlier result"}},
-                   .typed = "xor\n",
-                   .out = "",
-                   .status = 1,
-                   .left = {{"xor1.dat", AND_STORE},
-                            {"vystup.txt",
-                             "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by "
-                             "nikdy neskoncilo.\r\n"
-                             "\r\n"}}},
-                  // Pattern 2's target of 2 is never corrected and does not count:
-                  // 1 and 3 have the same inputs and targets 1 and 0.
-                  {.what = "a target of 2 is left out of the conflict",
-                   .files = {{"two.txt", "A 1 1 1\r\nB 0 0 2\r\nC 1 1 0\r\n"}},
-                   .typed = "two\n",
-                   .out = "",
-                   .status = 1,
-                   .left = {{"vystup.txt",
-                             "Vzory 1 a 3 nelze oddelit zadnym vektorem vah, trenovani by "
-                             "nikdy neskoncilo.\r\n"
-                             "\r\n"}}},
-                  // w = (1, 0) separates the two, but 9728 * 9728 = 1444 * 65536 reads
-                  // as 0 in 16 bits: pattern A is corrected in every epoch, B undoes
-                  // the bias, and w1 grows by 9728 modulo 65536, with period 128.
-                  {.what = "a separable set whose 16-bit sums wrap for ever: the weights repeat",
-                   .files = {{"cyc.txt", "A 9728 1\r\nB 0 0\r\n"}},
-                   .typed = "cyc\n",
-                   .out = "",
-                   .status = 1,
-                   .left = {{"vystup.txt",
-                             "Po 255. pruchodu trenovaci davkou se vahy opakuji (perioda 128 "
-                             "pruchodu), trenovani by nikdy neskoncilo.\r\n"
-                             "Vektor vah byl zmenen 510 krat.\r\n"
-                             "Vektor vah je = (-9728 0 )\r\n"
-                             "\r\n"}},
-                   .err = wrap_warning(2, 1, "A",
-                                       "the net input 94633984 overflows 16 bits and reads as "
-                                       "0")},
-                  // w = (0, 1, 1) separates the two; B's correction takes w2 from 0
-                  // to 32768, which reads as -32768, and the weights then repeat.
-                  {.what = "a correction that wraps a weight",
-                   .files = {{"ww.txt", "A 0 0 1\r\nLONGLABEL\x1b 0 -32768 0\r\n"}},
-                   .typed = "ww\n",
-                   .out = "",
-                   .status = 1,
-                   .left = {{"vystup.txt",
-                             "Po 3. pruchodu trenovaci davkou se vahy opakuji (perioda 2 "
-                             "pruchodu), trenovani by nikdy neskoncilo.\r\n"
-                             "Vektor vah byl zmenen 6 krat.\r\n"
-                             "Vektor vah je = (0 -32768 0 )\r\n"
-                             "\r\n"}},
-                   .err = wrap_warning(1, 2, "LONGLABEL\\x1b",
-                                       "the correction takes w2 to 32768, which overflows 16 "
-                                       "bits and reads as -32768")},
-              });
+  check_cases(
+      PERCEPTRON_TRAINER, PERCEPTRON_PROMPT,
+      {
+          {.what = "the AND example",
+           .files = {{"and.txt", AND_TEXT}},
+           .typed = "and\n",
+           .out = "",
+           .status = 0,
+           .left = {{"and1.dat", AND_STORE},
+                    {"vystup.txt",
+                     "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 10 krat.\r\n"
+                     "Vektor vah je = (2 1 -2 )\r\n"
+                     "\r\n"}}},
+          {.what = "all targets 0",
+           .files = {{"zero.txt", "A 1 1 0\r\nB 0 1 0\r\n"}},
+           .typed = "zero\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt",
+                     "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 0 krat.\r\n"
+                     "Vektor vah je = (0 0 0 )\r\n"
+                     "\r\n"}}},
+          {.what = "no patterns",
+           .files = {{"none.txt", "\x1a 5\r\n"}},
+           .typed = "none\n",
+           .out = "",
+           .status = 0,
+           .left = {{"none1.dat", ""},
+                    {"vystup.txt",
+                     "V 1. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 0 krat.\r\n"
+                     "Vektor vah je = (0 )\r\n"
+                     "\r\n"}}},
+          {.what = "a target of 2 trains normally",
+           .files = {{"two.txt", "A 1 1 2\r\nB 1 0 1\r\n"}},
+           .typed = "two\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt",
+                     "V 2. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 1 krat.\r\n"
+                     "Vektor vah je = (1 0 1 )\r\n"
+                     "\r\n"}}},
+          // Epoch 1 corrects to (200, 1); epoch 2 reads 200 * 200 + 1 = 40001
+          // as -25535 and corrects to (400, 2); epoch 3 reads 80002 as 14466.
+          {.what = "a wrapping net input",
+           .files = {{"wrap.txt", "A 200 1\r\n"}},
+           .typed = "wrap\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt",
+                     "V 3. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 2 krat.\r\n"
+                     "Vektor vah je = (400 2 )\r\n"
+                     "\r\n"}},
+           .err = wrap_warning(2, 1, "A",
+                               "the net input 40001 overflows 16 bits and reads as "
+                               "-25535")},
+          // The last weight must exceed 32767 * 32768; the wrapped sums end
+          // the run all the same.
+          {.what = "a chain of 2 links needs weights beyond 16 bits",
+           .files = {{"chain.txt", chain_text(3)}},
+           .typed = "chain\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt",
+                     "V 198837. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 478109 krat.\r\n"
+                     "Vektor vah je = (20866 -11907 -14411 -6447 )\r\n"
+                     "\r\n"}},
+           .err = "perceptron_trainer: warning: no weights of 16 bits separate the "
+                  "patterns, so the run can end only through wrapped sums\n" +
+                  wrap_warning(2, 3, "P3",
+                               "the net input 1073577992 overflows 16 bits and reads "
+                               "as -32760") +
+                  "perceptron_trainer: warning: these weights separate the patterns "
+                  "only in 16-bit arithmetic; in whole numbers 1 pattern gets the wrong "
+                  "output: P3 (3)\n"},
+          // The weights hold only because the sums wrap: in whole numbers
+          // C and D give 120002 and 42002, output 1 against target 0.
+          {.what = "a run ended after a wrap by weights that fail in whole numbers",
+           .files = {{"w.txt", "A 200 200 1\r\nB 300 100 1\r\nC 100 300 0\r\nD 50 60 0\r\n"}},
+           .typed = "w\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt", completed_result(3, 4, {600, 200, 2})}},
+           .err = wrap_warning(2, 2, "B",
+                               "the net input 100001 overflows 16 bits and reads as "
+                               "-31071") +
+                  "perceptron_trainer: warning: these weights separate the patterns "
+                  "only in 16-bit arithmetic; in whole numbers 2 patterns get the wrong "
+                  "output: C (3), D (4)\n"},
+          {.what = "one pattern wrong in whole numbers",
+           .files = {{"w.txt", "A 300 1\r\nB 100 0\r\n"}},
+           .typed = "w\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt", completed_result(3, 3, {500, 1})}},
+           .err = wrap_warning(2, 1, "A",
+                               "the net input 60000 overflows 16 bits and reads as "
+                               "-5536") +
+                  "perceptron_trainer: warning: these weights separate the patterns "
+                  "only in 16-bit arithmetic; in whole numbers 1 pattern gets the wrong "
+                  "output: B (2)\n"},
+          {.what = "values beyond 16 bits keep their low 16 bits",
+           .files = {{"big.txt", "LONGLABEL 65537 1\r\n"}},
+           .typed = "big\n",
+           .out = "",
+           .status = 0,
+           .left = {{"big1.dat", testing_support::bytes({1, 0, 1, 0})}}},
+          {.what = "patterns beyond record 32767 load correctly",
+           .files = {{"wide.txt", testing_support::training_text(wide)}},
+           .typed = "wide\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt", wide_result}}},
+          {.what = "XOR is refused before training: no weights separate it",
+           .files = {{"xor.txt", XOR_TEXT}, {"vystup.txt", "an earlier result"}},
+           .typed = "xor\n",
+           .out = "",
+           .status = 1,
+           .left = {{"xor1.dat", AND_STORE},
+                    {"vystup.txt",
+                     "Vzory 1, 2, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by "
+                     "nikdy neskoncilo.\r\n"
+                     "\r\n"}}},
+          // Pattern 2's target of 2 is never corrected and does not count:
+          // 1 and 3 have the same inputs and targets 1 and 0.
+          {.what = "a target of 2 is left out of the conflict",
+           .files = {{"two.txt", "A 1 1 1\r\nB 0 0 2\r\nC 1 1 0\r\n"}},
+           .typed = "two\n",
+           .out = "",
+           .status = 1,
+           .left = {{"vystup.txt",
+                     "Vzory 1 a 3 nelze oddelit zadnym vektorem vah, trenovani by "
+                     "nikdy neskoncilo.\r\n"
+                     "\r\n"}}},
+          // w = (1, 0) separates the two, but 9728 * 9728 = 1444 * 65536 reads
+          // as 0 in 16 bits: pattern A is corrected in every epoch, B undoes
+          // the bias, and w1 grows by 9728 modulo 65536, with period 128.
+          {.what = "a separable set whose 16-bit sums wrap for ever: the weights repeat",
+           .files = {{"cyc.txt", "A 9728 1\r\nB 0 0\r\n"}},
+           .typed = "cyc\n",
+           .out = "",
+           .status = 1,
+           .left = {{"vystup.txt",
+                     "Po 255. pruchodu trenovaci davkou se vahy opakuji (perioda 128 "
+                     "pruchodu), trenovani by nikdy neskoncilo.\r\n"
+                     "Vektor vah byl zmenen 510 krat.\r\n"
+                     "Vektor vah je = (-9728 0 )\r\n"
+                     "\r\n"}},
+           .err = wrap_warning(2, 1, "A",
+                               "the net input 94633984 overflows 16 bits and reads as "
+                               "0")},
+          // w = (0, 1, 1) separates the two; B's correction takes w2 from 0
+          // to 32768, which reads as -32768, and the weights then repeat.
+          {.what = "a correction that wraps a weight",
+           .files = {{"ww.txt", "A 0 0 1\r\nLONGLABEL\x1b 0 -32768 0\r\n"}},
+           .typed = "ww\n",
+           .out = "",
+           .status = 1,
+           .left = {{"vystup.txt",
+                     "Po 3. pruchodu trenovaci davkou se vahy opakuji (perioda 2 "
+                     "pruchodu), trenovani by nikdy neskoncilo.\r\n"
+                     "Vektor vah byl zmenen 6 krat.\r\n"
+                     "Vektor vah je = (0 -32768 0 )\r\n"
+                     "\r\n"}},
+           .err = wrap_warning(1, 2, "LONGLABEL\\x1b",
+                               "the correction takes w2 to 32768, which overflows 16 "
+                               "bits and reads as -32768")},
+      });
 }
 
 TEST(PerceptronTrainer, ASecondRunReplacesTheFirstResult) {
@@ -385,7 +415,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                     "and is kept as its low 16 bits, 4464\n" +
                     wrap_warning(3, 3, "C",
                                  "the net input 424050813 overflows 16 bits and reads as "
-                                 "-32643")}},
+                                 "-32643") +
+                    "perceptron_trainer: warning: these weights separate the patterns only in "
+                    "16-bit arithmetic; in whole numbers 1 pattern gets the wrong output: C "
+                    "(3)\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "two shifted lines and values missing at the end: each kind once, in order",
@@ -506,6 +539,31 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .err = "perceptron_trainer: w.txt:2:7: warning: the target 2 of pattern 2 is neither "
                     "0 nor 1, so the pattern is never corrected and does not count in the "
                     "check\n"}},
+      // Textbook -1/+1 targets: every pattern but one is never corrected.
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "targets of -1: how many, the first few named",
+             .files = {{"w.txt", "A 0 0 -1\r\nB 0 1 -1\r\nC 1 0 -1\r\nD 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "",
+             .status = 0,
+             .left = {{"w1.dat", AND_STORE}, {"vystup.txt", completed_result(2, 1, {1, 1, 1})}},
+             .err = "perceptron_trainer: w.txt:1:7: warning: 3 patterns have a target neither 0 "
+                    "nor 1 (the first is -1), so none of them is ever corrected or counts in the "
+                    "check: A (1), B (2), C (3)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c =
+           {.what = "class numbers 0 and 2: beyond five, how many more",
+            .files = {{"w.txt",
+                       "a 1 0\r\nb 2 2\r\nc 3 2\r\nd 4 2\r\ne 5 0\r\nf 6 2\r\ng 7 2\r\nh 8 2\r\n"}},
+            .typed = "w\n",
+            .out = "",
+            .status = 0,
+            .left = {{"vystup.txt", completed_result(1, 0, {0, 0})}},
+            .err = "perceptron_trainer: w.txt:2:5: warning: 6 patterns have a target neither 0 "
+                   "nor 1 (the first is 2), so none of them is ever corrected or counts in the "
+                   "check: b (2), c (3), d (4), f (6), g (7) and 1 more\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a first line that begins with a blank, then a number",
@@ -553,7 +611,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .typed = "w\n",
              .out = "Vzor 2 ma pozadovany vystup 2, ktery neni 0 ani 1, trenovani by nikdy "
                     "neskoncilo.\r\n\r\n",
-             .status = 1}},
+             .status = 1,
+             .err = "delta_trainer: pattern 2 \"b\" has the target 2, which the threshold "
+                    "output (0 or 1) never gives, so training would never end\n"}},
       {.program = DELTA_TRAINER,
        .prompt = DELTA_PROMPT.c_str(),
        .c = {.what = "a one-line text ended by a line feed alone",

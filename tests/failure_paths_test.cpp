@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -12,7 +13,10 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <latch>
+#include <map>
+#include <optional>
 #include <random>
 #include <thread>
 #include <vector>
@@ -170,6 +174,7 @@ TEST(FailurePaths, DeltaTrainer) {
     const char* what;
     RunOptions options;
     std::string err;
+    std::string text = AND_TEXT;
   } failing_outputs[] = {
       {.what = "closed",
        .options = output_closed,
@@ -183,10 +188,15 @@ TEST(FailurePaths, DeltaTrainer) {
        .options = reader_gone,
        .err = "delta_trainer: standard output: Broken pipe (Runtime error 101 at 0004:0001, "
               "which standard output did not take)\n"},
+      {.what = "its reader gone before the refusal of a target 2",
+       .options = reader_gone,
+       .err = "delta_trainer: standard output: Broken pipe (Runtime error 101 at 0004:0002, "
+              "which standard output did not take)\n",
+       .text = "A 0 0\r\nB 1 2\r\n"},
   };
-  for (const auto& [what, options, err] : failing_outputs) {
+  for (const auto& [what, options, err, text] : failing_outputs) {
     TempDir dir;
-    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("and.txt"), text);
     RunOptions run = options;
     run.input = "and\n";
     const RunResult result = testing_support::run_program(DELTA_TRAINER, dir.path(), run);
@@ -226,17 +236,25 @@ TEST(FailurePaths, PerceptronTrainer) {
                    .status = 5,
                    .left = {{"and1.dat", AND_STORE}},
                    .err = "perceptron_trainer: vystup.txt: Is a directory\n"},
+                  // The new result goes into a file of its own, removed when it
+                  // cannot be written whole: the old result stays as it was.
                   {.what = "101: the result cannot be written beyond the file-size limit",
+                   .files = {{"and.txt", AND_TEXT}, {"vystup.txt", "the old result\r\n"}},
+                   .typed = "and\n",
+                   .out = "Runtime error 101 at 0005:0002.\r\n",
+                   .status = 101,
+                   .left = {{"and1.dat", AND_STORE}, {"vystup.txt", "the old result\r\n"}},
+                   .options = file_size_limit(64),
+                   .err = "perceptron_trainer: vystup.txt: File too large\n",
+                   .folder = {"and.txt", "and1.dat", "vystup.txt"}},
+                  {.what = "101: no result yet, none left",
                    .files = {{"and.txt", AND_TEXT}},
                    .typed = "and\n",
                    .out = "Runtime error 101 at 0005:0002.\r\n",
                    .status = 101,
-                   .left = {{"and1.dat", AND_STORE},
-                            {"vystup.txt",
-                             "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
-                             "Vektor va"}},
-                   .options = file_size_limit(64),
-                   .err = "perceptron_trainer: vystup.txt: File too large\n"},
+                   .options = file_size_limit(80),
+                   .err = "perceptron_trainer: vystup.txt: File too large\n",
+                   .folder = {"and.txt", "and1.dat"}},
                   {.what = "201: more than 255 patterns",
                    .files = {{"many.txt", testing_support::text_of_size(1, 256)}},
                    .typed = "many\n",
@@ -255,6 +273,108 @@ TEST(FailurePaths, PerceptronTrainer) {
                    .out = "Runtime error 201 at 0002:000A.\r\n",
                    .status = 201},
               });
+}
+
+// A closed standard descriptor never lends its number to a file the run
+// opens: with standard error closed every file and every byte of standard
+// output is as in a run where it is open (nothing said there lands in the
+// store, the result or the picture); a closed standard output or input keeps
+// its meaning, a failed write (101) or read (009).
+TEST(FailurePaths, ClosedStandardDescriptorsAreNeverReused) {
+  // Both sets say something on standard error: warnings as the perceptron's
+  // sums wrap (cyc, whose weights repeat), the proof of a conflict (xor).
+  const std::string cyc = "A 9728 1\r\nB 0 0\r\n";
+  const std::string plot_output = "--output=t.svg";
+  enum class Closed { input, output, error };
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> arguments = {};  // none: the name is typed
+    std::string text;                         // as t.txt
+    Closed closed;
+    // Unset: as in the run with every descriptor open.
+    std::optional<int> status = std::nullopt;
+    std::string out = {};
+    std::string err = {};
+  } cases[] = {
+      {"perceptron, error closed", PERCEPTRON_TRAINER, {}, cyc, Closed::error},
+      {"perceptron, error closed, an operand", PERCEPTRON_TRAINER, {"t"}, cyc, Closed::error},
+      {"delta, error closed", DELTA_TRAINER, {}, XOR_TEXT, Closed::error},
+      {"plot, error closed", TRAINING_PLOT, {plot_output, "t"}, cyc, Closed::error},
+      {"perceptron, input closed, an operand", PERCEPTRON_TRAINER, {"t"}, cyc, Closed::input},
+      {"delta, input closed, an operand", DELTA_TRAINER, {"t"}, XOR_TEXT, Closed::input},
+      {"plot, input closed", TRAINING_PLOT, {plot_output, "t"}, cyc, Closed::input},
+      {.what = "perceptron, input closed",
+       .program = PERCEPTRON_TRAINER,
+       .text = cyc,
+       .closed = Closed::input,
+       .status = 9,
+       .out = PERCEPTRON_PROMPT + "Runtime error 009 at 0001:0003.\r\n",
+       .err = "perceptron_trainer: standard input: Bad file descriptor\n"},
+      {.what = "delta, input closed",
+       .program = DELTA_TRAINER,
+       .text = XOR_TEXT,
+       .closed = Closed::input,
+       .status = 9,
+       .out = DELTA_PROMPT + "Runtime error 009 at 0001:0003.\r\n",
+       .err = "delta_trainer: standard input: Bad file descriptor\n"},
+      {.what = "perceptron, output closed",
+       .program = PERCEPTRON_TRAINER,
+       .arguments = {"t"},
+       .text = cyc,
+       .closed = Closed::output,
+       .status = 101,
+       .err = "perceptron_trainer: standard output: Bad file descriptor (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
+      {.what = "delta, output closed",
+       .program = DELTA_TRAINER,
+       .text = XOR_TEXT,
+       .closed = Closed::output,
+       .status = 101,
+       .err = "delta_trainer: standard output: Bad file descriptor (Runtime error 101 at "
+              "0001:0001, which standard output did not take)\n"},
+  };
+  const std::vector<std::string> written = {"t1.dat", "vystup.txt", "t.svg"};
+  for (const auto& c : cases) {
+    // The run with every descriptor open, and its files.
+    TempDir open_dir;
+    testing_support::write_file(open_dir.file("t.txt"), c.text);
+    RunOptions options;
+    options.arguments = c.arguments;
+    options.input = c.arguments.empty() ? "t\n" : "";
+    const RunResult open_run = testing_support::run_program(c.program, open_dir.path(), options);
+
+    TempDir dir;
+    testing_support::write_file(dir.file("t.txt"), c.text);
+    options.input_closed = c.closed == Closed::input;
+    options.output_closed = c.closed == Closed::output;
+    options.error_closed = c.closed == Closed::error;
+    const RunResult result = testing_support::run_program(c.program, dir.path(), options);
+    EXPECT_FALSE(result.timed_out) << c.what;
+    if (c.status) {
+      EXPECT_EQ(result.status, *c.status) << c.what;
+      EXPECT_EQ(result.out, c.out) << c.what;
+      EXPECT_EQ(result.err, c.err) << c.what;
+      for (const std::string& name : written) {
+        EXPECT_FALSE(testing_support::file_exists(dir.file(name))) << c.what << ": " << name;
+      }
+      continue;
+    }
+    EXPECT_EQ(result.status, open_run.status) << c.what;
+    EXPECT_EQ(result.out, open_run.out) << c.what;
+    if (c.closed != Closed::error) {
+      EXPECT_EQ(result.err, open_run.err) << c.what;
+    }
+    for (const std::string& name : written) {
+      ASSERT_EQ(testing_support::file_exists(dir.file(name)),
+                testing_support::file_exists(open_dir.file(name)))
+          << c.what << ": " << name;
+      if (testing_support::file_exists(dir.file(name))) {
+        EXPECT_EQ(read_file(dir.file(name)), read_file(open_dir.file(name)))
+            << c.what << ": " << name;
+      }
+    }
+  }
 }
 
 // Root may write read-only files, so a run by root drops to user nobody.
@@ -322,6 +442,186 @@ TEST(FailurePaths, ASolverModuleThatIsNotThereEndsOnlyARunThatNeedsIt) {
   EXPECT_TRUE(result.err.ends_with("No such file or directory\n")) << result.err;
 }
 
+// vystup.txt is replaced whole or not at all. Every reason it cannot be
+// written is found right after the conversion, before any training: the
+// set wraps its sums in epoch 2 and so warns as it trains, and a run that
+// stops first says nothing but its explanation. On every failure the old
+// result stays as it was and no other file is left in the folder.
+TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
+  const std::string wraps = "A 9728 1\r\nB 0 0\r\n";  // its weights repeat: status 1
+  const std::string old = "the old result\r\n";
+  std::string report;  // of a run in a folder of its own
+  {
+    TempDir dir;
+    testing_support::write_file(dir.file("w.txt"), wraps);
+    RunOptions options;
+    options.input = "w\n";
+    ASSERT_EQ(testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options).status, 1);
+    report = read_file(dir.file("vystup.txt"));
+  }
+  auto write = [](const TempDir& dir, const std::string& name, const std::string& content,
+                  int mode = 0644) {
+    std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
+    testing_support::write_file(dir.file(name), content);
+    ::chmod(dir.file(name).c_str(), static_cast<mode_t>(mode));
+  };
+  auto link = [](const TempDir& dir, const std::string& target) {
+    std::filesystem::create_symlink(target, dir.file("vystup.txt"));
+  };
+  // The folder takes no new file; the store already exists, so the run
+  // still converts.
+  auto closed_folder = [](const TempDir& dir) {
+    testing_support::write_file(dir.file("w1.dat"), "");
+    ::chmod(dir.file("w1.dat").c_str(), 0666);
+    ::chmod(dir.path().c_str(), 0555);
+  };
+  const std::string refused = "Runtime error 005 at 0005:0001.\r\n";
+  const struct {
+    const char* what;
+    std::function<void(const TempDir&)> setup;  // after w.txt is written
+    int status;
+    std::string out = {};                          // after the prompt
+    std::string err = {};                          // checked when out is not empty
+    std::map<std::string, std::string> left = {};  // names followed through links
+    std::vector<std::string> folder;               // every name left in the folder
+    std::optional<int> mode = std::nullopt;        // of what vystup.txt leads to
+    bool unprivileged = false;
+    // The files are another user's only when the test runs as root.
+    bool needs_root = false;
+  } cases[] = {
+      {.what = "a directory",
+       .setup =
+           [](const TempDir& dir) { std::filesystem::create_directory(dir.file("vystup.txt")); },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Is a directory\n",
+       .left = {{"w1.dat", testing_support::bytes({0, 38, 1, 0, 0, 0, 1, 0})}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a read-only file",
+       .setup = [&](const TempDir& dir) { write(dir, "vystup.txt", old, 0444); },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "a folder that takes no new file, an old result there",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old, 0666);
+             closed_folder(dir);
+           },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied (its folder takes no new file, "
+              "which replacing it needs)\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "another user's result in a sticky folder",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old, 0666);
+             ::chmod(dir.path().c_str(), 01777);
+           },
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Operation not permitted (another user's file in a "
+              "sticky folder, which only its owner may replace)\n",
+       .left = {{"vystup.txt", old}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .unprivileged = true,
+       .needs_root = true},
+      {.what = "a folder that takes no new file, no result yet",
+       .setup = closed_folder,
+       .status = 5,
+       .out = refused,
+       .err = "perceptron_trainer: vystup.txt: Permission denied\n",
+       .folder = {"trainer", "w.txt", "w1.dat"},
+       .unprivileged = true},
+      {.what = "a symbolic link into a missing folder",
+       .setup = [&](const TempDir& dir) { link(dir, "missing/r.txt"); },
+       .status = 3,
+       .out = "Runtime error 003 at 0005:0001.\r\n",
+       .err = "perceptron_trainer: vystup.txt: No such file or directory\n",
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "an old result, its mode kept",
+       .setup = [&](const TempDir& dir) { write(dir, "vystup.txt", old, 0640); },
+       .status = 1,
+       .left = {{"vystup.txt", report}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .mode = 0640},
+      {.what = "a symbolic link to an old result in another folder: the link stays",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "out/r.txt", old, 0600);
+             link(dir, "out/r.txt");
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {"out/r.txt", report}},
+       .folder = {"out", "trainer", "vystup.txt", "w.txt", "w1.dat"},
+       .mode = 0600},
+      {.what = "a symbolic link to nothing yet",
+       .setup =
+           [&](const TempDir& dir) {
+             std::filesystem::create_directory(dir.file("out"));
+             link(dir, "out/r.txt");
+           },
+       .status = 1,
+       .left = {{"out/r.txt", report}},
+       .folder = {"out", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a hard link: the other name keeps the old result",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old);
+             std::filesystem::create_hard_link(dir.file("vystup.txt"), dir.file("keep.txt"));
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {"keep.txt", old}},
+       .folder = {"keep.txt", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a symbolic link to /dev/null, written through",
+       .setup = [&](const TempDir& dir) { link(dir, "/dev/null"); },
+       .status = 1,
+       .left = {{"vystup.txt", ""}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+  };
+  for (const auto& c : cases) {
+    if (c.needs_root && ::geteuid() != 0) {
+      continue;
+    }
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+    testing_support::write_file(dir.file("w.txt"), wraps);
+    // A copy beside the files, since nobody may not reach the build folder.
+    std::filesystem::copy_file(PERCEPTRON_TRAINER, dir.file("trainer"));
+    c.setup(dir);
+    const bool symlink = std::filesystem::is_symlink(dir.file("vystup.txt"));
+    RunOptions options;
+    options.input = "w\n";
+    options.unprivileged = c.unprivileged;
+    const RunResult result = testing_support::run_program(dir.file("trainer"), dir.path(), options);
+    ::chmod(dir.path().c_str(), 0777);
+    EXPECT_EQ(result.status, c.status) << c.what << "\n" << result.err;
+    EXPECT_EQ(result.out, PERCEPTRON_PROMPT + c.out) << c.what;
+    if (!c.out.empty()) {
+      EXPECT_EQ(result.err, c.err) << c.what;
+    }
+    for (const auto& [name, content] : c.left) {
+      EXPECT_EQ(read_file(dir.file(name)), content) << c.what << ": " << name;
+    }
+    EXPECT_EQ(folder_names(dir.path()), c.folder) << c.what;
+    EXPECT_EQ(std::filesystem::is_symlink(dir.file("vystup.txt")), symlink) << c.what;
+    if (c.mode) {
+      struct stat info {};
+      ASSERT_EQ(::stat(dir.file("vystup.txt").c_str(), &info), 0) << c.what;
+      EXPECT_EQ(info.st_mode & 07777, static_cast<mode_t>(*c.mode)) << c.what;
+    }
+    if (std::filesystem::is_directory(dir.file("out"))) {
+      EXPECT_EQ(folder_names(dir.path() / "out"), std::vector<std::string>{"r.txt"}) << c.what;
+    }
+  }
+}
+
 TEST(FailurePaths, KeyboardInterruptAtThePromptEndsWith255AndNoMessage) {
   for (const auto& [program, prompt] :
        {std::pair{DELTA_TRAINER, DELTA_PROMPT}, std::pair{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT}}) {
@@ -345,7 +645,7 @@ TEST(FailurePaths, TerminationAndHangUpEndTheRunUnlessIgnored) {
     const char* what;
     Action signal;
     std::vector<int> ignored;
-    std::string out;  // after the prompt
+    std::string out = {};  // after the prompt
     int status;
   } cases[] = {
       {"a termination", Action::terminate, {}, "", 128 + SIGTERM},
@@ -607,7 +907,71 @@ TEST(FailurePaths, TheTrainingTextIsOnlyRead) {
            .status = 5,
            .err = "perceptron_trainer: d.txt: Is a directory\n",
            .absent = {"d1.dat", "vystup.txt"}},
+          // Opening these fails by itself; they are told by their kind.
+          {.what = "5: a socket as the training text",
+           .typed = "s\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: s.txt: is a socket," + not_regular,
+           .sockets = {"s.txt"},
+           .absent = {"s1.dat", "vystup.txt"}},
+          {.what = "5: a link to /dev/tty as the training text, a terminal or none",
+           .typed = "t\n",
+           .out = "Runtime error 005 at 0002:000C.\r\n",
+           .status = 5,
+           .err = "perceptron_trainer: t.txt: is a character device," + not_regular,
+           .links = {{"t.txt", "/dev/tty"}},
+           .absent = {"t1.dat", "vystup.txt"}},
       });
+
+  // A store name that leads to anything but a regular file is refused
+  // where the store is created, after the first pass, without waiting:
+  // never opened, a FIFO would wait there for a reader for ever.
+  const std::string store_not_regular =
+      " not a regular file (the pattern store is written, then read back by position)\n";
+  for (const auto& [program, prompt] :
+       {std::pair{DELTA_TRAINER, DELTA_PROMPT}, std::pair{PERCEPTRON_TRAINER, PERCEPTRON_PROMPT}}) {
+    const std::string name = std::filesystem::path(program).filename().string();
+    RunOptions briefly;
+    briefly.timeout = std::chrono::seconds(5);
+    check_cases(program, prompt,
+                {
+                    {.what = "5: a FIFO as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a FIFO," + store_not_regular,
+                     .fifos = {"and1.dat"},
+                     .absent = {"vystup.txt"}},
+                    {.what = "5: a socket as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a socket," + store_not_regular,
+                     .sockets = {"and1.dat"},
+                     .absent = {"vystup.txt"}},
+                    {.what = "5: a link to /dev/null as the store",
+                     .files = {{"and.txt", AND_TEXT}},
+                     .typed = "and\n",
+                     .out = "Runtime error 005 at 0003:0001.\r\n",
+                     .status = 5,
+                     .options = briefly,
+                     .err = name + ": and1.dat: is a character device," + store_not_regular,
+                     .links = {{"and1.dat", "/dev/null"}},
+                     .absent = {"vystup.txt"}},
+                    {.what = "201 in the first pass comes before a FIFO store",
+                     .files = {{"and.txt", "A\t\r\n"}},
+                     .typed = "and\n",
+                     .out = "Runtime error 201 at 0002:000A.\r\n",
+                     .status = 201,
+                     .options = briefly,
+                     .fifos = {"and1.dat"}},
+                });
+  }
 
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
@@ -723,7 +1087,14 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   for (const Started& started : runs) {
     const std::string what = started.program + " typed " + started.typed;
     EXPECT_EQ(started.result.status, 0) << what << "\n" << started.result.err;
-    EXPECT_EQ(started.result.err, "") << what;
+    // A run that waits a second for its store says so once.
+    const std::string name = std::filesystem::path(started.program).filename().string();
+    const std::string store = started.typed == "s\n" ? "s1.dat" : "and1.dat";
+    EXPECT_TRUE(started.result.err.empty() ||
+                started.result.err ==
+                    name + ": waiting for " + store + ", which another run is using\n")
+        << what << "\n"
+        << started.result.err;
     EXPECT_EQ(started.result.out,
               started.program == DELTA_TRAINER ? delta_alone.out : PERCEPTRON_PROMPT)
         << what;
@@ -731,6 +1102,45 @@ TEST(FailurePaths, RunsAtOnceTakeTurns) {
   const std::string result = read_file(dir.file("vystup.txt"));
   EXPECT_TRUE(result == s_result || result == and_result) << result;
   EXPECT_EQ(read_file(dir.file("s1.dat")), s_store);
+}
+
+// A run that waits for a store another run holds says so once on standard
+// error after a second, terminal or not, and then goes on as if alone. A
+// store name of 7 characters before "1.dat" is shared by every name that
+// begins with them.
+TEST(FailurePaths, ARunWaitingForItsStoreSaysSoOnce) {
+  const struct {
+    std::string program;
+    std::string typed;
+    std::string store;
+    std::string err;
+  } cases[] = {
+      {DELTA_TRAINER, "and\n", "and1.dat",
+       "delta_trainer: waiting for and1.dat, which another run is using\n"},
+      {PERCEPTRON_TRAINER, "abcdefgh\n", "abcdefg1.dat",
+       "perceptron_trainer: waiting for abcdefg1.dat, which another run is using (every name "
+       "that begins with abcdefg gives this store)\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("abcdefgh.txt"), AND_TEXT);
+    // Held as another run holds it, and let go after 1.5 seconds.
+    const int held = ::open(dir.file(c.store).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    std::thread release([held] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+      ::close(held);
+    });
+    RunOptions options;
+    options.input = c.typed;
+    const RunResult result = testing_support::run_program(c.program, dir.path(), options);
+    release.join();
+    EXPECT_EQ(result.status, 0) << c.typed;
+    EXPECT_EQ(result.err, c.err) << c.typed;
+    EXPECT_EQ(read_file(dir.file(c.store)), AND_STORE) << c.typed;
+  }
 }
 
 // A store shortened by another process while training reads it ends the run
@@ -810,6 +1220,37 @@ TEST(FailurePaths, AStoreShortenedDuringTrainingStopsWith100) {
   }
 }
 
+// A store shortened while the check before training reads it is told as
+// shortened during the check: a set that no weights separate, whose check
+// takes a while, and which is refused without training.
+TEST(FailurePaths, AStoreShortenedDuringTheCheckIsToldSo) {
+  std::mt19937 random(120);
+  TempDir dir;
+  testing_support::write_file(dir.file("h.txt"),
+                              testing_support::training_text(testing_support::random_patterns(
+                                  random, 120, 255, 32767, testing_support::Targets::random)));
+  RunResult result;
+  std::thread run([&] {
+    RunOptions options;
+    options.input = "h\n";
+    options.timeout = std::chrono::seconds(20);
+    result = testing_support::run_program(DELTA_TRAINER, dir.path(), options);
+  });
+  const std::string store = std::filesystem::canonical(dir.path()).string() + "/h1.dat";
+  for (int i = 0; i < 4000 && !mapped_by_a_process(store); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_TRUE(mapped_by_a_process(store));
+  EXPECT_EQ(::truncate(store.c_str(), 30000), 0);
+  run.join();
+  EXPECT_EQ(result.status, 100) << result.err;
+  EXPECT_EQ(result.out, DELTA_PROMPT + "Runtime error 100 at 0003:0006.\r\n");
+  EXPECT_TRUE(
+      result.err.ends_with("delta_trainer: h1.dat: shortened to 30000 bytes while the "
+                           "check read it; it held 61710 bytes when the check began\n"))
+      << result.err;
+}
+
 // What descriptor `fd` of process `pid` leads to, and its position, from
 // /proc; an empty name when it is not open.
 struct OpenFile {
@@ -832,75 +1273,97 @@ OpenFile open_file_of(pid_t pid, int fd) {
 
 // The text changes while pass 1 reads it: the program is stopped within
 // pass 1 (the first line runs on over a hole of NUL bytes, which are
-// blanks), the first bytes of the text are rewritten in place, and the run
-// goes on. Pass 1 counted 2 values; pass 2 reads "A 1 1", and later the
+// blanks), the text is changed, and the run goes on. Rewritten in place,
+// its first bytes read "A 1 1": pass 1 counted 2 values; pass 2 reads the
 // label "B" of line 2 as a value, a byte that is fine as the text stands.
+// Removed, it is not there for pass 2 to open.
 TEST(FailurePaths, ATextChangedWhileItIsReadIsToldSo) {
 #if defined(__SANITIZE_ADDRESS__)
   constexpr off_t HOLE = off_t{8} << 20;
 #else
   constexpr off_t HOLE = off_t{128} << 20;
 #endif
-  TempDir dir;
-  const std::string text = dir.file("t.txt");
-  {
-    std::ofstream out(text, std::ios::binary);
-    out << "A ";
-    out.seekp(2 + HOLE);
-    out << "1 0\r\nB 0 1\r\n";
-  }
-  // Made long ago, so that the change surely moves the modification time.
-  const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
-  ASSERT_EQ(::utimensat(AT_FDCWD, text.c_str(), long_ago, 0), 0);
-  const std::string text_path = std::filesystem::canonical(text).string();
-  TempDir outputs;
-  int in[2];
-  ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
-  ASSERT_EQ(::write(in[1], "t\n", 2), 2);
-  ::close(in[1]);
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int out = ::open(outputs.file("out").c_str(), O_WRONLY | O_CREAT, 0644);
-    const int err = ::open(outputs.file("err").c_str(), O_WRONLY | O_CREAT, 0644);
-    if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out, 1) < 0 ||
-        ::dup2(err, 2) < 0) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& text)> change;
+    int status;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {.what = "rewritten in place",
+       .change =
+           [](const std::string& text) {
+             std::fstream change(text, std::ios::binary | std::ios::in | std::ios::out);
+             change << "A 1 1";
+           },
+       .status = 106,
+       .out = "Runtime error 106 at 0002:0005.\r\n",
+       .err = "delta_trainer: t.txt:2:1: \"B\" is not a whole number (the text changed while it "
+              "was read)\n"},
+      {.what = "removed",
+       .change = [](const std::string& text) { ASSERT_EQ(::unlink(text.c_str()), 0); },
+       .status = 2,
+       .out = "Runtime error 002 at 0002:0002.\r\n",
+       .err = "delta_trainer: t.txt: No such file or directory\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const std::string text = dir.file("t.txt");
+    {
+      std::ofstream out(text, std::ios::binary);
+      out << "A ";
+      out.seekp(2 + HOLE);
+      out << "1 0\r\nB 0 1\r\n";
+    }
+    // Made long ago, so that the change surely moves the modification time.
+    const timespec long_ago[2] = {{1'000'000'000, 0}, {1'000'000'000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, text.c_str(), long_ago, 0), 0);
+    const std::string text_path = std::filesystem::canonical(text).string();
+    TempDir outputs;
+    int in[2];
+    ASSERT_EQ(::pipe2(in, O_CLOEXEC), 0);
+    ASSERT_EQ(::write(in[1], "t\n", 2), 2);
+    ::close(in[1]);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      const int out = ::open(outputs.file("out").c_str(), O_WRONLY | O_CREAT, 0644);
+      const int err = ::open(outputs.file("err").c_str(), O_WRONLY | O_CREAT, 0644);
+      if (::chdir(dir.path().c_str()) != 0 || ::dup2(in[0], 0) < 0 || ::dup2(out, 1) < 0 ||
+          ::dup2(err, 2) < 0) {
+        ::_exit(127);
+      }
+      ::close_range(3, ~0u, 0);
+      ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
       ::_exit(127);
     }
-    ::close_range(3, ~0u, 0);
-    ::execl(DELTA_TRAINER, DELTA_TRAINER, static_cast<char*>(nullptr));
-    ::_exit(127);
+    ::close(in[0]);
+    // Within pass 1: the text open as descriptor 3 beyond its first buffer,
+    // and no pattern store yet, which pass 2 creates before it reads.
+    const auto in_pass_1 = [&] {
+      const OpenFile reading = open_file_of(pid, 3);
+      return reading.name == text_path && reading.position > 8192 &&
+             open_file_of(pid, 4).name.empty();
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    int wait_status = 0;
+    while (!in_pass_1()) {
+      ASSERT_EQ(::waitpid(pid, &wait_status, WNOHANG), 0) << "the run ended before it was seen";
+      ASSERT_LT(std::chrono::steady_clock::now(), deadline);
+    }
+    ASSERT_EQ(::kill(pid, SIGSTOP), 0);
+    ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
+    ASSERT_TRUE(WIFSTOPPED(wait_status));
+    ASSERT_TRUE(in_pass_1()) << "pass 1 ended before the program was stopped";
+    c.change(text);
+    ASSERT_EQ(::kill(pid, SIGCONT), 0);
+    ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(wait_status));
+    EXPECT_EQ(WEXITSTATUS(wait_status), c.status);
+    EXPECT_EQ(read_file(outputs.file("out")), DELTA_PROMPT + c.out);
+    EXPECT_EQ(read_file(outputs.file("err")), c.err);
   }
-  ::close(in[0]);
-  // Within pass 1: the text open as descriptor 3 beyond its first buffer,
-  // and no pattern store yet, which pass 2 creates before it reads.
-  const auto in_pass_1 = [&] {
-    const OpenFile reading = open_file_of(pid, 3);
-    return reading.name == text_path && reading.position > 8192 &&
-           open_file_of(pid, 4).name.empty();
-  };
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  int wait_status = 0;
-  while (!in_pass_1()) {
-    ASSERT_EQ(::waitpid(pid, &wait_status, WNOHANG), 0) << "the run ended before it was seen";
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline);
-  }
-  ASSERT_EQ(::kill(pid, SIGSTOP), 0);
-  ASSERT_EQ(::waitpid(pid, &wait_status, WUNTRACED), pid);
-  ASSERT_TRUE(WIFSTOPPED(wait_status));
-  ASSERT_TRUE(in_pass_1()) << "pass 1 ended before the program was stopped";
-  {
-    std::fstream change(text, std::ios::binary | std::ios::in | std::ios::out);
-    change << "A 1 1";
-  }
-  ASSERT_EQ(::kill(pid, SIGCONT), 0);
-  ASSERT_EQ(::waitpid(pid, &wait_status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(wait_status));
-  EXPECT_EQ(WEXITSTATUS(wait_status), 106);
-  EXPECT_EQ(read_file(outputs.file("out")), DELTA_PROMPT + "Runtime error 106 at 0002:0005.\r\n");
-  EXPECT_EQ(read_file(outputs.file("err")),
-            "delta_trainer: t.txt:2:1: \"B\" is not a whole number (the text changed while it "
-            "was read)\n");
 }
 
 // Where a process sleeps in the kernel, from /proc.
@@ -1053,6 +1516,78 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
                    .options = limited,
                    .err = "perceptron_trainer" + explanation},
               });
+}
+
+// Stepping the address-space limit up, a page at a time, from below what
+// loading the programs needs: every run ends as the loader fails (127), as
+// a lack of memory (203, its message and explanation), or with the run's
+// own answer, never aborted nor with another code, wherever the bands of
+// each lie in this build. The steps begin a little below the first limit,
+// in steps of 256 KiB, that the loader passes, and go on until the answer
+// has come many times in a row.
+TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need more address space than the limits here";
+#endif
+  const std::string explanation =
+      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
+      "it checks a large set that no weights separate)\n";
+  const struct {
+    std::string program;
+    std::string name;
+    std::vector<std::string> arguments;
+    std::string typed;
+  } runs[] = {
+      {DELTA_TRAINER, "delta_trainer", {}, "and\n"},
+      {PERCEPTRON_TRAINER, "perceptron_trainer", {}, "and\n"},
+      {PERCEPTRON_TRAINER, "perceptron_trainer", {}, "xor\n"},
+      {TRAINING_PLOT, "training_plot", {"--trace", "xor.txt"}, ""},
+  };
+  for (const auto& run : runs) {
+    const std::string what = run.name + " " + run.typed + (run.arguments.empty() ? "" : "xor.txt");
+    TempDir dir;
+    testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+    testing_support::write_file(dir.file("xor.txt"), XOR_TEXT);
+    RunOptions options;
+    options.arguments = run.arguments;
+    options.input = run.typed;
+    const RunResult answer = testing_support::run_program(run.program, dir.path(), options);
+    ASSERT_LE(answer.status, 1) << what << answer.err;
+    rlim_t start = rlim_t{2} << 20;
+    for (; start < (rlim_t{40} << 20); start += 256 << 10) {
+      options.address_space_limit = start;
+      if (testing_support::run_program(run.program, dir.path(), options).status != 127) {
+        break;
+      }
+    }
+    int loader = 0, short_of_memory = 0, answered = 0, in_a_row = 0;
+    for (rlim_t limit = start - (256 << 10); limit < (rlim_t{40} << 20) && in_a_row < 64;
+         limit += 4 << 10) {
+      options.address_space_limit = limit;
+      const RunResult result = testing_support::run_program(run.program, dir.path(), options);
+      const std::string at = what + " under " + std::to_string(limit >> 10) + " KiB";
+      in_a_row = result.status == answer.status && result.out == answer.out ? in_a_row + 1 : 0;
+      if (result.status == 127) {
+        EXPECT_FALSE(result.err.starts_with("test child")) << at;
+        EXPECT_EQ(answered, 0) << at << ": the loader failed above an answer";
+        ++loader;
+      } else if (result.status == system::OUT_OF_MEMORY) {
+        EXPECT_TRUE(result.out.ends_with("Runtime error 203 at 0007:0001.\r\n") ||
+                    result.out.ends_with("Runtime error 203 at 0007:0002.\r\n") ||
+                    result.out.ends_with("Runtime error 203 at 0003:0005.\r\n"))
+            << at << ": " << result.out;
+        EXPECT_EQ(result.err, run.name + explanation) << at;
+        ++short_of_memory;
+      } else {
+        EXPECT_EQ(result.status, answer.status) << at << "\n" << result.err;
+        EXPECT_EQ(result.out, answer.out) << at;
+        ++answered;
+      }
+    }
+    EXPECT_GT(loader, 0) << what << ": the steps start above what the loader needs";
+    EXPECT_GT(short_of_memory, 0) << what;
+    EXPECT_EQ(in_a_row, 64) << what << ": no steady answer below 40 MiB";
+  }
 }
 
 }  // namespace trainers

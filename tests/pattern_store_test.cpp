@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "tests/test_support.h"
+#include "trainset/memory_patterns.h"
 
 namespace trainers {
 
@@ -254,6 +255,20 @@ TEST(PatternStore, AStoreShortenedWhileItIsReadStopsWith100AtTheNextCheck) {
       "perceptron_trainer: " + error->explanation + "\n");
   EXPECT_EQ(exit.status, 100);
 
+  // While the check before training reads it, the words say the check.
+  store.read_by(trainset::StoreReader::check);
+  const auto in_check = expect_runtime_error(100, [&] { store.check_length(); });
+  ASSERT_TRUE(in_check);
+  EXPECT_EQ(in_check->explanation,
+            name +
+                ": shortened to 7 bytes while the check read it; it held 12 bytes when the check "
+                "began");
+  const system::FaultExit check_exit = store.truncation_exit("perceptron_trainer");
+  EXPECT_EQ(check_exit.diagnostics_head + std::string(system::length_words(7, buffer)) +
+                check_exit.diagnostics_tail,
+            "perceptron_trainer: " + in_check->explanation + "\n");
+  store.read_by(trainset::StoreReader::training);
+
   // Counted reads check the length once every CHECK_RECORDS records.
   ASSERT_EQ(::truncate(name.c_str(), 12), 0);
   store.count_reads(PatternStore::CHECK_RECORDS - 1);
@@ -315,6 +330,53 @@ TEST(PatternStore, RecordNumbersBeyond32767AreRefusedOnlyUnderTheStrictPolicy) {
     EXPECT_EQ(set.x[0], k);
     EXPECT_EQ(set.x[254], k);
   }
+}
+
+// At the exact bound: pattern 218 of n = 151 starts at record 217 * 151 =
+// 32767, the last numbered one, and is read; pattern 219 starts at 32918 and
+// stops with 215. The same from the store and from memory, and whether the
+// patterns are read one by one or swept in place as an epoch reads them.
+TEST(PatternStore, ThePatternAtRecord32767IsReadAndTheNextRefused) {
+  constexpr int N = 151;
+  TempDir dir;
+  std::vector<PatternValue> values;
+  for (int k = 1; k <= 219; ++k) {
+    values.insert(values.end(), N, static_cast<PatternValue>(k));
+  }
+  const std::string name = dir.file("edge1.dat");
+  write_store(name, values);
+  PatternStore store(LimitPolicy::strict);
+  store.open_store(name);
+  const trainset::PatternMatrix matrix{N, 219, values};
+  const trainset::MemoryPatterns memory(matrix, LimitPolicy::strict);
+  const auto check = [](auto& source, const char* what) {
+    TrainingSet set;
+    set.n = N;
+    set.pattern_count = 218;
+    source.load_pattern(218, set);
+    EXPECT_EQ(set.x[0], 218) << what;
+    EXPECT_EQ(set.x[N - 1], 218) << what;
+    EXPECT_FALSE(source.all_patterns(set).empty()) << what << ": 218 patterns lie in place";
+    int swept = 0;
+    trainset::for_each_pattern(source, set, [&](int k, const PatternValue* x) {
+      EXPECT_EQ(x[N - 1], k) << what;
+      ++swept;
+    });
+    EXPECT_EQ(swept, 218) << what;
+
+    set.pattern_count = 219;
+    EXPECT_TRUE(source.all_patterns(set).empty()) << what;
+    const auto error = expect_runtime_error(215, [&] { source.load_pattern(219, set); });
+    ASSERT_TRUE(error) << what;
+    EXPECT_EQ(error->location, system::where::store_record_bound) << what;
+    swept = 0;
+    expect_runtime_error(215, [&] {
+      trainset::for_each_pattern(source, set, [&](int, const PatternValue*) { ++swept; });
+    });
+    EXPECT_EQ(swept, 218) << what << ": the sweep stops at pattern 219";
+  };
+  check(store, "the store");
+  check(memory, "patterns in memory");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -90,7 +91,7 @@ TEST(PerceptronStep, CorrectsOnlyWrongZeroOneTargetsIn16Bits) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<Weight> w = c.w;
-    EXPECT_EQ(perceptron::perceptron_step(1, set, w), c.corrected) << c.what;
+    EXPECT_EQ(perceptron::perceptron_step(1, set, set.x.data(), w), c.corrected) << c.what;
     EXPECT_EQ(w, c.w_after) << c.what;
   }
 }
@@ -161,12 +162,13 @@ TEST(PerceptronStep, TheCheckedStepTellsWhere16BitsPartFromTheRule) {
   for (const auto& c : cases) {
     const TrainingSet set = testing_support::single_pattern(c.x, c.target);
     std::vector<Weight> plain = c.w;
-    const bool corrected = perceptron::perceptron_step(1, set, plain);
+    const bool corrected = perceptron::perceptron_step(1, set, set.x.data(), plain);
     const auto check = [&]<typename Sum>(const char* width) {
       std::vector<Weight> w = c.w;
       perceptron::Wrap wrap;
       bool wrapped = false;
-      EXPECT_EQ(perceptron::perceptron_step_checked<Sum>(1, set, w, wrap, wrapped), corrected)
+      EXPECT_EQ(perceptron::perceptron_step_checked<Sum>(1, set, set.x.data(), w, wrap, wrapped),
+                corrected)
           << c.what << width;
       EXPECT_EQ(w, plain) << c.what << width;
       ASSERT_EQ(wrapped, c.told.has_value()) << c.what << width;
@@ -310,6 +312,48 @@ TEST(TrainPerceptron, TheFirstWrapIsFoundWhateverTheBoundSkips) {
   // Both kinds of run were met, and wraps after the epochs that check all.
   EXPECT_GT(late_wraps, 5);
   EXPECT_GT(unwrapped, 50);
+}
+
+// The watched epochs (the first checked, later ones bounded or checked on
+// their 32-bit sums, plain after a wrap) learn exactly what the rule's own
+// epoch learns: the same corrections and weights after every epoch, on
+// random sets of small and large values, wrapping ones included.
+TEST(TrainPerceptron, TheWatchedEpochsAreTheRulesEpochs) {
+  struct Stop {};
+  constexpr std::int64_t EPOCHS = 60;
+  std::mt19937 random(3030);
+  const int bounds[] = {1, 3, 30, 100, 181, 255, 1000, 32767};
+  int late_wraps = 0;  // found after the first epoch, which checks every step
+  for (int trial = 0; trial < 400; ++trial) {
+    const int inputs = std::uniform_int_distribution(1, 8)(random);
+    const int count = std::uniform_int_distribution(1, trial % 2 == 0 ? 4 : 30)(random);
+    const std::vector<Pattern> set = testing_support::random_patterns(
+        random, inputs, count, bounds[trial % std::size(bounds)],
+        trial % 3 == 0 ? testing_support::Targets::random : testing_support::Targets::separable);
+    auto memory = testing_support::memory_set(set, LimitPolicy::lenient);
+    trainset::MemoryPatterns patterns = memory.patterns();
+    const auto n = static_cast<std::size_t>(memory.set.n);
+    std::vector<Weight> w(n, 0);
+    std::vector<Weight> reference(n, 0);
+    std::int64_t told = 0;  // the epoch of the first wrap
+    try {
+      perceptron::train_perceptron(
+          patterns, memory.set, w,
+          [&](std::int64_t e, std::int64_t corrections, std::span<const Weight> after) {
+            ASSERT_EQ(corrections, perceptron::perceptron_epoch(patterns, memory.set, reference))
+                << "trial " << trial << ", epoch " << e;
+            ASSERT_TRUE(std::equal(after.begin(), after.end(), reference.begin()))
+                << "trial " << trial << ", epoch " << e;
+            if (e == EPOCHS) {
+              throw Stop{};
+            }
+          },
+          [&](const perceptron::Wrap& wrap) { told = wrap.epoch; });
+    } catch (const Stop&) {
+    }
+    late_wraps += told > 1;
+  }
+  EXPECT_GT(late_wraps, 5);
 }
 
 TEST(TrainPerceptron, LearnsAndEpochByEpoch) {

@@ -191,6 +191,27 @@ TEST(TrainForPlot, KeepsAndTellsTheFirstWrap) {
   EXPECT_EQ(plot::departure_sentence(set, and_record), "");
 }
 
+// Weights that end a run after a wrap but part the patterns only in 16-bit
+// arithmetic: the record keeps the patterns they get wrong in whole
+// numbers, and the picture says so under its title. A wrap after which the
+// weights hold says nothing more.
+TEST(TrainForPlot, TellsWeightsThatHoldOnlyIn16Bits) {
+  const PlotSet wrong = plot_set_of(
+      {{{200, 200}, 1}, {{300, 100}, 1}, {{100, 300}, 0}, {{50, 60}, 0}}, Rule::perceptron);
+  const TrainingRecord record = plot::train_for_plot(wrong, Rule::perceptron);
+  EXPECT_EQ(record.ending, Ending::stable);
+  EXPECT_EQ(record.wrong_in_whole_numbers, (std::vector<int>{3, 4}));
+  EXPECT_EQ(plot::consequence_text(record),
+            "but in whole numbers these weights give patterns 3 and 4 the wrong output (ringed): "
+            "they hold only in 16-bit arithmetic");
+
+  const PlotSet holds = plot_set_of({{{200}, 1}, {{-200}, 0}}, Rule::perceptron);
+  const TrainingRecord held = plot::train_for_plot(holds, Rule::perceptron);
+  EXPECT_TRUE(held.departure);
+  EXPECT_TRUE(held.wrong_in_whole_numbers.empty());
+  EXPECT_EQ(plot::consequence_text(held), "");
+}
+
 TEST(TrainForPlot, RefusesWhatTheDeltaRuleCanNeverLearnBeforeTheFirstEpoch) {
   const PlotSet set = plot_set_of({{{1}, 0}, {{2}, 2}, {{3}, 5}}, Rule::delta);
   bool traced = false;

@@ -19,6 +19,7 @@
 #include <regex>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/end_to_end.h"
@@ -158,7 +159,9 @@ class TerminalRun {
       ::waitpid(leader_, nullptr, 0);
     }
     ::close(master_);
-    ::close(slave_);
+    if (slave_ >= 0) {
+      ::close(slave_);
+    }
     ::close(reports_);
     ::close(orders_);
   }
@@ -207,9 +210,22 @@ class TerminalRun {
     if (!read_until([&](const std::string&) { return status_.has_value(); })) {
       return std::nullopt;
     }
-    // What is still in the terminal after the end.
-    pollfd ready{master_, POLLIN, 0};
-    while (::poll(&ready, 1, 0) > 0) {
+    // What is still on its way through the terminal after the end: the
+    // program's last writes may reach the master side only later, so it is
+    // read until the terminal closes, once every descriptor of its other
+    // side is closed (the programs' are, with their processes), and a read
+    // ends with EIO. The input still unread is counted before.
+    if (slave_ >= 0) {
+      unread_at_end_ = unread_input();
+      ::close(slave_);
+      slave_ = -1;
+    }
+    const auto deadline = Clock::now() + std::chrono::seconds(30);
+    while (Clock::now() < deadline) {
+      pollfd ready{master_, POLLIN, 0};
+      if (::poll(&ready, 1, 100) <= 0) {
+        continue;
+      }
       char buffer[4096];
       const ssize_t got = ::read(master_, buffer, sizeof buffer);
       if (got <= 0) {
@@ -251,9 +267,29 @@ class TerminalRun {
 
   // Bytes typed but never read by the program.
   int unread_input() const {
+    if (slave_ < 0) {
+      return unread_at_end_;
+    }
     int count = -1;
     EXPECT_EQ(::ioctl(slave_, FIONREAD, &count), 0);
     return count;
+  }
+  // Waits until the program sleeps in the kernel, as it does once it waits
+  // for a key, as one who reads the prompt before typing would; false when
+  // it does not within the time limit.
+  bool wait_until_sleeping(std::chrono::seconds limit = std::chrono::seconds(30)) {
+    const auto deadline = Clock::now() + limit;
+    while (Clock::now() < deadline) {
+      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
+      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+      const std::size_t name_end = text.rfind(')');
+      if (name_end != std::string::npos && name_end + 2 < text.size() &&
+          text[name_end + 2] == 'S') {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return false;
   }
   // Processor time the program has used.
   std::chrono::milliseconds cpu_time() const {
@@ -281,6 +317,7 @@ class TerminalRun {
   pid_t pid_ = -1;  // the program's
   int stops_ = 0;
   std::optional<int> status_;
+  int unread_at_end_ = -1;  // unread_input() when finish() closed the terminal
   std::string shown_;
 };
 
@@ -325,6 +362,11 @@ TEST(Terminal, ThePromptsLineIsEnded) {
     testing_support::write_file(dir.file("and.txt"), AND_TEXT);
     TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", std::nullopt, arguments);
     EXPECT_TRUE(run.read_until_text("souboru: "));
+    // The prompt is written before the program makes Ctrl-C end its line:
+    // keys typed in between would find the line not yet open.
+    if (!keys.empty()) {
+      EXPECT_TRUE(run.wait_until_sleeping());
+    }
     run.type(keys);
     EXPECT_EQ(run.finish(), status) << keys << "\n" << run.shown();
     return run.shown().substr(run.shown().find("souboru: ") + 9);

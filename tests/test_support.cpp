@@ -92,6 +92,9 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
     child_fails("dup2 stdin");
   if (::dup2(err_write, STDERR_FILENO) < 0)
     child_fails("dup2 stderr");
+  if (options.input_closed) {
+    ::close(STDIN_FILENO);
+  }
   if (options.output_closed) {
     ::close(STDOUT_FILENO);
   } else if (options.output_path) {
@@ -104,6 +107,10 @@ void start_child(const std::string& program, const std::filesystem::path& dir,
   // Only standard input, output and error reach the program, whatever the
   // test runner left open.
   ::close_range(3, ~0u, 0);
+  // Last, since a failure above is told there.
+  if (options.error_closed) {
+    ::close(STDERR_FILENO);
+  }
   if (options.file_size_limit) {
     const rlimit limit{*options.file_size_limit, *options.file_size_limit};
     if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)

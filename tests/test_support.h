@@ -71,6 +71,8 @@ struct RunOptions {
   std::optional<rlim_t> address_space_limit;  // RLIMIT_AS in bytes
   std::optional<std::string> output_path;     // standard output to this file instead
   bool output_closed = false;                 // standard output closed
+  bool input_closed = false;                  // standard input closed (nothing is written)
+  bool error_closed = false;                  // standard error closed (`err` stays empty)
   bool unprivileged = false;                  // when run by root, run as user nobody
   bool working_directory_removed = false;  // the (empty) folder removed once the program is in it
   std::chrono::seconds timeout{30};

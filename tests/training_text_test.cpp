@@ -361,9 +361,12 @@ TEST(ConvertTrainingText, WarnsWhereATextMostLikelyMeansSomethingElse) {
                     "(a line begins with its label)",
                     ":1:7: warning: the text ends inside pattern 1; its missing values (1 of 3) "
                     "read as 0"}},
-      {.what = "targets neither 0 nor 1: the first is told",
-       .text = "A 1 1\r\nB 0 2\r\nC 1 -1\r\n",
+      {.what = "a target neither 0 nor 1",
+       .text = "A 1 1\r\nB 0 2\r\nC 1 0\r\n",
        .warnings = {":2:5: warning: the target 2 of pattern 2 is neither 0 nor 1"}},
+      {.what = "targets neither 0 nor 1: how many, where the first stands",
+       .text = "A 1 1\r\nB 0 2\r\nC 1 -1\r\n",
+       .warnings = {":2:5: warning: 2 patterns have a target neither 0 nor 1 (the first is 2)"}},
       {.what = "a target read after a shift is none",
        .text = "A 1 0\r\nB 1 0 X 1 2\r\n",
        .warnings = {":2:7: warning: a pattern begins in the middle of a line, after the 2 values "
@@ -397,6 +400,15 @@ TEST(TellTargetNot0Or1, AddsTheRulesConsequenceOrLeavesTheWarningOut) {
   ASSERT_EQ(told.size(), 3u);
   EXPECT_EQ(told[1].message, "t:2:5: warning: the target 2 of pattern 2, so it is never corrected");
   EXPECT_EQ(told[2].message, found[2].message);
+
+  // Of more than one, the words for many, and the patterns named.
+  told = found;
+  told[1].count = 2;
+  told[1].named = "B (2), C (3)";
+  trainset::tell_target_not_0_or_1(told, "it is never corrected", "none is ever corrected");
+  EXPECT_EQ(told[1].message,
+            "t:2:5: warning: the target 2 of pattern 2, so none is ever "
+            "corrected: B (2), C (3)");
 
   told = found;
   trainset::tell_target_not_0_or_1(told, "");

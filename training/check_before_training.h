@@ -7,7 +7,6 @@
 #include <string_view>
 
 #include "separability/separability.h"
-#include "training/progress_line.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
@@ -61,11 +60,5 @@ SetCheck check_before_training(Patterns& patterns, trainset::TrainingSet& set,
   }
   return check;
 }
-
-// The same for a trainer on its open `store`, while `progress` says that the
-// set is being checked.
-separability::SeparabilityVerdict check_before_training(trainset::PatternStore& store,
-                                                        trainset::TrainingSet& set,
-                                                        ProgressLine& progress);
 
 }  // namespace trainers::training

@@ -1,5 +1,7 @@
 #include "training/report_sentences.h"
 
+#include "system/shown_text.h"
+
 namespace trainers::training {
 
 namespace {
@@ -53,6 +55,13 @@ std::string repeating_line(std::int64_t epochs, std::int64_t period) {
 std::string unreachable_target_line(int k, trainset::PatternValue target) {
   return line("Vzor " + std::to_string(k) + " ma pozadovany vystup " + std::to_string(target) +
               ", ktery neni 0 ani 1, " + std::string(NEVER_ENDS));
+}
+
+std::string unreachable_target_explanation(std::string_view program, int k,
+                                           trainset::PatternValue target, std::string_view label) {
+  return std::string(program) + ": pattern " + std::to_string(k) + " " +
+         system::quoted_text(label) + " has the target " + std::to_string(target) +
+         ", which the threshold output (0 or 1) never gives, so training would never end\n";
 }
 
 std::string inseparable_line(std::span<const int> conflict) {

@@ -48,6 +48,12 @@ std::string list_patterns(std::span<const std::int64_t> numbers, std::string_vie
 // nikdy neskoncilo."
 std::string unreachable_target_line(int k, trainset::PatternValue target);
 
+// The same in English for standard error, with the pattern's label:
+// "program: pattern 2 "B" has the target 2, which the threshold output (0
+// or 1) never gives, so training would never end", and a line feed.
+std::string unreachable_target_explanation(std::string_view program, int k,
+                                           trainset::PatternValue target, std::string_view label);
+
 // "Vzory <conflict> nelze oddelit zadnym vektorem vah, trenovani by nikdy
 // neskoncilo.", the patterns listed as "1, 2, 3 a 4".
 std::string inseparable_line(std::span<const int> conflict);

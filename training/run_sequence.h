@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -39,6 +40,7 @@ namespace trainers::training {
 //                                   the training text (LaterOutput)
 //   TARGET_NOT_0_OR_1               what a target neither 0 nor 1 means under it, told with
 //                                   the text's warnings; empty when it refuses such a set
+//   TARGETS_NOT_0_OR_1              the same of more than one such target
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
 //   REACH                           what its weights hold exactly (WeightReach), and
@@ -46,8 +48,59 @@ namespace trainers::training {
 //   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
 //                                   arithmetic can part from its rule takes a
 //                                   DepartureWatch as well, told as that happens
-//   report_refusal(console, line)   writes the sentence of a run it refuses
-//   report(console, outcome, w)     writes the report of a run it trained
+//   Output, prepare_output()        where its report goes, prepared right after the
+//                                   conversion: every reason it cannot be written is
+//                                   found then, before any training is done
+//   report_refusal(console, output, line)
+//                                   writes the sentence of a run it refuses
+//   report(console, output, outcome, w)
+//                                   writes the report of a run it trained
+//   after_report(outcome, labels)   optional: what standard error says after that report
+
+// What a run shows on the diagnostics while it checks and trains, written
+// once for the trainers and the picture program: the status line
+// (`progress`), the check's status in it, the warning of a departure of the
+// rule's arithmetic as it happens, and the proof of a refused conflict.
+// `labels[k - 1]` is what is kept of pattern k's label; the labels must
+// outlive the object.
+class RunConsole {
+ public:
+  RunConsole(const system::Console& console, std::string_view program, std::string_view mistakes,
+             const std::vector<std::string>& labels);
+
+  ProgressLine& progress() { return progress_; }
+
+  // Called now and then while the check before training runs: the status
+  // line says so.
+  void checking();
+
+  // Writes the warning line of `departure` on the diagnostics, as it happens
+  // (the status line erased before and drawn again after), and keeps its
+  // note in the status line for the rest of the run.
+  void warn(const Departure& departure);
+
+  // Writes the warning line "program: warning: " and `words` on the
+  // diagnostics, the status line erased before and drawn again after.
+  void warn(std::string_view words);
+
+  // What is kept of the label of the pattern of `departure`.
+  std::string_view label(const Departure& departure) const;
+
+  // Explains on the diagnostics a run refused because pattern `k`'s target
+  // `target` can never be produced.
+  void explain_unreachable(int k, trainset::PatternValue target);
+
+  // Writes the proof of a refused `conflict` on the diagnostics, when it has
+  // one (`multipliers` not empty).
+  void tell_proof(std::span<const int> conflict, std::span<const trainset::PatternValue> targets,
+                  std::span<const std::string> multipliers);
+
+ private:
+  const system::Console& console_;
+  std::string_view program_;
+  const std::vector<std::string>& labels_;
+  ProgressLine progress_;
+};
 
 // How a run came to its end once its set was converted.
 template <typename Outcome>
@@ -67,14 +120,15 @@ struct RunEnd {
 // check whether weights separate the set (`checking` is called now and then
 // while it runs); and, when nothing was refused, the epoch loop from the zero
 // weights in `w`, told to `watch` (and `departed`, for a rule that takes
-// one). With `beyond`, a separable set whose weights lie beyond the rule's
-// REACH is told to it, in the rule's words, before the first epoch; without
-// it that is not looked for. `w` holds the final weights.
+// one), after `checked` is called. With `beyond`, a separable set whose
+// weights lie beyond the rule's REACH is told to it, in the rule's words,
+// before the first epoch; without it that is not looked for. `w` holds the
+// final weights.
 template <typename Rule, typename Open>
 RunEnd<typename Rule::Outcome> check_and_train(
     trainset::TrainingSet& set, Open&& open, std::span<typename Rule::Weight> w,
     const std::function<void()>& checking, const EpochWatch<typename Rule::Weight>& watch = {},
-    const DepartureWatch& departed = {},
+    const DepartureWatch& departed = {}, const std::function<void()>& checked = {},
     const std::function<void(const std::string&)>& beyond = {}) {
   RunEnd<typename Rule::Outcome> end;
   end.unreachable = Rule::unreachable_target(set);
@@ -91,6 +145,9 @@ RunEnd<typename Rule::Outcome> check_and_train(
     beyond(Rule::beyond_reach_words(*check.beyond));
   }
   if (end.conflict.empty()) {
+    if (checked) {
+      checked();
+    }
     if constexpr (requires { Rule::train(patterns, set, w, watch, departed); }) {
       end.outcome = Rule::train(patterns, set, w, watch, departed);
     } else {
@@ -111,10 +168,11 @@ std::string refusal_line(const RunEnd<Outcome>& end, const trainset::TrainingSet
 // `operand` as the line typed at the prompt), convert the text into the
 // locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report; a refused
-// conflict's proof goes to the diagnostics. A set separable only beyond the
+// conflict's proof goes to the diagnostics. The report's output is
+// prepared right after the conversion. A set separable only beyond the
 // rule's reach is warned of on the diagnostics before training; a departure
-// of the rule's arithmetic as it happens, and kept in the status line. Returns the exit status, or
-// throws RuntimeError.
+// of the rule's arithmetic as it happens, and kept in the status line.
+// Returns the exit status, or throws RuntimeError.
 template <typename Rule>
 int run_trainer(const system::Console& console,
                 const std::optional<std::string>& operand = std::nullopt) {
@@ -123,12 +181,13 @@ int run_trainer(const system::Console& console,
   // Locked from its creation until the run ends or closes it.
   trainset::PatternStore store(Rule::LIMITS);
   std::vector<std::string> labels;
-  const std::vector<trainset::TextWarning> warnings =
-      convert_for_training(console, Rule::PROGRAM, names, set, Rule::LIMITS, store,
-                           Rule::later_output(), Rule::TARGET_NOT_0_OR_1, &labels);
+  const std::vector<trainset::TextWarning> warnings = convert_for_training(
+      console, Rule::PROGRAM, names, set, Rule::LIMITS, store, Rule::later_output(),
+      Rule::TARGET_NOT_0_OR_1, Rule::TARGETS_NOT_0_OR_1, &labels);
+  const typename Rule::Output output = Rule::prepare_output();
   bool opened = false;
-  ProgressLine progress(console.diagnostics, console.term, std::string(Rule::PROGRAM),
-                        std::string(Rule::MISTAKES));
+  RunConsole shown_run(console, Rule::PROGRAM, Rule::MISTAKES, labels);
+  ProgressLine& progress = shown_run.progress();
   // Warnings end their lines; without them, a prompt left open stays above
   // the status line.
   if (names.prompt_line_open && warnings.empty()) {
@@ -146,11 +205,12 @@ int run_trainer(const system::Console& console,
       set,
       [&]() -> trainset::PatternStore& {
         store.open_store(names.store_name);
+        store.read_by(trainset::StoreReader::check);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
         opened = true;
         return store;
       },
-      std::span(w), [&progress] { progress.show_status(CHECKING_STATUS); },
+      std::span(w), [&shown_run] { shown_run.checking(); },
       [&](std::int64_t epochs, std::int64_t mistakes,
           std::span<const typename Rule::Weight> weights) {
         store.count_reads(records);
@@ -158,20 +218,12 @@ int run_trainer(const system::Console& console,
           shown(epochs, mistakes, weights);
         }
       },
-      [&](const Departure& departure) {
-        progress.erase();
-        const auto k = static_cast<std::size_t>(departure.pattern - 1);
-        system::write_diagnostics(
-            console, departure_line(Rule::PROGRAM, departure, k < labels.size() ? labels[k] : ""));
-        progress.lines_written();
-        progress.add_note(departure.note);
+      [&shown_run](const Departure& departure) { shown_run.warn(departure); },
+      [&] {
+        store.read_by(trainset::StoreReader::training);
+        truncated.emplace(store.truncation_exit(Rule::PROGRAM));
       },
-      [&](const std::string& words) {
-        progress.erase();
-        system::write_diagnostics(console,
-                                  std::string(Rule::PROGRAM) + ": warning: " + words + "\n");
-        progress.lines_written();
-      });
+      [&shown_run](const std::string& words) { shown_run.warn(words); });
   if (opened) {
     store.check_length();
   }
@@ -181,14 +233,18 @@ int run_trainer(const system::Console& console,
   }
   progress.erase();
   if (end.refused()) {
-    Rule::report_refusal(console, refusal_line(end, set));
-    if (!end.conflict.empty() && !end.multipliers.empty()) {
-      system::write_diagnostics(console,
-                                separability::proof_line(Rule::PROGRAM, end.conflict, set.targets,
-                                                         end.multipliers, labels));
+    Rule::report_refusal(console, output, refusal_line(end, set));
+    if (end.unreachable) {
+      shown_run.explain_unreachable(*end.unreachable, set.target(*end.unreachable));
+    }
+    if (!end.conflict.empty()) {
+      shown_run.tell_proof(end.conflict, set.targets, end.multipliers);
     }
   } else {
-    Rule::report(console, end.outcome, std::span<const typename Rule::Weight>(w));
+    Rule::report(console, output, end.outcome, std::span<const typename Rule::Weight>(w));
+    if constexpr (requires { Rule::after_report(end.outcome, labels); }) {
+      system::write_diagnostics(console, Rule::after_report(end.outcome, labels));
+    }
   }
   return end.never_ends() ? system::EXIT_NEVER_ENDS : system::EXIT_COMPLETED;
 }

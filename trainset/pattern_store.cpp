@@ -22,8 +22,19 @@ std::string store_wait_status(std::string_view store_name) {
   return "waiting for " + system::shown_text(store_name) + ", which another run is using";
 }
 
+std::string store_wait_line(std::string_view program, std::string_view store_name) {
+  std::string line = std::string(program) + ": " + store_wait_status(store_name);
+  constexpr std::string_view SUFFIX = "1.dat";
+  if (store_name.ends_with(SUFFIX) && store_name.size() == 7 + SUFFIX.size()) {
+    line += " (every name that begins with " + system::shown_text(store_name.substr(0, 7)) +
+            " gives this store)";
+  }
+  return line + "\n";
+}
+
 void PatternStore::create_store(const std::string& name, const std::function<void()>& waiting) {
-  lock_ = system::File::create_locked(name, system::where::store_create, waiting);
+  lock_ = system::File::create_locked(name, system::where::store_create, waiting,
+                                      "the pattern store is written, then read back by position");
   file_ = lock_.duplicate(system::where::store_create);
   mode_ = Mode::writing;
   pending_ = 0;
@@ -76,8 +87,10 @@ namespace {
 
 // The words after a shortened store's length: the same for a check of the
 // length and for a bus error.
-std::string shortened_tail(std::int64_t held) {
-  return " while training read it; it held " + std::to_string(held) + " bytes when training began";
+std::string shortened_tail(std::int64_t held, StoreReader reader) {
+  const std::string who = reader == StoreReader::check ? "the check" : "training";
+  return " while " + who + " read it; it held " + std::to_string(held) + " bytes when " + who +
+         " began";
 }
 
 }  // namespace
@@ -89,7 +102,7 @@ void PatternStore::check_length() const {
     throw system::RuntimeError{system::DISK_READ_ERROR, system::where::store_short_read,
                                system::shown_text(file_.name()) + ": shortened" +
                                    std::string(system::length_words(length, buffer)) +
-                                   shortened_tail(held_)};
+                                   shortened_tail(held_, reader_)};
   }
 }
 
@@ -98,7 +111,7 @@ system::FaultExit PatternStore::truncation_exit(std::string_view program) const 
                                system::DISK_READ_ERROR, system::where::store_short_read),
                            .diagnostics_head = std::string(program) + ": " +
                                                system::shown_text(file_.name()) + ": shortened",
-                           .diagnostics_tail = shortened_tail(held_) + "\n",
+                           .diagnostics_tail = shortened_tail(held_, reader_) + "\n",
                            .length_of = file_.descriptor(),
                            .status = system::DISK_READ_ERROR};
 }

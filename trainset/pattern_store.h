@@ -59,6 +59,14 @@ inline void decode_values(const std::byte* records, int n, PatternValue* x) {
 // The status line's words while create_store waits for another run.
 std::string store_wait_status(std::string_view store_name);
 
+// The line that `program` writes once on standard error while it waits for
+// another run's store: the store, and, when its base has 7 characters, that
+// every name that begins with them gives the same store.
+std::string store_wait_line(std::string_view program, std::string_view store_name);
+
+// Who reads the store, for the words of a store shortened meanwhile.
+enum class StoreReader { check, training };
+
 // The pattern store of one run: written record by record by the conversion,
 // then opened again, mapped, and read one pattern at a time, by position.
 class PatternStore {
@@ -139,6 +147,8 @@ class PatternStore {
     std::copy(values.begin(), values.end(), set.x.begin());
   }
 
+  // Who reads the store from now on (training, when never told).
+  void read_by(StoreReader reader) { reader_ = reader; }
   // Stops with code 100 when the file is now shorter than when it was
   // opened: a shortened end inside the last page reads as zeros, without a
   // signal, so only the file's size tells it. One fstat.
@@ -179,6 +189,7 @@ class PatternStore {
   system::Mapping mapping_;     // the whole file while reading, if it is not empty
   std::int64_t held_ = 0;       // its length when it was opened
   std::int64_t unchecked_ = 0;  // records read since the length was last checked
+  StoreReader reader_ = StoreReader::training;
   std::array<PatternValue, MAX_COMPONENTS> decoded_{};  // pattern() on other hosts
 };
 

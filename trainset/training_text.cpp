@@ -25,6 +25,17 @@ class TextWarnings {
       list_.push_back({kind, where_in(scanner.name(), position) + "warning: " + words});
     }
   }
+  // Tells the warning of `kind` anew, where it was found: of `count`
+  // patterns, the first few `named`.
+  void retell(TextWarning::Kind kind, std::string message, int count, std::string named) {
+    for (TextWarning& warning : list_) {
+      if (warning.kind == kind) {
+        warning.message = std::move(message);
+        warning.count = count;
+        warning.named = std::move(named);
+      }
+    }
+  }
   const std::vector<TextWarning>& list() const { return list_; }
 
  private:
@@ -71,22 +82,6 @@ void values_missing(const TextScanner& text, TextWarnings& warnings, TextPositio
                    std::to_string(missing) + " of " + std::to_string(n) + ") read as 0");
 }
 
-// What a file other than a regular one or a directory is, in words.
-std::string_view kind_in_words(system::FileKind kind) {
-  switch (kind) {
-    case system::FileKind::fifo:
-      return "a FIFO";
-    case system::FileKind::character_device:
-      return "a character device";
-    case system::FileKind::block_device:
-      return "a block device";
-    case system::FileKind::socket:
-      return "a socket";
-    default:
-      return "a file of unknown kind";
-  }
-}
-
 // The text is read twice and must read the same both times, so only a
 // regular file will do: a FIFO would give pass 2 only what pass 1 left, a
 // device may never end. A directory is left to fail at the first read, as
@@ -96,17 +91,28 @@ system::File only_regular(system::File text) {
   if (kind != system::FileKind::regular && kind != system::FileKind::directory) {
     throw system::RuntimeError{system::ACCESS_DENIED, system::where::text_not_regular,
                                system::shown_text(text.name()) + ": is " +
-                                   std::string(kind_in_words(kind)) +
+                                   std::string(system::kind_in_words(kind)) +
                                    ", not a regular file (the training text is read twice)"};
   }
   return text;
 }
 
-// A missing training text, with what may be wrong with the typed name.
+// A missing training text, with what may be wrong with the typed name. A
+// name that opening itself fails on (a socket, a link to /dev/tty without
+// a terminal) is told by its kind, as any file that is not a regular one.
 system::File open_training_text(const TextName& text, system::Location location) {
   try {
     return only_regular(system::File::open_read(text.name, location));
   } catch (system::RuntimeError& error) {
+    if (error.location == location) {
+      const std::optional<system::FileKind> kind = system::kind_of(text.name);
+      if (kind && *kind != system::FileKind::regular && *kind != system::FileKind::directory) {
+        throw system::RuntimeError{system::ACCESS_DENIED, system::where::text_not_regular,
+                                   system::shown_text(text.name) + ": is " +
+                                       std::string(system::kind_in_words(*kind)) +
+                                       ", not a regular file (the training text is read twice)"};
+      }
+    }
     if (!text.typed_hint.empty() &&
         (error.code == system::FILE_NOT_FOUND || error.code == system::PATH_NOT_FOUND)) {
       error.explanation += " (" + text.typed_hint + ")";
@@ -263,6 +269,12 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
     }
     return value;
   };
+  // The targets neither 0 nor 1: how many, where the first stands and what
+  // it is, and the first few patterns.
+  int odd_targets = 0;
+  TextPosition first_odd;
+  PatternValue first_odd_target = 0;
+  std::vector<std::pair<int, std::string>> odd_named;
   // Whether every label so far is a whole number, and where the first began.
   bool labels_are_numbers = true;
   TextPosition first_label;
@@ -288,9 +300,17 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
     const PatternValue target = next_value(n - 1);
     // Once the patterns are shifted, what is read as a target mostly is not one.
     if (target != 0 && target != 1 && !warnings.has(TextWarning::Kind::pattern_shifted)) {
-      warnings.add(TextWarning::Kind::target_not_0_or_1, text, text.value_position(),
-                   "the target " + std::to_string(target) + " of pattern " +
-                       std::to_string(set.pattern_count + 1) + " is neither 0 nor 1");
+      if (odd_targets == 0) {
+        first_odd = text.value_position();
+        first_odd_target = target;
+        warnings.add(TextWarning::Kind::target_not_0_or_1, text, first_odd,
+                     "the target " + std::to_string(target) + " of pattern " +
+                         std::to_string(set.pattern_count + 1) + " is neither 0 nor 1");
+      }
+      if (odd_named.size() < NAMED_PATTERNS) {
+        odd_named.emplace_back(set.pattern_count + 1, label);
+      }
+      ++odd_targets;
     }
     set.targets[set.pattern_count] = target;
     set.x[n - 1] = 1;
@@ -304,6 +324,14 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
                        " (a line with more or fewer values than the first line shifts every "
                        "pattern after it)");
     }
+  }
+  // With more than one, the warning tells how many, where the first stands.
+  if (odd_targets > 1) {
+    warnings.retell(TextWarning::Kind::target_not_0_or_1,
+                    where_in(text.name(), first_odd) + "warning: " + std::to_string(odd_targets) +
+                        " patterns have a target neither 0 nor 1 (the first is " +
+                        std::to_string(first_odd_target) + ")",
+                    odd_targets, named_patterns(odd_named, static_cast<std::size_t>(odd_targets)));
   }
   // Told only when the lines were read as lines: a first line that runs on,
   // or begins with a blank, has its own warning.
@@ -399,17 +427,35 @@ std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingS
   return convert_training_text(TextName{names.text_name, names.typed_hint}, set, policy, sink);
 }
 
-void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence) {
+void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence,
+                            std::string_view consequence_for_many) {
   for (auto it = warnings.begin(); it != warnings.end(); ++it) {
     if (it->kind == TextWarning::Kind::target_not_0_or_1) {
       if (consequence.empty()) {
         warnings.erase(it);
+      } else if (it->count > 1 && !consequence_for_many.empty()) {
+        it->message += ", so " + std::string(consequence_for_many) + ": " + it->named;
       } else {
         it->message += ", so " + std::string(consequence);
       }
       return;
     }
   }
+}
+
+std::string named_patterns(std::span<const std::pair<int, std::string>> first, std::size_t count) {
+  std::string named;
+  for (const auto& [k, label] : first) {
+    if (!named.empty()) {
+      named += ", ";
+    }
+    named += label.empty() ? "pattern " + std::to_string(k)
+                           : system::shown_text(label) + " (" + std::to_string(k) + ")";
+  }
+  if (count > first.size()) {
+    named += " and " + std::to_string(count - first.size()) + " more";
+  }
+  return named;
 }
 
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings) {

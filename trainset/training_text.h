@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "system/os_file.h"
@@ -44,7 +45,19 @@ struct TextWarning {
   Kind kind;
   // "name:line:column: warning: ..." in plain words, names and tokens escaped.
   std::string message;
+  // target_not_0_or_1: how many patterns have such a target, and the first
+  // few of them named (named_patterns).
+  int count = 1;
+  std::string named = {};
 };
+
+// How many patterns a list of them names before it says how many more.
+inline constexpr std::size_t NAMED_PATTERNS = 5;
+
+// The first few patterns of `count`, each as its label (escaped) and its
+// number, "C (3)", one without a label as "pattern 3", separated by ", "
+// and followed by " and N more" when `count` is more than `first` holds.
+std::string named_patterns(std::span<const std::pair<int, std::string>> first, std::size_t count);
 
 // Stops with code 5 at `location` when the file `output` leads to the
 // training text `text_name`, whose identity is `text` (nothing when unknown):
@@ -139,11 +152,14 @@ std::vector<TextWarning> convert_training_text(const TextName& text, TrainingSet
 std::vector<TextWarning> convert_training_text(const FileNames& names, TrainingSet& set,
                                                LimitPolicy policy);
 
-// The conversion tells the first target that is neither 0 nor 1 as a fact;
-// what follows from it depends on the rule. Adds `consequence` to that
-// warning, or leaves the warning out when `consequence` is empty, for a
-// program that says so otherwise (one that refuses such a set).
-void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence);
+// The conversion tells the targets that are neither 0 nor 1 as a fact, the
+// first one where it stands, and with more than one how many there are;
+// what follows from them depends on the rule. Adds `consequence` to that
+// warning (`consequence_for_many` and the first few patterns named, when
+// there are more), or leaves the warning out when `consequence` is empty,
+// for a program that says so otherwise (one that refuses such a set).
+void tell_target_not_0_or_1(std::vector<TextWarning>& warnings, std::string_view consequence,
+                            std::string_view consequence_for_many = {});
 
 // The warnings as lines for standard error, each "program: message".
 std::string warning_lines(std::string_view program, std::span<const TextWarning> warnings);

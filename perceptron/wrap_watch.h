@@ -1,0 +1,286 @@
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <optional>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "perceptron/perceptron_step.h"
+#include "trainset/pattern_store.h"
+#include "trainset/training_set.h"
+
+namespace trainers::perceptron {
+
+// The watch of the 16-bit sums: epochs that learn exactly what
+// perceptron_epoch learns, step for step, and tell the first step at which
+// the rule in 16 bits parted from the rule in whole numbers, at little cost.
+// The first epoch checks every step; later ones are proved safe by a bound
+// and run perceptron_epoch itself, or check each step on its own 32-bit sum.
+
+// The first step at which the 16-bit arithmetic parted from the perceptron
+// rule in whole numbers: before it, the weights are those the rule gives
+// without any limit; from it on, they may be anything.
+struct Wrap {
+  enum class What {
+    net_input,  // the net input wrapped to the other side of 0, so the step did the opposite
+    weight,     // a correction took a weight outside 16 bits
+  };
+  std::int64_t epoch = 0;  // 1-based
+  int pattern = 0;         // 1-based
+  What what = What::net_input;
+  int weight = 0;             // What::weight: the first weight that wrapped, 1-based
+  std::int64_t exact = 0;     // the true value
+  std::int16_t reads_as = 0;  // its low 16 bits, the value the run goes on with
+
+  friend bool operator==(const Wrap&, const Wrap&) = default;
+};
+
+// The net input exactly, whatever it is (255 products of at most 2^30).
+inline std::int64_t net_input_64(int n, const trainset::PatternValue* x, const Weight* w) {
+  std::int64_t sum = 0;
+  for (int i = 0; i < n; ++i) {
+    sum += std::int64_t{std::int32_t{x[i]} * std::int32_t{w[i]}};
+  }
+  return sum;
+}
+
+// Before the correction w += SIGN · x of the rule (correct<SIGN>), tells in
+// `wrap` the first weight it takes outside 16 bits, unless `wrapped`
+// already. It only reads.
+template <int SIGN>
+inline void watch_weights(int n, const trainset::PatternValue* x, const Weight* w, Wrap& wrap,
+                          bool& wrapped) {
+  // A pass that only reads vectorises whatever the compiler knows of the
+  // two vectors. Not 0 when some weight leaves 16 bits.
+  std::int32_t outside = 0;
+  for (int i = 0; i < n; ++i) {
+    const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
+    outside |= v - static_cast<Weight>(v);
+  }
+  if (outside != 0 && !wrapped) [[unlikely]] {
+    for (int i = 0; i < n; ++i) {
+      const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
+      if (v != static_cast<Weight>(v)) {
+        wrap.what = Wrap::What::weight;
+        wrap.weight = i + 1;
+        wrap.exact = v;
+        wrap.reads_as = static_cast<Weight>(v);
+        wrapped = true;
+        break;
+      }
+    }
+  }
+}
+
+// The learning step of perceptron_step once the exact net input `exact` is
+// known: it learns exactly as that does (the same correction and update),
+// and tells in `wrap` (pattern and epoch left to the caller) whether 16 bits
+// parted it from the rule in whole numbers. A net input that wraps but keeps its side
+// of 0 changes nothing and is not told. The weights are checked only with
+// `CHECK_WEIGHTS`, when the caller cannot prove that no correction leaves
+// 16 bits. Returns true after a correction, and `wrapped` true after a wrap.
+template <bool CHECK_WEIGHTS>
+inline bool perceptron_step_from(int k, const trainset::TrainingSet& set,
+                                 const trainset::PatternValue* x, std::span<Weight> w,
+                                 std::int64_t exact, Wrap& wrap, bool& wrapped) {
+  const int n = set.n;
+  const auto s = static_cast<Weight>(exact);  // the net input the rule reads
+  const trainset::PatternValue target = set.target(k);
+  const int sign = correction(s, target);
+  // The rule in whole numbers would correct otherwise.
+  if (exact != s && correction(exact, target) != sign) [[unlikely]] {
+    wrap.what = Wrap::What::net_input;
+    wrap.exact = exact;
+    wrap.reads_as = s;
+    wrapped = true;
+  }
+  switch (sign) {
+    case 1:
+      if constexpr (CHECK_WEIGHTS) {
+        watch_weights<1>(n, x, w.data(), wrap, wrapped);
+      }
+      correct<1>(n, x, w.data());
+      return true;
+    case -1:
+      if constexpr (CHECK_WEIGHTS) {
+        watch_weights<-1>(n, x, w.data(), wrap, wrapped);
+      }
+      correct<-1>(n, x, w.data());
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The learning step of perceptron_step with the check of
+// perceptron_step_from. `Sum` holds the exact net input: std::int32_t when
+// the caller has proved that it fits, else std::int64_t, which always does.
+template <typename Sum, bool CHECK_WEIGHTS = true>
+inline bool perceptron_step_checked(int k, const trainset::TrainingSet& set,
+                                    const trainset::PatternValue* x, std::span<Weight> w,
+                                    Wrap& wrap, bool& wrapped) {
+  const std::int64_t exact = sizeof(Sum) == sizeof(std::int32_t) ? net_input_32(set.n, x, w.data())
+                                                                 : net_input_64(set.n, x, w.data());
+  return perceptron_step_from<CHECK_WEIGHTS>(k, set, x, w, exact, wrap, wrapped);
+}
+
+// Watches a run for its first wrap at little cost. The first epoch it sees
+// checks every step and finds the largest magnitude of every component over
+// the set; from then on a bound before each epoch proves for most epochs
+// that no sum can leave 16 bits (the plain step runs), or else that every
+// net input fits in 32 bits (the check runs on the plain step's own sum,
+// and on the weights only when the bound cannot prove them inside 16 bits).
+// After the first wrap every step is the plain one.
+class WrapWatch {
+ public:
+  // `told`, when given, is called at the first wrap, as it happens.
+  explicit WrapWatch(std::function<void(const Wrap&)> told = {}) : told_(std::move(told)) {}
+
+  // The first wrap, once found.
+  const std::optional<Wrap>& wrap() const { return wrap_; }
+
+  // One epoch as perceptron_epoch, the epoch `epoch` of the run, watched.
+  template <trainset::PatternSource Patterns>
+  std::int64_t epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                     std::span<Weight> w) {
+    if (wrap_) {
+      return perceptron_epoch(patterns, set, w);
+    }
+    if (largest_.size() != static_cast<std::size_t>(set.n)) {
+      return first_epoch(epoch, patterns, set, w);
+    }
+    const Bound bound = bound_for(set.pattern_count, w);
+    if (bound.net <= INT16_MAX && bound.weight <= INT16_MAX) {
+      return perceptron_epoch(patterns, set, w);
+    }
+    if (bound.net <= INT32_MAX) {
+      return bound.weight <= INT16_MAX ? checked_epoch<std::int32_t, false>(epoch, patterns, set, w)
+                                       : checked_epoch<std::int32_t, true>(epoch, patterns, set, w);
+    }
+    return checked_epoch<std::int64_t, true>(epoch, patterns, set, w);
+  }
+
+ private:
+  struct Bound {
+    std::int64_t net;     // no net input of the epoch is further from 0
+    std::int64_t weight;  // no weight of the epoch is further from 0
+  };
+
+  // The bound of an epoch that starts from the weights `w`: no weight moves
+  // further than `pattern_count` corrections by the largest magnitude of
+  // its component, and no net input beyond the sum of those furthest
+  // weights times those magnitudes.
+  Bound bound_for(int pattern_count, std::span<const Weight> w) const {
+    Bound bound{0, 0};
+    for (std::size_t i = 0; i < w.size(); ++i) {
+      const std::int64_t reach =
+          std::abs(std::int64_t{w[i]}) + std::int64_t{pattern_count} * largest_[i];
+      bound.net += largest_[i] * reach;
+      bound.weight = std::max(bound.weight, reach);
+    }
+    return bound;
+  }
+
+  // Records the first wrap, found in pattern k of epoch `epoch`.
+  void found(Wrap wrap, std::int64_t epoch, int k) {
+    wrap.epoch = epoch;
+    wrap.pattern = k;
+    wrap_ = wrap;
+    if (told_) {
+      told_(wrap);
+    }
+  }
+
+  // Takes the pattern `x` into the least and greatest value of each
+  // component; returns its largest magnitude. Kept to 16-bit minima and
+  // maxima, which vectorise on any x86-64.
+  std::int32_t gather(int n, const trainset::PatternValue* x) {
+    trainset::PatternValue* const least = least_.data();
+    trainset::PatternValue* const greatest = greatest_.data();
+    trainset::PatternValue low = 0;
+    trainset::PatternValue high = 0;
+    for (int i = 0; i < n; ++i) {
+      least[i] = std::min(least[i], x[i]);
+      greatest[i] = std::max(greatest[i], x[i]);
+      low = std::min(low, x[i]);
+      high = std::max(high, x[i]);
+    }
+    return std::max(std::int32_t{high}, -std::int32_t{low});
+  }
+
+  // The first epoch: every step checked, and the largest magnitudes found.
+  // A step's net input is summed in 64 bits only when its pattern's largest
+  // magnitude times a bound on the sum of the weights' magnitudes cannot
+  // prove the 32-bit sum exact.
+  template <trainset::PatternSource Patterns>
+  std::int64_t first_epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                           std::span<Weight> w) {
+    const int n = set.n;
+    least_.assign(static_cast<std::size_t>(n), 0);
+    greatest_.assign(static_cast<std::size_t>(n), 0);
+    // Bounds the sum of the weights' magnitudes.
+    std::int64_t weight_sum = 0;
+    for (const Weight weight : w) {
+      weight_sum += std::abs(std::int32_t{weight});
+    }
+    std::int64_t corrections = 0;
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+      if (wrap_) {
+        corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+        return;
+      }
+      const std::int32_t most = gather(n, x);
+      Wrap wrap;
+      bool wrapped = false;
+      if (most * weight_sum <= INT32_MAX
+              ? perceptron_step_checked<std::int32_t>(k, set, x, w, wrap, wrapped)
+              : perceptron_step_checked<std::int64_t>(k, set, x, w, wrap, wrapped)) {
+        ++corrections;
+        weight_sum += std::int64_t{n} * most;
+      }
+      if (wrapped) [[unlikely]] {
+        found(wrap, epoch, k);
+      }
+    });
+    largest_.resize(static_cast<std::size_t>(n));
+    for (std::size_t i = 0; i < largest_.size(); ++i) {
+      largest_[i] = std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]});
+    }
+    return corrections;
+  }
+
+  // An epoch of checked steps, with sums in `Sum`, until the first wrap;
+  // plain steps after it.
+  template <typename Sum, bool CHECK_WEIGHTS, trainset::PatternSource Patterns>
+  std::int64_t checked_epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                             std::span<Weight> w) {
+    std::int64_t corrections = 0;
+    Wrap wrap;
+    bool wrapped = false;
+    trainset::for_each_pattern(patterns, set, [&](int k, const trainset::PatternValue* x) {
+      if (wrapped) [[unlikely]] {
+        corrections += perceptron_step(k, set, x, w) ? 1 : 0;
+        return;
+      }
+      if (perceptron_step_checked<Sum, CHECK_WEIGHTS>(k, set, x, w, wrap, wrapped)) {
+        ++corrections;
+      }
+      if (wrapped) [[unlikely]] {
+        found(wrap, epoch, k);
+      }
+    });
+    return corrections;
+  }
+
+  std::function<void(const Wrap&)> told_;
+  std::vector<trainset::PatternValue> least_;     // of each component, in the first epoch
+  std::vector<trainset::PatternValue> greatest_;  // of each component, in the first epoch
+  std::vector<std::int32_t> largest_;  // magnitude of each component over the set, once known
+  std::optional<Wrap> wrap_;
+};
+
+}  // namespace trainers::perceptron
