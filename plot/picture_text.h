@@ -34,9 +34,10 @@ std::string consequence_text(const TrainingRecord& record);
 std::string departure_sentence(const PlotSet& plot_set, const TrainingRecord& record);
 
 // The identity that proves a refused conflict, as the trainers write it on
-// standard error without the program's name ("proof: B (2) + C (3) = A (1)
-// + D (4): ..."), or the sentence telling that it is too large to show;
-// empty for other runs.
+// standard error without the program's name ("proof: pattern 2 \"B\" +
+// pattern 3 \"C\" = pattern 1 \"A\" + pattern 4 \"D\" (target 1 on the left,
+// 0 on the right): ..."), or the sentence telling that it is too large to
+// show; empty for other runs.
 std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record);
 
 // The lines of text under the title, at most `most` of `width` pixels: the

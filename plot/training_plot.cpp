@@ -30,7 +30,7 @@ constexpr std::string_view HELP =
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
-    "                 the working directory)\n"
+    "                 the working directory); - writes it on standard output\n"
     "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
     "                 stopped there and drawn, its title saying so\n"
     "  --grid WxH     the input weights drawn as an image of W x H cells beside\n"
@@ -143,7 +143,10 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
   // The picture is written over its name at the end; a name that leads to
   // the text would erase it, so that is refused before anything is read.
   const std::string picture_name = options.output ? *options.output : default_picture_name(text);
-  if (options.request == Request::plot) {
+  // "-" is standard output, as for other Unix tools; a file of that name
+  // is "./-".
+  const bool to_output = options.output == "-";
+  if (options.request == Request::plot && !to_output) {
     trainset::refuse_output_over_text(system::identity_of(text), text, picture_name,
                                       system::where::picture_is_text, "writing the picture");
   }
@@ -217,7 +220,12 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     const PictureChoices choices{
         options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
                      : std::nullopt};
-    write_picture(picture_name, training_picture(text, plot_set, record, choices));
+    const std::string svg = training_picture(text, plot_set, record, choices);
+    if (to_output) {
+      system::write_console(console, svg, system::where::picture_write);
+    } else {
+      write_picture(picture_name, svg);
+    }
   }
   if (system::interrupt_noted()) {
     return system::EXIT_INTERRUPTED;

@@ -57,9 +57,11 @@ inline constexpr std::size_t SHOWN_MULTIPLIER_DIGITS = 6;
 
 // The line for standard error that shows the proof of `conflict` with its
 // `multipliers` (certify_conflict) as an identity of patterns, target 1 on
-// the left, target 0 on the right, each by what is kept of its label
-// (escaped, shown_text) and its number, a multiplier other than 1 before it:
-// "program: proof: B (2) + C (3) = A (1) + D (4): ...", with a line feed.
+// the left, target 0 on the right, each by its number and what is kept of
+// its label (quoted and escaped, quoted_text), a multiplier other than 1
+// before it, and the sides named: "program: proof: pattern 2 \"B\" + pattern
+// 3 \"C\" = pattern 1 \"A\" + pattern 4 \"D\" (target 1 on the left, 0 on the
+// right): ...", with a line feed.
 // A conflict of more than SHOWN_PROOF_PATTERNS patterns, or a multiplier of
 // more than SHOWN_MULTIPLIER_DIGITS digits, is told so in a line instead.
 // `targets` and `labels` hold one entry per pattern of the set; a label

@@ -33,15 +33,19 @@ std::string proof_line(std::string_view program, std::span<const int> conflict,
       side.append(" + ");
     }
     if (multipliers[k] != "1") {
-      side.append(multipliers[k]).append("*");
+      side.append(multipliers[k]).append(" times ");
     }
+    // The number named as one, the label quoted: "pattern 2 \"2\"" reads
+    // right whatever the labels are.
+    side.append("pattern ").append(std::to_string(pattern));
     if (pattern - 1 < labels.size() && !labels[pattern - 1].empty()) {
-      side.append(system::shown_text(labels[pattern - 1])).append(" ");
+      side.append(" ").append(system::quoted_text(labels[pattern - 1]));
     }
-    side.append("(").append(std::to_string(pattern)).append(")");
   }
   line.append(sides[0]).append(" = ").append(sides[1]);
-  line += ": both sides add up to the same inputs and bias, so no weights can part the targets\n";
+  line +=
+      " (target 1 on the left, 0 on the right): both sides add up to the same inputs and bias, "
+      "so no weights can part the targets\n";
   return line;
 }
 

@@ -34,9 +34,14 @@ bool lack_of_memory(std::string_view words) {
 }  // namespace
 
 const SolverEntries& solver_entries() {
-  // The module lies where the build and the installation put it, the same
-  // way from the program's folder (TRAINERS_SOLVER_MODULE, relative).
-  const std::string path = program_folder() + TRAINERS_SOLVER_MODULE;
+  // The module lies where the installation puts it from the program's
+  // folder (TRAINERS_SOLVER_MODULE, relative), or where the build does
+  // (TRAINERS_SOLVER_MODULE_BUILT); a missing one is named as installed.
+  const std::string folder = program_folder();
+  std::string path = folder + TRAINERS_SOLVER_MODULE_BUILT;
+  if (::access(path.c_str(), F_OK) != 0) {
+    path = folder + TRAINERS_SOLVER_MODULE;
+  }
   // Opened for the rest of the process: a second call finds it loaded.
   void* const module = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
   const char* failure = module == nullptr ? ::dlerror() : nullptr;

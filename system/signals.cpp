@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <csignal>
+#include <cstdint>
+#include <ctime>
 #include <string_view>
 #include <utility>
 
@@ -31,6 +33,12 @@ volatile std::sig_atomic_t line_end_with_return = 0;
 // the terminal calls with the continuation blocked.
 volatile std::sig_atomic_t continued = 0;
 
+// The nanoseconds the process has spent stopped by SIGTSTP (Ctrl-Z), added
+// up by the handler of the stop once the process is continued; lock-free,
+// so as safe in a handler as a sig_atomic_t.
+std::atomic<std::int64_t> stopped_ns{0};
+static_assert(std::atomic<std::int64_t>::is_always_lock_free);
+
 // Whether an interrupt is only noted (hold_interrupts), and whether one was.
 volatile std::sig_atomic_t interrupts_held = 0;
 volatile std::sig_atomic_t interrupted = 0;
@@ -42,6 +50,13 @@ std::atomic<const FaultExit*> bus_error_exit{nullptr};
 static_assert(std::atomic<const FaultExit*>::is_always_lock_free);
 
 // Only async-signal-safe calls from here to the end of the handlers.
+
+// The monotonic clock in nanoseconds (clock_gettime is async-signal-safe).
+std::int64_t monotonic_ns() {
+  timespec now{};
+  ::clock_gettime(CLOCK_MONOTONIC, &now);
+  return std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec;
+}
 void erase_status_line() {
   const int fd = interrupt_erases_on;
   if (fd >= 0) {
@@ -131,7 +146,11 @@ extern "C" void stop_on_suspend(int signal) {
   const int saved_errno = errno;
   erase_status_line();
   interrupt_erases_on = -1;
+  // The process stops in raise and goes on from it once continued: the
+  // time between is time stopped, which the status line leaves out.
+  const std::int64_t stopped_at = monotonic_ns();
   raise_by_default(signal);
+  stopped_ns.fetch_add(monotonic_ns() - stopped_at);
   sigset_t only;
   sigemptyset(&only);
   sigaddset(&only, signal);
@@ -194,6 +213,10 @@ void end_line_on_interrupt(int fd, bool carriage_return) {
   interrupt_ends_line_on = -1;
   line_end_with_return = carriage_return ? 1 : 0;
   interrupt_ends_line_on = fd;
+}
+
+std::chrono::nanoseconds time_stopped() {
+  return std::chrono::nanoseconds(stopped_ns.load());
 }
 
 bool take_continued() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -43,6 +44,10 @@ void end_line_on_interrupt(int fd, bool carriage_return);
 // in poll, so a reader that waits there can act on it (show its prompt
 // again).
 bool take_continued();
+
+// The time the process has spent stopped by a stop (Ctrl-Z, SIGTSTP) so far,
+// each stop counted once the process is continued.
+std::chrono::nanoseconds time_stopped();
 
 // From this call on, a keyboard interrupt no longer ends the process: it
 // is only noted, so that a run can stop where it stands and finish its work

@@ -58,27 +58,27 @@ TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
        .inputs = {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
        .targets = {0, 1, 1, 0},
        .conflict = {1, 2, 3, 4},
-       .identity = "B (2) + C (3) = A (1) + D (4)"},
+       .identity = R"(pattern 2 "B" + pattern 3 "C" = pattern 1 "A" + pattern 4 "D")"},
       {.what = "the same inputs with different targets",
        .inputs = {{0, 0}, {1, 1}, {1, 0}, {1, 1}},
        .targets = {0, 1, 1, 0},
        .conflict = {2, 4},
-       .identity = "B (2) = D (4)"},
+       .identity = R"(pattern 2 "B" = pattern 4 "D")"},
       {.what = "single inputs 5, 0, 1, 2 with targets 0, 1, 0, 1",
        .inputs = {{5}, {0}, {1}, {2}},
        .targets = {0, 1, 0, 1},
        .conflict = {1, 3, 4},
-       .identity = "4*D (4) = A (1) + 3*C (3)"},
+       .identity = R"(4 times pattern 4 "D" = pattern 1 "A" + 3 times pattern 3 "C")"},
       {.what = "3-input parity",
        .inputs = cube,
        .targets = {0, 1, 1, 0, 1, 0, 0, 1},
        .conflict = {1, 2, 3, 4},
-       .identity = "B (2) + C (3) = A (1) + D (4)"},
+       .identity = R"(pattern 2 "B" + pattern 3 "C" = pattern 1 "A" + pattern 4 "D")"},
       {.what = "n = 1: the bias alone",
        .inputs = {{}, {}, {}},
        .targets = {0, 0, 1},
        .conflict = {1, 3},
-       .identity = "C (3) = A (1)"},
+       .identity = R"(pattern 3 "C" = pattern 1 "A")"},
   };
   const std::vector<std::string> labels = {"A", "B", "C", "D", "E", "F", "G", "H"};
   for (const auto& c : cases) {
@@ -91,8 +91,8 @@ TEST(ConflictCertificate, ConfirmsTheConflictsOfSmallSets) {
     EXPECT_EQ(
         separability::proof_line("p", verdict.conflict, c.targets, verdict.multipliers, labels),
         "p: proof: " + c.identity +
-            ": both sides add up to the same inputs and bias, so no weights can part the "
-            "targets\n")
+            " (target 1 on the left, 0 on the right): both sides add up to the same inputs "
+            "and bias, so no weights can part the targets\n")
         << c.what;
   }
 }
@@ -213,15 +213,25 @@ TEST(ConflictCertificate, ProofLineTellsWhatItCannotShow) {
   const std::vector<std::string> labels = {"", "a\tb"};
   EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2}, targets,
                                      std::vector<std::string>{"999999", "2"}, labels),
-            "p: proof: 999999*(1) = 2*a\\tb (2): both sides add up to the same inputs and bias, "
-            "so no weights can part the targets\n");
+            "p: proof: 999999 times pattern 1 = 2 times pattern 2 \"a\\tb\" (target 1 on the "
+            "left, 0 on the right): both sides add up to the same inputs and bias, so no weights "
+            "can part the targets\n");
+  // Numbers for labels: the pattern's number is named, its label quoted.
+  EXPECT_EQ(separability::proof_line(
+                "p", std::vector<int>{1, 2, 3}, std::vector<PatternValue>{0, 1, 0},
+                std::vector<std::string>{"1", "2", "1"}, std::vector<std::string>{"1", "2", "3"}),
+            "p: proof: 2 times pattern 2 \"2\" = pattern 1 \"1\" + pattern 3 \"3\" (target 1 on "
+            "the left, 0 on the right): both sides add up to the same inputs and bias, so no "
+            "weights can part the targets\n");
   EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2}, targets,
                                      std::vector<std::string>{"1000000", "1"}, labels),
             "p: proof: the multipliers of the conflict's identity are too large to show\n");
-  EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}, targets,
-                                     std::vector<std::string>(8, "1"), labels),
-            "p: proof: (1) + (3) + (5) + (7) = a\\tb (2) + (4) + (6) + (8): both sides add up to "
-            "the same inputs and bias, so no weights can part the targets\n")
+  EXPECT_EQ(
+      separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}, targets,
+                               std::vector<std::string>(8, "1"), labels),
+      "p: proof: pattern 1 + pattern 3 + pattern 5 + pattern 7 = pattern 2 \"a\\tb\" + pattern 4 "
+      "+ pattern 6 + pattern 8 (target 1 on the left, 0 on the right): both sides add up to "
+      "the same inputs and bias, so no weights can part the targets\n")
       << "eight patterns are shown";
   EXPECT_EQ(separability::proof_line("p", std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}, targets,
                                      std::vector<std::string>(9, "1"), labels),

@@ -496,6 +496,58 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .err = "delta_trainer: A.txt: No such file or directory (the typed line \"A 0 0 0\" "
                     "looks like a line of a training text: standard input gives the name, not "
                     "the text: printf 'and\\n' | the program reads and.txt)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a name typed the Unix way: it ends at its first dot",
+             .files = {{"and.txt", AND_TEXT}},
+             .typed = "./and\n",
+             .out = "Runtime error 002 at 0002:0001.\r\n",
+             .status = 2,
+             .err = "delta_trainer: .txt: No such file or directory (the name ends at its first "
+                    "dot, so the typed \"./and\" names .txt; a folder in the name works where "
+                    "it has no dot: sub/and)\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a spreadsheet's header row",
+             .files = {{"w.txt", "name x1 x2 t\r\nA 0 0 0\r\nB 0 1 0\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "delta_trainer: w.txt:1:6: \"x1\" is not a whole number (the first line "
+                    "looks like column names, a header row; a training text begins with its "
+                    "first pattern, so leave the header out)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "a decimal value",
+             .files = {{"w.txt", "A 5.1 3.5 1\r\nB 7.0 3.2 0\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "perceptron_trainer: w.txt:1:3: \"5.1\" is not a whole number (values are "
+                    "whole numbers: multiply every value of an input by the same power of ten, "
+                    "5.1 by 10 as 51)\n"}},
+      {.program = PERCEPTRON_TRAINER,
+       .prompt = PERCEPTRON_PROMPT.c_str(),
+       .c = {.what = "a label with a space in it",
+             .files = {{"w.txt", "Iris setosa 51 35 1\r\nIris virginica 70 32 0\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 106 at 0002:0005.\r\n",
+             .status = 106,
+             .err = "perceptron_trainer: w.txt:1:6: \"setosa\" is not a whole number (a label "
+                    "ends at its first blank, so \"Iris\" is the label and \"setosa\" was read "
+                    "as a value; a label is one word, such as \"Iris_setosa\")\n"}},
+      {.program = DELTA_TRAINER,
+       .prompt = DELTA_PROMPT.c_str(),
+       .c = {.what = "a first line shorter than the others",
+             .files = {{"w.txt", "A 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n"}},
+             .typed = "w\n",
+             .out = "Runtime error 201 at 0002:0007.\r\n",
+             .status = 201,
+             .left = {{"w1.dat",
+                       testing_support::bytes({0, 0, 1, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0, 1, 0})}},
+             .err = "delta_trainer: w.txt:4:7: the label runs into the end of the text without "
+                    "a space or tab (the first line has 2 values, which set the count for every "
+                    "pattern; line 2 holds more, so the patterns after it are read shifted)\n"}},
       // Misread texts that convert: a warning says what was most likely meant.
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
@@ -512,8 +564,9 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .err = "perceptron_trainer: w.txt:1:1: warning: every label is a whole number, so "
                     "the first number of each line is read as its label, not as a value, and "
                     "every pattern has 2 values (a line begins with its label)\n"
-                    "perceptron_trainer: proof: 1 (3) = 0 (1): both sides add up to the same "
-                    "inputs and bias, so no weights can part the targets\n"}},
+                    "perceptron_trainer: proof: pattern 3 \"1\" = pattern 1 \"0\" (target 1 on the "
+                    "left, 0 on the right): both sides add up to the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a proof with multipliers, its label escaped",
@@ -526,8 +579,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
                       {"vystup.txt",
                        "Vzory 1, 3 a 4 nelze oddelit zadnym vektorem vah, trenovani by nikdy "
                        "neskoncilo.\r\n\r\n"}},
-             .err = "perceptron_trainer: proof: 4*D (4) = A (1) + 3*C\\xe9 (3): both sides add "
-                    "up to the same inputs and bias, so no weights can part the targets\n"}},
+             .err = "perceptron_trainer: proof: 4 times pattern 4 \"D\" = pattern 1 \"A\" + 3 "
+                    "times pattern 3 \"C\\xe9\" (target 1 on the left, 0 on the right): both sides "
+                    "add up to the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "a target of 2: never corrected",
@@ -589,8 +644,10 @@ TEST(BothTrainers, WarnAboutMisreadTexts) {
              .left = {{"w1.dat", AND_STORE}},
              .err = "delta_trainer: w.txt:4:6: warning: the text ends inside pattern 4; its "
                     "missing values (1 of 3) read as 0\n"
-                    "delta_trainer: proof: b (2) + c (3) = a (1) + d (4): both sides add up to "
-                    "the same inputs and bias, so no weights can part the targets\n"}},
+                    "delta_trainer: proof: pattern 2 \"b\" + pattern 3 \"c\" = pattern 1 \"a\" + "
+                    "pattern 4 \"d\" (target 1 on the left, 0 on the right): both sides add up to "
+                    "the same inputs and bias, "
+                    "so no weights can part the targets\n"}},
       {.program = PERCEPTRON_TRAINER,
        .prompt = PERCEPTRON_PROMPT.c_str(),
        .c = {.what = "an LF-only first pattern line after an empty line, numeric labels",

@@ -108,6 +108,29 @@ TEST(FileNamesOf, HintsAtAnEmptyOrCutName) {
   EXPECT_EQ(trainset::file_names_of({"and", false}), (FileNames{"and.txt", "and1.dat"}));
 }
 
+// A name cut at its first dot is told so, and not where the cut left the
+// name as typed.
+TEST(FileNamesOf, HintsAtANameCutAtItsFirstDot) {
+  const std::string folder = "; a folder in the name works where it has no dot: sub/and";
+  EXPECT_EQ(
+      trainset::file_names_of({"./and", false}),
+      (FileNames{".txt", "1.dat",
+                 "the name ends at its first dot, so the typed \"./and\" names .txt" + folder}));
+  EXPECT_EQ(trainset::file_names_of({"../sets/", true}),
+            (FileNames{".txt", "1.dat",
+                       "the name ends at its first dot, so the typed line beginning "
+                       "\"../sets/\" names .txt" +
+                           folder}));
+  EXPECT_EQ(
+      trainset::file_names_of({"my.set", false}),
+      (FileNames{"my.txt", "my1.dat",
+                 "the name ends at its first dot, so the typed \"my.set\" names my.txt" + folder}));
+  EXPECT_EQ(trainset::file_names_of({"and.txt", false}), (FileNames{"and.txt", "and1.dat"}));
+  EXPECT_EQ(trainset::file_names_of({"ab cd.e", false}), (FileNames{"ab.txt", "ab1.dat"}));
+  EXPECT_EQ(trainset::file_names_of({"sub/and", false}),
+            (FileNames{"sub/and.txt", "sub/and1.dat"}));
+}
+
 // A typed line that reads as a line of a training text (the text given on
 // standard input) is told so when its name leads to no text.
 TEST(FileNamesOf, HintsAtATextGivenForTheName) {

@@ -19,6 +19,19 @@ foreach(heading IN LISTS headings)
   set(last ${at})
 endforeach()
 
+# The examples a page of the build tree names must be there to read: a page
+# read with man -l before installing points at the source tree's examples.
+file(READ "${PAGE}" text)
+string(REGEX MATCHALL "[^ \\]*/examples/[a-z0-9]+\\.txt" named "${text}")
+if(NOT named)
+  message(FATAL_ERROR "${PAGE}: no example named in it")
+endif()
+foreach(example IN LISTS named)
+  if(NOT EXISTS "${example}")
+    message(FATAL_ERROR "${PAGE}: names ${example}, which does not exist")
+  endif()
+endforeach()
+
 find_program(GROFF groff)
 find_program(MANDOC mandoc)
 if(NOT GROFF OR NOT MANDOC)

@@ -351,6 +351,25 @@ TEST(Terminal, TheWholeTypedLineIsRead) {
   }
 }
 
+// At a terminal perceptron_trainer, which writes its refusal into
+// vystup.txt, tells it in English above the proof; delta_trainer shows its
+// refusal itself and adds nothing.
+TEST(Terminal, ARefusalInAFileIsToldInEnglish) {
+  const std::string xor_text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n";
+  const std::string english =
+      "perceptron_trainer: vystup.txt says: no weight vector separates patterns 1, 2, 3 and 4, so "
+      "training would never end\r\nperceptron_trainer: proof: pattern 2 \"B\"";
+  for (const std::string program : {PERCEPTRON_TRAINER, DELTA_TRAINER}) {
+    TempDir dir;
+    testing_support::write_file(dir.file("xor.txt"), xor_text);
+    TerminalRun run(program, dir, 200, "xterm", std::nullopt, {"xor"});
+    EXPECT_EQ(run.finish(), 1) << program;
+    const bool told = run.shown().find(english) != std::string::npos;
+    EXPECT_EQ(told, program == PERCEPTRON_TRAINER) << program << "\n" << run.shown();
+    EXPECT_NE(run.shown().find("proof: pattern 2"), std::string::npos) << run.shown();
+  }
+}
+
 // The prompt's line is ended before anything else is shown, by the echo of
 // Enter or else by the program: after Ctrl-D, and before Ctrl-C ends the
 // run, so that the report and the shell's prompt start on lines of their
@@ -550,6 +569,33 @@ TEST(Terminal, CtrlZErasesTheStatusLineAndTheForegroundGetsItBack) {
   ASSERT_TRUE(run.read_until([&](const std::string& shown) {
     return drawings(shown) > before_back;
   })) << run.shown();
+  run.type("\x03");
+  EXPECT_EQ(run.finish(), 255);
+}
+
+// The time elapsed on the status line leaves out the time the run spent
+// stopped by Ctrl-Z: after 3 seconds stopped, it is at least 2 seconds
+// behind the clock on the wall.
+TEST(Terminal, TheElapsedTimeLeavesOutTimeStopped) {
+  TempDir dir;
+  testing_support::write_file(dir.file("long.txt"), LONG_TEXT);
+  const Clock::time_point started = Clock::now();
+  TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+  start_long_run(run);
+  ASSERT_TRUE(run.suspend());
+  run.drain(std::chrono::milliseconds(3000));
+  const int before_fg = drawings(run.shown());
+  run.continue_in_foreground();
+  ASSERT_TRUE(run.read_until([&](const std::string& shown) { return drawings(shown) > before_fg; }))
+      << run.shown();
+  const auto wall = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - started);
+  const std::string shown = run.shown();
+  const std::string last = shown.substr(shown.rfind(CLEAR + "delta_trainer: epoch "));
+  std::smatch elapsed;
+  ASSERT_TRUE(std::regex_search(last, elapsed, std::regex("([0-9]+):([0-9]{2}) elapsed"))) << last;
+  const long long seconds = std::stoll(elapsed[1]) * 60 + std::stoll(elapsed[2]);
+  EXPECT_GE(seconds, 1) << last;
+  EXPECT_LE(seconds, wall.count() - 2) << last << " after " << wall.count() << " s";
   run.type("\x03");
   EXPECT_EQ(run.finish(), 255);
 }

@@ -125,13 +125,19 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .text = PARITY3,
        .ids = {"conflict-table", "conflict-plane"},
        .texts = {"The patterns no weights separate", "The conflict in its plane, x1 = 0",
-                 "proof: b (2) + c (3) = a (1) + d (4)", "times", "0 1 1"},
+                 "proof: pattern 2 &quot;b&quot; + pattern 3 &quot;c&quot; = pattern 1 "
+                 "&quot;a&quot; + pattern 4 "
+                 "&quot;d&quot; (target 1 on the left, 0 on the",
+                 "times", "0 1 1"},
        .not_texts = {"Weights after each epoch"}},
       // A refused plane promises no line.
       {.name = "xor",
        .text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n",
        .ids = {"conflict-hulls"},
-       .texts = {"Patterns in the plane of x1 and x2", "proof: B (2) + C (3) = A (1) + D (4)"},
+       .texts = {"Patterns in the plane of x1 and x2",
+                 "proof: pattern 2 &quot;B&quot; + pattern 3 &quot;C&quot; = pattern 1 "
+                 "&quot;A&quot; + pattern 4 "
+                 "&quot;D&quot; (target 1 on the left, 0 on the"},
        .not_texts = {"the line w1"}},
       // Patterns at the same place: counted, each target drawn.
       {.name = "clash",

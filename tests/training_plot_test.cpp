@@ -72,12 +72,12 @@ const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
 
 // The golden pictures, byte for byte: AND and XOR (examples/expected), the
 // refusal of the parity of three inputs and letters.txt with its input
-// weights as a 5 x 7 image (tests/pictures). After a deliberate change of
+// weights as a 5 x 7 image (docs/pictures). After a deliberate change of
 // the picture, look at the new ones and copy them over the expected ones:
 //   cd examples && ../build/default/training_plot --output expected/and.svg and.txt
-//   cd tests/pictures && ../../build/default/training_plot parity3.txt
+//   cd docs/pictures && ../../build/default/training_plot parity3.txt
 //   cd examples && ../build/default/training_plot --grid 5x7 --output
-//     ../tests/pictures/letters-grid.svg letters.txt   (one line)
+//     ../docs/pictures/letters-grid.svg letters.txt   (one line)
 TEST(TrainingPlot, DrawsTheGoldenPictures) {
   struct Golden {
     std::string text;  // the training text, in the folder of `golden` or examples/
@@ -722,6 +722,13 @@ TEST(TrainingPlot, WritesThePictureWhereAsked) {
   EXPECT_FALSE(testing_support::file_exists(dir.file("sets/and.svg")));
   EXPECT_EQ(run_plot(dir, {"--output=sets/p.svg", "sets/and.txt"}).status, 0);
   EXPECT_EQ(read_file(dir.file("sets/p.svg")), read_file(dir.file("and.svg")));
+  // "-" is standard output; a file of that name is "./-".
+  const RunResult piped = run_plot(dir, {"--output", "-", "sets/and.txt"});
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, read_file(dir.file("and.svg")));
+  EXPECT_FALSE(testing_support::file_exists(dir.file("-")));
+  EXPECT_EQ(run_plot(dir, {"--output", "./-", "sets/and.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("-")), read_file(dir.file("and.svg")));
 
   struct Row {
     const char* output;

@@ -301,6 +301,69 @@ TEST(ConvertTrainingText, LimitExplanationsNameTheLimitAndTheLineEnds) {
        .explanation = ":1:1: the label runs into the end of the text without a space or tab "
                       "(values are separated by blanks: spaces, tabs or line ends, not commas)",
        .policy = LimitPolicy::lenient},
+      // Where a spreadsheet's habits show: a header row, decimals, a label
+      // of two words, and a first line shorter than the rest.
+      {.text = "name x1 x2 t\r\nA 0 0 0\r\n",
+       .code = 106,
+       .explanation = ":1:6: \"x1\" is not a whole number (the first line looks like column "
+                      "names, a header row; a training text begins with its first pattern, so "
+                      "leave the header out)"},
+      {.text = "label x1 target\r\nA 0 1\r\n",
+       .code = 106,
+       .explanation = ":1:7: \"x1\" is not a whole number (the first line looks like column "
+                      "names, a header row; a training text begins with its first pattern, so "
+                      "leave the header out)",
+       .policy = LimitPolicy::lenient},
+      {.text = "Iris setosa 5 3 1\r\n",
+       .code = 106,
+       .explanation = ":1:6: \"setosa\" is not a whole number (a label ends at its first "
+                      "blank, so \"Iris\" is the label and \"setosa\" was read as a value; a "
+                      "label is one word of at most 5 characters)"},
+      {.text = "Iris setosa 5 3 1\r\n",
+       .code = 106,
+       .explanation = ":1:6: \"setosa\" is not a whole number (a label ends at its first "
+                      "blank, so \"Iris\" is the label and \"setosa\" was read as a value; a "
+                      "label is one word, such as \"Iris_setosa\")",
+       .policy = LimitPolicy::lenient},
+      {.text = "A 1 2 1\r\nIris setosa 5 3 1\r\n",
+       .code = 106,
+       .explanation = ":2:6: \"setosa\" is not a whole number (a label ends at its first "
+                      "blank, so \"Iris\" is the label and \"setosa\" was read as a value; a "
+                      "label is one word of at most 5 characters)"},
+      // A word that begins with no letter, or stands after a value, is no
+      // label's or column's name; a later line of words is no header.
+      {.text = "A 1 2 1\r\nname x1 x2 t\r\n",
+       .code = 106,
+       .explanation = ":2:6: \"x1\" is not a whole number"},
+      {.text = "A x\r\nB 0\r\n", .code = 106, .explanation = ":1:3: \"x\" is not a whole number"},
+      {.text = "A 0 x 0\r\n", .code = 106, .explanation = ":1:5: \"x\" is not a whole number"},
+      {.text = "A #1 0\r\n", .code = 106, .explanation = ":1:3: \"#1\" is not a whole number"},
+      {.text = "A 5.1 0 1\r\n",
+       .code = 106,
+       .explanation = ":1:3: \"5.1\" is not a whole number (values are whole numbers: multiply "
+                      "every value of an input by the same power of ten, 5.1 by 10 as 51)"},
+      {.text = "A 0 0\r\nB -0.25 1\r\n",
+       .code = 106,
+       .explanation = ":2:3: \"-0.25\" is not a whole number (values are whole numbers: "
+                      "multiply every value of an input by the same power of ten, -0.25 by 100 "
+                      "as -25)"},
+      {.text = "A .5 1\r\n",
+       .code = 106,
+       .explanation = ":1:3: \".5\" is not a whole number (values are whole numbers: multiply "
+                      "every value of an input by the same power of ten, .5 by 10 as 5)"},
+      {.text = "A 1.2.3 1\r\n",
+       .code = 106,
+       .explanation = ":1:3: \"1.2.3\" is not a whole number"},
+      {.text = "A 0 0\r\nB 0 1 0\r\nC 1 0 0\r\nD 1 1 1\r\n",
+       .code = 201,
+       .explanation = ":4:7: the label runs into the end of the text without a space or tab (the "
+                      "first line has 2 values, which set the count for every pattern; line 2 "
+                      "holds more, so the patterns after it are read shifted)"},
+      {.text = "A 0 0\r\nB 0 1 0\r\nCCC 10 0 0\r\n",
+       .code = 201,
+       .explanation = ":2:7: the label is longer than 5 characters (the first line has 2 "
+                      "values, which set the count for every pattern; line 2 holds more, so "
+                      "the patterns after it are read shifted)"},
   };
   for (const auto& c : cases) {
     TempDir dir;

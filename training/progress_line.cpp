@@ -86,6 +86,7 @@ ProgressLine::ProgressLine(int fd, std::string_view term, std::string program, s
       program_(std::move(program)),
       mistakes_(std::move(mistakes)),
       start_(Clock::now()),
+      stopped_before_(system::time_stopped()),
       last_check_(start_),
       last_draw_(start_) {
   if (!enabled_) {
@@ -153,7 +154,9 @@ bool ProgressLine::due(Clock::time_point now) {
 }
 
 std::string ProgressLine::elapsed_since_start(Clock::time_point now) const {
-  return elapsed_text(std::chrono::duration_cast<std::chrono::seconds>(now - start_));
+  // Time stopped by Ctrl-Z is no time the run took.
+  const auto stopped = system::time_stopped() - stopped_before_;
+  return elapsed_text(std::chrono::duration_cast<std::chrono::seconds>(now - start_ - stopped));
 }
 
 void ProgressLine::draw(std::initializer_list<std::string> variants) {

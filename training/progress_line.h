@@ -12,7 +12,8 @@ namespace trainers::training {
 
 // A self-overwriting status line on a terminal for training runs that take
 // a while: once training has gone on for longer than DELAY, the line shows
-// the epoch, the mistakes of the last epoch and the time elapsed, redrawn
+// the epoch, the mistakes of the last epoch and the time elapsed (less the
+// time the process spent stopped by Ctrl-Z), redrawn
 // every REFRESH and fitted to the terminal's width, and it is erased again
 // before anything else is written and by a keyboard interrupt, a termination,
 // a hang-up or a stop (Ctrl-Z); after a stop it is drawn again once the run
@@ -102,6 +103,7 @@ class ProgressLine {
   std::string mistakes_;
   std::string note_;
   Clock::time_point start_;
+  std::chrono::nanoseconds stopped_before_;  // time_stopped() when the line began
   Clock::time_point last_check_;
   Clock::time_point last_draw_;
   std::int64_t stride_ = 1;

@@ -69,4 +69,9 @@ std::string inseparable_line(std::span<const int> conflict) {
               std::string(NEVER_ENDS));
 }
 
+std::string inseparable_words(std::span<const int> conflict) {
+  return "no weight vector separates patterns " + list_patterns(conflict, "and") +
+         ", so training would never end";
+}
+
 }  // namespace trainers::training

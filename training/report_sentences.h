@@ -58,4 +58,9 @@ std::string unreachable_target_explanation(std::string_view program, int k,
 // neskoncilo.", the patterns listed as "1, 2, 3 a 4".
 std::string inseparable_line(std::span<const int> conflict);
 
+// The same sentence in English, for a reader at a terminal who does not see
+// the file it went into: "no weight vector separates patterns 1, 2, 3 and 4,
+// so training would never end", without a line end.
+std::string inseparable_words(std::span<const int> conflict);
+
 }  // namespace trainers::training

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <unistd.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -13,6 +15,7 @@
 #include "separability/conflict_certificate.h"
 #include "system/console.h"
 #include "system/runtime_error.h"
+#include "system/shown_text.h"
 #include "system/signals.h"
 #include "training/check_before_training.h"
 #include "training/convert_for_training.h"
@@ -236,6 +239,14 @@ int run_trainer(const system::Console& console,
     Rule::report_refusal(console, output, refusal_line(end, set));
     if (end.unreachable) {
       shown_run.explain_unreachable(*end.unreachable, set.target(*end.unreachable));
+    }
+    // A refusal that went into a file is told in English at a terminal,
+    // where the proof below would otherwise be all there is to see.
+    if (const std::optional<trainset::LaterOutput> file = Rule::later_output();
+        file && !end.conflict.empty() && ::isatty(console.diagnostics) == 1) {
+      system::write_diagnostics(console, std::string(Rule::PROGRAM) + ": " +
+                                             system::shown_text(file->name) +
+                                             " says: " + inseparable_words(end.conflict) + "\n");
     }
     if (!end.conflict.empty()) {
       shown_run.tell_proof(end.conflict, set.targets, end.multipliers);

@@ -77,6 +77,15 @@ FileNames file_names_of(const TypedLine& typed) {
                        system::quoted_text(typed.name) +
                        " looks like a line of a training text: standard input gives the name, "
                        "not the text: printf 'and\\n' | the program reads and.txt";
+  } else if (const std::size_t cut = typed.name.find_first_of(". ");
+             cut != std::string::npos && typed.name[cut] == '.' && names.text_name != typed.name) {
+    // The name ends at its first dot: "./and" and "../sets/and" name .txt,
+    // whatever the 8 characters would have allowed.
+    names.typed_hint = "the name ends at its first dot, so the typed " +
+                       std::string(typed.longer ? "line beginning " : "") +
+                       system::quoted_text(typed.name) + " names " +
+                       system::shown_text(names.text_name) +
+                       "; a folder in the name works where it has no dot: sub/and";
   } else if (typed.longer) {
     names.typed_hint =
         "only the first " + std::to_string(NAME_LIMIT) + " characters of the typed line count";

@@ -21,6 +21,28 @@ std::string quoted_run(std::string_view run, bool cut) {
   return shown;
 }
 
+// A decimal such as 5.1 or -0.25, with digits on at least one side of its
+// one dot: told how to make it whole, by the power of ten its decimals need.
+std::string decimal_hint(std::string_view run) {
+  const std::size_t sign = !run.empty() && (run[0] == '+' || run[0] == '-') ? 1 : 0;
+  const std::string_view number = run.substr(sign);
+  const std::size_t dot = number.find('.');
+  if (dot == std::string_view::npos || number.size() < 2 ||
+      number.find_first_not_of("0123456789.") != std::string_view::npos ||
+      number.find('.', dot + 1) != std::string_view::npos) {
+    return "";
+  }
+  std::string whole = std::string(number.substr(0, dot)) + std::string(number.substr(dot + 1));
+  whole.erase(0, std::min(whole.find_first_not_of('0'), whole.size() - 1));
+  if (run[0] == '-' && whole != "0") {
+    whole.insert(0, "-");
+  }
+  const std::string factor = "1" + std::string(number.size() - dot - 1, '0');
+  return " (values are whole numbers: multiply every value of an input by the same power of "
+         "ten, " +
+         std::string(run) + " by " + factor + " as " + whole + ")";
+}
+
 }  // namespace
 
 std::string separator_hint(std::string_view run) {
@@ -116,6 +138,7 @@ std::int32_t TextScanner::read_int() {
   const std::optional<std::int32_t> value =
       run.size() > MAX_VALUE_TEXT ? std::nullopt : parse_whole_number(run);
   if (!value) [[unlikely]] {
+    refused_run_ = run.substr(0, MAX_VALUE_TEXT);
     raise_not_a_number(run);
   }
   return *value;
@@ -132,6 +155,20 @@ std::string_view TextScanner::take_run(std::span<char, MAX_VALUE_TEXT + 1> gathe
   return {gathered.data(), count};
 }
 
+TextScanner::LineRest TextScanner::take_rest_of_line() {
+  LineRest rest;
+  std::array<char, MAX_VALUE_TEXT + 1> gathered;
+  while (!seek_eoln()) {
+    const std::string_view run = take_run(gathered);
+    if (run.size() <= MAX_VALUE_TEXT && parse_whole_number(run)) {
+      ++rest.numbers;
+    } else {
+      ++rest.others;
+    }
+  }
+  return rest;
+}
+
 void TextScanner::raise_not_a_number(std::string_view run) const {
   // A longer run may well be a whole number (zeros before a 1, say); it is
   // refused for its length alone.
@@ -139,10 +176,10 @@ void TextScanner::raise_not_a_number(std::string_view run) const {
   const std::string what = too_long ? " is too long: a value may have at most " +
                                           std::to_string(MAX_VALUE_TEXT) + " characters"
                                     : " is not a whole number";
-  throw system::RuntimeError{system::INVALID_NUMBER, system::where::value_not_a_number,
-                             where_in(name_, value_position_) +
-                                 quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) + what +
-                                 separator_hint(run) + line_end_hint(*this, value_position_)};
+  throw system::RuntimeError{
+      system::INVALID_NUMBER, system::where::value_not_a_number,
+      where_in(name_, value_position_) + quoted_run(run.substr(0, MAX_VALUE_TEXT), too_long) +
+          what + separator_hint(run) + decimal_hint(run) + line_end_hint(*this, value_position_)};
 }
 
 void TextScanner::close(system::Location location) {

@@ -69,6 +69,18 @@ class TextScanner {
   // Where the line feed that ended that line stood, once it was read.
   TextPosition first_line_end() const { return first_line_end_; }
   const std::string& name() const { return name_; }
+  // The run the last read_int refused as no whole number, as far as
+  // MAX_VALUE_TEXT bytes of it.
+  const std::string& refused_run() const { return refused_run_; }
+
+  // The runs that are left on the line, up to a carriage return, a byte 26
+  // or the physical end, moved past: how many are whole numbers and how
+  // many are not. For what an explanation makes of a refused value.
+  struct LineRest {
+    int numbers = 0;
+    int others = 0;
+  };
+  LineRest take_rest_of_line();
 
   // Closes a scanner over a file; a failure is reported like any other.
   void close(system::Location location);
@@ -117,7 +129,8 @@ class TextScanner {
   TextPosition value_position_;
   bool bare_lf_first_line_ = false;
   TextPosition first_line_end_;
-  bool text_seen_ = false;         // a byte above 32 was read
+  bool text_seen_ = false;  // a byte above 32 was read
+  std::string refused_run_;
   bool first_line_ended_ = false;  // the line feed after it was read
   bool found_end_ = false;
   int previous_ = -1;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "system/shown_text.h"
@@ -162,6 +163,38 @@ std::string first_label_empty_words(int n) {
          std::to_string(n) + " values, the first word after the blank included";
 }
 
+// What a word right after a label that begins with a letter most likely
+// is: with whole numbers after it on the line, the second word of a label
+// that holds a blank (Iris setosa 5 3 1); on the first line, with other
+// words but no number, a column's name in a header row (name x1 x2 t).
+std::string first_word_hint(TextScanner& text, const std::string& label, LimitPolicy policy,
+                            bool first_line) {
+  const std::string word = text.refused_run();
+  if (word.empty() || std::isalpha(static_cast<unsigned char>(word[0])) == 0) {
+    return "";
+  }
+  TextScanner::LineRest rest;
+  try {
+    rest = text.take_rest_of_line();
+  } catch (const system::RuntimeError&) {
+    return "";  // the stop already found is the one told
+  }
+  if (rest.numbers > 0) {
+    return " (a label ends at its first blank, so " + system::quoted_text(label) +
+           " is the label and " + system::quoted_text(word) +
+           " was read as a value; a label is one word" +
+           (policy == LimitPolicy::strict
+                ? std::string(" of at most 5 characters")
+                : ", such as " + system::quoted_text(label + "_" + word)) +
+           ")";
+  }
+  if (!first_line || rest.others == 0) {
+    return "";
+  }
+  return " (the first line looks like column names, a header row; a training text begins "
+         "with its first pattern, so leave the header out)";
+}
+
 // Pass 1: n is the number of values between the first label and the first
 // carriage return. `first_seen` is the text as this pass opened it.
 int count_components(const TextName& name, LimitPolicy policy, TextWarnings& warnings,
@@ -185,6 +218,8 @@ int count_components(const TextName& name, LimitPolicy policy, TextWarnings& war
         error.explanation +=
             " (the first line begins with a blank, so its label is empty and what follows is "
             "read as values; a line begins with its label)";
+      } else if (n == 0 && error.code == system::INVALID_NUMBER) {
+        error.explanation += first_word_hint(text, label, policy, true);
       }
       throw;
     }
@@ -244,6 +279,8 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
   TextPosition last_end;
   // Reads value i (0-based) of the pattern being converted, telling when the
   // text has ended before it.
+  // The label of the pattern being converted, as far as it is kept.
+  std::string label;
   auto next_value = [&](int i) {
     PatternValue value;
     try {
@@ -259,6 +296,9 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
                 ? " (" + first_label_empty_words(n) + "; a line begins with its label)"
                 : label_read_as_value(pattern_line, last_end.line, i, n,
                                       text.value_position().line);
+      } else if (error.code == system::INVALID_NUMBER && i == 0 &&
+                 text.value_position().line == last_end.line) {
+        error.explanation += first_word_hint(text, label, policy, false);
       }
       throw;
     }
@@ -278,7 +318,9 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
   // Whether every label so far is a whole number, and where the first began.
   bool labels_are_numbers = true;
   TextPosition first_label;
-  std::string label;
+  // The first line that holds more than n values, where it shifts the
+  // patterns after it; 0 while none does.
+  std::int64_t longer_line = 0;
   while (!text.seek_eof()) {
     if (set.pattern_count == MAX_PATTERNS) {
       stop_at_limit(text, text.position(), system::where::too_many_patterns,
@@ -289,7 +331,19 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
     }
     pattern_line = text.position().line;
     label.clear();
-    skip_label(text, policy, &label);
+    try {
+      skip_label(text, policy, &label);
+    } catch (system::RuntimeError& error) {
+      // Values read as labels: most likely the first line, which set n, is
+      // shorter than the lines after it.
+      if (longer_line > 0) {
+        error.explanation +=
+            " (the first line has " + std::to_string(n) + (n == 1 ? " value" : " values") +
+            ", which set the count for every pattern; line " + std::to_string(longer_line) +
+            " holds more, so the patterns after it are read shifted)";
+      }
+      throw;
+    }
     last_end = text.position();
     labels_are_numbers = labels_are_numbers && parse_whole_number(label).has_value();
     sink.add_label(label);
@@ -318,6 +372,10 @@ void read_patterns(const TextName& name, TrainingSet& set, LimitPolicy policy, P
     ++set.pattern_count;
     // The blanks that seek_line_end passes are ones the next seek_eof would.
     if (!text.seek_line_end()) {
+      if (!warnings.has(TextWarning::Kind::pattern_shifted) &&
+          text.position().line == pattern_line) {
+        longer_line = pattern_line;
+      }
       warnings.add(TextWarning::Kind::pattern_shifted, text, text.position(),
                    "a pattern begins in the middle of a line, after the " + std::to_string(n) +
                        " values of pattern " + std::to_string(set.pattern_count) +
