@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace trainers::plot {
 
@@ -166,6 +167,37 @@ bool segment_crosses(Point p, Point q, const Box& box) {
     }
   }
   return true;
+}
+
+std::vector<double> spaced_apart(const std::vector<double>& wanted, double spacing, double lo,
+                                 double hi) {
+  // With z_i = wanted_i - i·spacing the places are q_i + i·spacing for the
+  // non-decreasing q nearest z: pooled neighbours that would cross take
+  // their mean (pool adjacent violators). The bounds, the same for every
+  // q_i, clamp the pooled values.
+  struct Pool {
+    double sum;
+    std::size_t count;
+    double mean() const { return sum / static_cast<double>(count); }
+  };
+  std::vector<Pool> pools;
+  for (std::size_t i = 0; i < wanted.size(); ++i) {
+    pools.push_back({wanted[i] - static_cast<double>(i) * spacing, 1});
+    while (pools.size() >= 2 && pools[pools.size() - 2].mean() >= pools.back().mean()) {
+      pools[pools.size() - 2].sum += pools.back().sum;
+      pools[pools.size() - 2].count += pools.back().count;
+      pools.pop_back();
+    }
+  }
+  const double top = wanted.empty() ? hi : hi - static_cast<double>(wanted.size() - 1) * spacing;
+  std::vector<double> placed;
+  for (const Pool& pool : pools) {
+    const double q = std::clamp(pool.mean(), lo, std::max(lo, top));
+    for (std::size_t j = 0; j < pool.count; ++j) {
+      placed.push_back(q + static_cast<double>(placed.size()) * spacing);
+    }
+  }
+  return placed;
 }
 
 }  // namespace trainers::plot

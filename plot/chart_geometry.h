@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -13,13 +14,17 @@ struct Range {
 };
 
 // Maps data values of `domain` onto pixels from `start` (at domain.lo) to
-// `end` (at domain.hi); end < start gives an upward axis.
+// `end` (at domain.hi); end < start gives an upward axis. A `logarithmic`
+// scale maps the decimal logarithm of a value, its domain holding
+// logarithms.
 struct Scale {
   Range domain;
   double start = 0;
   double end = 1;
+  bool logarithmic = false;
   double at(double value) const {
-    return start + (value - domain.lo) * (end - start) / (domain.hi - domain.lo);
+    const double v = logarithmic ? std::log10(value) : value;
+    return start + (v - domain.lo) * (end - start) / (domain.hi - domain.lo);
   }
 };
 
@@ -65,6 +70,13 @@ struct Box {
     return x0 >= frame.x0 && x1 <= frame.x1 && y0 >= frame.y0 && y1 <= frame.y1;
   }
 };
+
+// Places for labels wanted at `wanted` (in order, lowest first) along one
+// line, each at least `spacing` after the one before and all within
+// `lo` ... `hi` (which must hold them): as near their wanted places as can
+// be, the sum of the squared moves the least.
+std::vector<double> spaced_apart(const std::vector<double>& wanted, double spacing, double lo,
+                                 double hi);
 
 // True when the segment from p to q passes through the box.
 bool segment_crosses(Point p, Point q, const Box& box);

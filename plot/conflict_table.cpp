@@ -168,18 +168,119 @@ std::string fixed_inputs_text(const PlotSet& plot_set, const TrainingRecord& rec
   return text;
 }
 
+// The title of the conflict drawn over its flat.
+std::string flat_title(const PlotSet& plot_set, const TrainingRecord& record,
+                       const ConflictFlat& flat) {
+  if (flat.varying_two) {
+    const std::string fixed = fixed_inputs_text(plot_set, record, varying_inputs(plot_set, record));
+    return fixed.empty() ? std::string("The conflict in its plane")
+                         : join({"The conflict in its plane, ", fixed});
+  }
+  return flat.line ? join({"The conflict on its line, over ", weight_input_name(flat.a)})
+                   : join({"The conflict in its plane, over ", weight_input_name(flat.a), " and ",
+                           weight_input_name(flat.b)});
+}
+
 }  // namespace
 
+std::optional<ConflictFlat> conflict_flat(const PlotSet& plot_set, const TrainingRecord& record) {
+  if (record.conflict.empty() || plot_set.set.n <= 3) {
+    return std::nullopt;
+  }
+  const std::vector<std::size_t> varying = varying_inputs(plot_set, record);
+  if (varying.size() == 2) {
+    return ConflictFlat{varying[0], varying[1], false, true};
+  }
+  if (varying.empty()) {
+    return std::nullopt;
+  }
+  // The differences from the first pattern span at most a plane when two of
+  // them, v1 and v2, with a minor det = v1_a v2_b - v1_b v2_a not 0, give
+  // every other d as det·d = (d_a v2_b - d_b v2_a) v1 + (v1_a d_b - v1_b d_a) v2;
+  // then x_a and x_b chart the plane one to one. Values of 17 bits keep
+  // every product within 64 bits.
+  const std::size_t inputs = static_cast<std::size_t>(plot_set.set.n - 1);
+  const auto first = plot_set.patterns.pattern(record.conflict.front());
+  std::vector<std::vector<std::int64_t>> differences;
+  for (const int k : record.conflict) {
+    const auto x = plot_set.patterns.pattern(k);
+    std::vector<std::int64_t> d(inputs);
+    for (std::size_t i = 0; i < inputs; ++i) {
+      d[i] = std::int64_t{x[i]} - std::int64_t{first[i]};
+    }
+    differences.push_back(std::move(d));
+  }
+  const std::vector<std::int64_t>* v1 = nullptr;
+  for (const auto& d : differences) {
+    if (std::any_of(d.begin(), d.end(), [](std::int64_t v) { return v != 0; })) {
+      v1 = &d;
+      break;
+    }
+  }
+  const auto a1 = static_cast<std::size_t>(
+      std::find_if(v1->begin(), v1->end(), [](std::int64_t v) { return v != 0; }) - v1->begin());
+  // A second direction, not along v1, with its minor's inputs.
+  for (const auto& d : differences) {
+    for (std::size_t j = 0; j < inputs; ++j) {
+      if ((*v1)[a1] * d[j] - (*v1)[j] * d[a1] == 0) {
+        continue;
+      }
+      const std::vector<std::int64_t>& v2 = d;
+      const std::size_t a = a1;
+      const std::size_t b = j;
+      const std::int64_t det = (*v1)[a] * v2[b] - (*v1)[b] * v2[a];
+      for (const auto& e : differences) {
+        const std::int64_t alpha = e[a] * v2[b] - e[b] * v2[a];
+        const std::int64_t beta = (*v1)[a] * e[b] - (*v1)[b] * e[a];
+        for (std::size_t i = 0; i < inputs; ++i) {
+          if (det * e[i] != alpha * (*v1)[i] + beta * v2[i]) {
+            return std::nullopt;
+          }
+        }
+      }
+      return ConflictFlat{std::min(a, b), std::max(a, b), false, false};
+    }
+  }
+  // Every difference along v1: a line, charted by x_a1 alone.
+  const std::size_t other = a1 == 0 ? 1 : 0;
+  return ConflictFlat{a1, other, true, false};
+}
+
+double conflict_table_height(const TrainingRecord& record, double height) {
+  const std::size_t rows_room = static_cast<std::size_t>((height - ROW_STEP) / ROW_STEP);
+  const std::size_t rows = std::min(record.conflict.size(), rows_room - 1);
+  return 12 + ROW_STEP * static_cast<double>(rows + 1) + 2 +
+         (rows < record.conflict.size() ? ROW_STEP : 0);
+}
+
+PlaneOfConflict draw_conflict_flat(SvgFragment& svg, const Frame& frame, double title_y,
+                                   const PlotSet& plot_set, const TrainingRecord& record,
+                                   const ConflictFlat& flat) {
+  svg.text_element("text", {{"x", frame.x}, {"y", title_y}, {"font-weight", "bold"}, {"fill", INK}},
+                   flat_title(plot_set, record, flat));
+  return PlaneOfConflict{draw_conflict_plane(svg, frame, plot_set, record, flat.a, flat.b),
+                         flat.line};
+}
+
 Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                           const TrainingRecord& record) {
+                           const TrainingRecord& record, double right, bool plane_below) {
   const bool proof = record.multipliers.size() == record.conflict.size();
   // The table takes the whole half of the picture.
   const double left = 20;
-  const double right = PANEL_WIDTH - 12;
   const double pattern_x = left;
   const double inputs_x = left + 96;
   const double multiplier_x = right;
-  const double target_x = proof ? right - 58 : right;
+  // The column of multipliers as wide as its widest, its heading in bold
+  // taken as a tenth wider, and at least as wide as short ones need.
+  std::vector<std::string> multipliers;
+  double multipliers_width = text_width("times", SMALL_SIZE) * 1.1;
+  if (proof) {
+    for (const std::string& multiplier : record.multipliers) {
+      multipliers.push_back(shown_bytes(multiplier, 10));
+      multipliers_width = std::max(multipliers_width, text_width(multipliers.back(), SMALL_SIZE));
+    }
+  }
+  const double target_x = proof ? right - std::max(58.0, multipliers_width + 14) : right;
   const double inputs_width = target_x - 46 - inputs_x;
   const std::size_t rows_room = static_cast<std::size_t>((frame.height - ROW_STEP) / ROW_STEP);
   const std::size_t rows =
@@ -214,7 +315,7 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
                      std::to_string(target));
     if (proof) {
       svg.text_element("text", {{"x", multiplier_x}, {"y", y}, {"text-anchor", "end"}},
-                       shown_bytes(record.multipliers[i], 10));
+                       multipliers[i]);
     }
     y += ROW_STEP;
   }
@@ -226,19 +327,32 @@ Legend draw_conflict_table(SvgFragment& svg, const Frame& frame, const PlotSet& 
   }
   svg.close_group();
 
-  // Where only two inputs vary over the conflict, it lies in their plane.
+  // Where the conflict lies in a plane or on a line, it is drawn there.
   std::optional<PlaneOfConflict> plane;
-  const std::vector<std::size_t> varying = varying_inputs(plot_set, record);
+  const std::optional<ConflictFlat> flat = conflict_flat(plot_set, record);
   const double plane_top = y + 30;
   const double side = std::min(frame.bottom() - plane_top - 8, frame.width);
-  if (varying.size() == 2 && side >= 120) {
-    const std::string fixed = fixed_inputs_text(plot_set, record, varying);
+  if (flat && !plane_below) {
+    // Drawn beside the table, told in its legend: whether either hull is
+    // an area, as in any affine image of the plane.
+    bool areas = false;
+    for (const trainset::PatternValue target : {0, 1}) {
+      std::vector<Point> points;
+      for (const int k : record.conflict) {
+        if ((plot_set.set.target(k) == 1 ? 1 : 0) == target) {
+          const auto x = plot_set.patterns.pattern(k);
+          points.push_back({static_cast<double>(x[flat->a]), static_cast<double>(x[flat->b])});
+        }
+      }
+      areas = areas || convex_hull(points).size() >= 3;
+    }
+    plane = PlaneOfConflict{areas, flat->line};
+  } else if (flat && side >= 120) {
     svg.text_element("text", {{"x", left}, {"y", y + 12}, {"font-weight", "bold"}, {"fill", INK}},
-                     fixed.empty() ? std::string("The conflict in its plane")
-                                   : join({"The conflict in its plane, ", fixed}));
+                     flat_title(plot_set, record, *flat));
     const Frame plane_frame{frame.x + (frame.width - side) / 2, plane_top, side, side};
     plane = PlaneOfConflict{
-        draw_conflict_plane(svg, plane_frame, plot_set, record, varying[0], varying[1])};
+        draw_conflict_plane(svg, plane_frame, plot_set, record, flat->a, flat->b), flat->line};
   }
   return conflict_table_legend(plot_set, record, proof, plane);
 }

@@ -5,11 +5,15 @@
 namespace trainers::plot {
 
 void EpochColumns::add(std::int64_t epoch, std::int64_t mistakes, std::span<const double> w) {
+  if (early_.size() < EARLY_EPOCHS) {
+    early_.push_back(mistakes);
+  }
   if (!columns_.empty() && columns_.back().last - columns_.back().first + 1 < width_) {
     EpochColumn& column = columns_.back();
     column.last = epoch;
     column.fewest = std::min(column.fewest, mistakes);
     column.most = std::max(column.most, mistakes);
+    column.sum += mistakes;
     column.weights.assign(w.begin(), w.end());
     return;
   }
@@ -19,14 +23,19 @@ void EpochColumns::add(std::int64_t epoch, std::int64_t mistakes, std::span<cons
     for (std::size_t i = 0; i < MAX_COLUMNS / 2; ++i) {
       EpochColumn& left = columns_[2 * i];
       EpochColumn& right = columns_[2 * i + 1];
-      EpochColumn merged{left.first, right.last, std::min(left.fewest, right.fewest),
-                         std::max(left.most, right.most), std::move(right.weights)};
+      EpochColumn merged{left.first,
+                         right.last,
+                         std::min(left.fewest, right.fewest),
+                         std::max(left.most, right.most),
+                         left.sum + right.sum,
+                         std::move(right.weights)};
       columns_[i] = std::move(merged);
     }
     columns_.resize(MAX_COLUMNS / 2);
     width_ *= 2;
   }
-  columns_.push_back({epoch, epoch, mistakes, mistakes, std::vector<double>(w.begin(), w.end())});
+  columns_.push_back(
+      {epoch, epoch, mistakes, mistakes, mistakes, std::vector<double>(w.begin(), w.end())});
 }
 
 std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns,
@@ -42,6 +51,7 @@ std::vector<EpochColumn> merged_columns(const std::vector<EpochColumn>& columns,
     into.last = column.last;
     into.fewest = std::min(into.fewest, column.fewest);
     into.most = std::max(into.most, column.most);
+    into.sum += column.sum;
     into.weights = column.weights;
   }
   return merged;

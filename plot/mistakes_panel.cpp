@@ -14,10 +14,43 @@
 namespace trainers::plot {
 namespace {
 
+// The ticks of the epoch axis: nice values, and the last epoch, whose
+// label a stopped run needs most. Where the last epoch's label would meet
+// the one before it, that one gives way.
+std::vector<double> epoch_ticks(std::int64_t epochs, const Scale& sx) {
+  std::vector<double> ticks;
+  if (sx.logarithmic) {
+    // The powers of ten, without the last epoch.
+    for (double power = 1; power <= static_cast<double>(epochs); power *= 10) {
+      ticks.push_back(power);
+    }
+    return ticks;
+  } else {
+    ticks = nice_ticks({1, static_cast<double>(epochs)}, 8, 1);
+  }
+  const double last_epoch = static_cast<double>(epochs);
+  if (!ticks.empty() && ticks.back() == last_epoch) {
+    return ticks;
+  }
+  ticks.push_back(last_epoch);
+  constexpr double GAP = 6;
+  while (ticks.size() >= 2) {
+    const std::vector<std::string> texts = tick_texts(ticks);
+    const std::size_t last = ticks.size() - 1;
+    const Range here = x_tick_place(texts[last], sx.at(ticks[last]), sx.end).extent;
+    const Range before = x_tick_place(texts[last - 1], sx.at(ticks[last - 1]), sx.end).extent;
+    if (here.lo - before.hi >= GAP) {
+      break;
+    }
+    ticks.erase(ticks.end() - 2);
+  }
+  return ticks;
+}
+
 // The epochs and the mistakes up to the most of one epoch, with the axes
 // drawn.
 std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
-                                          const TrainingRecord& record) {
+                                          const TrainingRecord& record, bool log_epochs) {
   std::int64_t most = 1;
   for (const EpochColumn& column : record.history.columns()) {
     most = std::max(most, column.most);
@@ -25,24 +58,35 @@ std::pair<Scale, Scale> draw_mistake_axes(SvgFragment& svg, const Frame& frame,
   const std::vector<double> y_ticks = nice_ticks({0, static_cast<double>(most)}, 6, 1);
   const double top = std::max(static_cast<double>(most), y_ticks.back()) * 1.12;
   const Range yr{0, top};
-  const Range xr{0.5, static_cast<double>(record.epochs) + 0.5};
-  const Scale sx{xr, frame.x, frame.right()};
+  const double last = static_cast<double>(record.epochs) + 0.5;
+  const Scale sx = log_epochs
+                       ? Scale{{std::log10(0.5), std::log10(last)}, frame.x, frame.right(), true}
+                       : Scale{{0.5, last}, frame.x, frame.right()};
   const Scale sy{yr, frame.bottom(), frame.y};
-  std::vector<double> x_ticks = nice_ticks({1, static_cast<double>(record.epochs)}, 8, 1);
-  // The last epoch gets its own tick when it has room.
-  const double last_epoch = static_cast<double>(record.epochs);
-  if (x_ticks.empty() ||
-      (x_ticks.back() != last_epoch && sx.at(last_epoch) - sx.at(x_ticks.back()) >= 30)) {
-    x_ticks.push_back(last_epoch);
+  const std::vector<double> x_ticks = epoch_ticks(record.epochs, sx);
+  std::vector<std::string> x_texts;
+  if (log_epochs) {
+    // Powers of ten read as 1, 10, 100, 1k, ..., 1M, ...
+    for (const double power : x_ticks) {
+      x_texts.push_back(power >= 1e6   ? join({number_text(power / 1e6, 0), "M"})
+                        : power >= 1e3 ? join({number_text(power / 1e3, 0), "k"})
+                                       : number_text(power, 0));
+    }
   }
-  draw_axes(svg, frame, sx, x_ticks, "epoch", sy, y_ticks, std::string(mistakes_word(record.rule)));
+  draw_axes(svg, frame, sx, x_ticks, log_epochs ? "epoch (logarithmic scale)" : "epoch", sy,
+            y_ticks, std::string(mistakes_word(record.rule)), x_texts);
   return {sx, sy};
 }
 
-// The band behind the epochs that repeat.
+// The band behind the epochs that repeat: the last period of a run that
+// found them, or all from the first repeat on of a refused set trained
+// anyway.
 void draw_period_band(SvgFragment& svg, const Frame& frame, const Scale& sx,
                       const TrainingRecord& record) {
-  const double from = sx.at(static_cast<double>(record.epochs - record.period) + 0.5);
+  const double first = record.repeat_start > 0
+                           ? static_cast<double>(record.repeat_start)
+                           : static_cast<double>(record.epochs - record.period + 1);
+  const double from = sx.at(first - 0.5);
   const double to = sx.at(static_cast<double>(record.epochs) + 0.5);
   svg.element("rect", {{"id", "period"},
                        {"x", std::min(from, to - 3)},
@@ -163,17 +207,95 @@ void draw_departure(SvgFragment& svg, const Frame& frame, const Scale& sx, std::
                    "16-bit wrap");
 }
 
+// Columns of many epochs read like stacked bars: over them, a line through
+// each column's mean mistakes per epoch, at its middle.
+void draw_mean_line(SvgFragment& svg, const std::vector<EpochColumn>& columns, const Scale& sx,
+                    const Scale& sy) {
+  std::string points;
+  for (const EpochColumn& column : columns) {
+    const double middle = static_cast<double>(column.first + column.last) / 2;
+    const double mean =
+        static_cast<double>(column.sum) / static_cast<double>(column.last - column.first + 1);
+    points += join(
+        {points.empty() ? "" : " ", number_text(sx.at(middle)), ",", number_text(sy.at(mean))});
+  }
+  svg.element("polyline", {{"id", "mean-line"},
+                           {"points", points},
+                           {"fill", "none"},
+                           {"stroke", MEAN_LINE},
+                           {"stroke-width", 1.6}});
+}
+
+// The columns a logarithmic axis draws: the early epochs one by one, then
+// the columns kept, the first of them cut to start after those.
+std::vector<EpochColumn> log_columns(const EpochColumns& history) {
+  std::vector<EpochColumn> columns;
+  std::int64_t epoch = 0;
+  for (const std::int64_t mistakes : history.early()) {
+    ++epoch;
+    columns.push_back({epoch, epoch, mistakes, mistakes, mistakes, {}});
+  }
+  for (const EpochColumn& column : history.columns()) {
+    if (column.last <= epoch) {
+      continue;
+    }
+    EpochColumn kept = column;
+    if (kept.first <= epoch) {
+      // Its sum over the epochs after the early ones is not kept: their
+      // mean is taken as the column's.
+      const std::int64_t epochs = kept.last - kept.first + 1;
+      kept.sum = kept.sum * (kept.last - epoch) / epochs;
+      kept.first = epoch + 1;
+    }
+    columns.push_back(std::move(kept));
+  }
+  return columns;
+}
+
+// On a logarithmic axis of epochs columns would be wide at the start and
+// hairlines at the end: the fewest to the most mistakes of every column as
+// one light band, epoch e spanning e - 0.5 ... e + 0.5, and the mean line
+// over it.
+void draw_log_band(SvgFragment& svg, const std::vector<EpochColumn>& columns, const Scale& sx,
+                   const Scale& sy) {
+  std::string top;
+  std::string bottom;
+  for (const EpochColumn& column : columns) {
+    const double from = sx.at(static_cast<double>(column.first) - 0.5);
+    const double to = sx.at(static_cast<double>(column.last) + 0.5);
+    top += join({top.empty() ? "" : " ", number_text(from), ",",
+                 number_text(sy.at(static_cast<double>(column.most))), " ", number_text(to), ",",
+                 number_text(sy.at(static_cast<double>(column.most)))});
+    bottom =
+        join({number_text(to), ",", number_text(sy.at(static_cast<double>(column.fewest))), " ",
+              number_text(from), ",", number_text(sy.at(static_cast<double>(column.fewest))),
+              bottom.empty() ? "" : " ", bottom});
+  }
+  svg.element(
+      "polygon",
+      {{"id", "mistakes-band"}, {"points", join({top, " ", bottom})}, {"fill", FEWEST_BARS}});
+}
+
 }  // namespace
 
 Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                           const TrainingRecord& record) {
+                           const TrainingRecord& record, bool log_epochs) {
   if (record.epochs == 0) {
     draw_empty_note(svg, frame, not_started_note(plot_set, record));
     return {};
   }
-  const auto [sx, sy] = draw_mistake_axes(svg, frame, record);
-  if (record.ending == Ending::repeating) {
+  const auto [sx, sy] = draw_mistake_axes(svg, frame, record, log_epochs);
+  if (record.ending == Ending::repeating || record.repeat_start > 0) {
     draw_period_band(svg, frame, sx, record);
+  }
+  if (log_epochs) {
+    const std::vector<EpochColumn> columns = log_columns(record.history);
+    draw_log_band(svg, columns, sx, sy);
+    draw_mean_line(svg, columns, sx, sy);
+    if (record.departure) {
+      draw_departure(svg, frame, sx, record.departure->epoch);
+    }
+    return mistakes_legend(record, record.history.width(), true);
   }
   // Columns narrower than about 2 pixels would blur into grey: they are
   // merged until each is at least that wide, a column then summarising its
@@ -192,6 +314,9 @@ Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& 
     draw_fewest(svg, frame, bars, sx, sy);
   }
   draw_most(svg, bars, sx, sy, single, slot);
+  if (!single) {
+    draw_mean_line(svg, columns, sx, sy);
+  }
   // Values only on bars wide enough for them.
   if (single && slot >= 16) {
     draw_values(svg, columns, sx, sy);

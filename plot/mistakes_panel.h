@@ -11,6 +11,6 @@ namespace trainers::plot {
 // perceptron rule) as columns in `frame`, the repeating epochs marked.
 // Returns the panel's legend.
 Legend draw_mistakes_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                           const TrainingRecord& record);
+                           const TrainingRecord& record, bool log_epochs = false);
 
 }  // namespace trainers::plot

@@ -117,16 +117,26 @@ void draw_markers(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecor
 
 // One label a place where it finds room: beside its marker, else farther
 // off with a leader line to it, crossing no line where it can; returns how
-// many patterns went without.
+// many patterns went without. The places of the `ringed` patterns, which
+// the outcome names, are labelled first and however many places there are.
 int draw_labels(SvgFragment& svg, const PlotSet& plot_set, LabelPlacer& placer,
-                PlacedPatterns& placed) {
+                PlacedPatterns& placed, const std::vector<int>& ringed) {
   // Labels only while they can be read: beyond this, they would cover the plane.
   constexpr std::size_t MOST_LABELS = 48;
+  const bool all = placed.order.size() <= MOST_LABELS;
+  std::vector<Key> order;
+  for (const bool named : {true, false}) {
+    for (const Key& key : placed.order) {
+      if (any_named(placed.at_place[key], ringed) == named) {
+        order.push_back(key);
+      }
+    }
+  }
   int left_out = 0;
   svg.open_group("g", {{"id", "labels"}, {"fill", INK}, {"font-size", SMALL_SIZE}});
-  for (const Key& key : placed.order) {
+  for (const Key& key : order) {
     const std::vector<int>& ks = placed.at_place[key];
-    if (placed.order.size() > MOST_LABELS) {
+    if (!all && !any_named(ks, ringed)) {
       left_out += static_cast<int>(ks.size());
       continue;
     }
@@ -209,18 +219,26 @@ bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k)
 PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
                             LabelPlacer& placer, std::span<const Point> places) {
   PlacedPatterns placed = group_by_place(places);
+  PatternsDrawn drawn;
+  std::erase_if(placed.order, [&](const Key& key) {
+    if (placer.holds({key.first, key.second})) {
+      return false;
+    }
+    drawn.outside_view += static_cast<int>(placed.at_place[key].size());
+    return true;
+  });
   const std::vector<int> ringed = named_patterns(record);
   // Markers shrink where many patterns crowd the plane.
   const double scale = plot_set.set.pattern_count > 60 ? 0.7 : 1.0;
   take_marker_room(placer, plot_set, record, placed, ringed, scale);
   draw_markers(svg, plot_set, record, placed, ringed, scale);
-  PatternsDrawn drawn;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
     drawn.on_line += on_final_line(plot_set, record, k) ? 1 : 0;
   }
-  drawn.shared = placed.order.size() < places.size();
+  drawn.shared = std::any_of(placed.order.begin(), placed.order.end(),
+                             [&](const Key& key) { return placed.at_place[key].size() > 1; });
   drawn.clash = same_inputs_clash(plot_set);
-  drawn.left_out = draw_labels(svg, plot_set, placer, placed);
+  drawn.left_out = draw_labels(svg, plot_set, placer, placed, ringed);
   return drawn;
 }
 

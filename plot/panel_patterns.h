@@ -21,9 +21,10 @@ std::vector<Point> conflict_places(const PlotSet& plot_set, const TrainingRecord
 
 // What draw_patterns drew, for the legend.
 struct PatternsDrawn {
-  int left_out = 0;     // patterns whose label found no room
-  int on_line = 0;      // patterns exactly on the final line or threshold
-  bool shared = false;  // a place holds more than one pattern
+  int left_out = 0;      // patterns whose label found no room
+  int outside_view = 0;  // patterns outside the plot area (a view asked for), not drawn
+  int on_line = 0;       // patterns exactly on the final line or threshold
+  bool shared = false;   // a place holds more than one pattern
   // The first two patterns of the same inputs with targets 0 and 1, which
   // no weights can part, in text order.
   std::optional<std::pair<int, int>> clash = std::nullopt;
@@ -40,7 +41,8 @@ bool on_final_line(const PlotSet& plot_set, const TrainingRecord& record, int k)
 
 // Draws the patterns, grouped by place, with rings, marks on the final line
 // and labels: at one place, each target among the patterns has its marker,
-// side by side, and the label starts with their count ("×2: ...").
+// side by side, and the label starts with their count ("×2: ..."). Places
+// outside the plot area of `placer` (a view asked for) are left out.
 PatternsDrawn draw_patterns(SvgFragment& svg, const PlotSet& plot_set, const TrainingRecord& record,
                             LabelPlacer& placer, std::span<const Point> places);
 

@@ -13,13 +13,14 @@ std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
   const double step = ticks.size() >= 2 ? ticks[1] - ticks[0] : 1;
   const int decimals = step >= 1 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
   // Shortened only where the axis reaches 10000, and only ticks on the grid
-  // of multiples of the step.
+  // of multiples of the step: from a million in millions with the decimals
+  // the value needs ("1.5M", not "1500k").
   const bool shorten = largest >= 1e4 && step >= 1;
   std::vector<std::string> texts;
   for (const double t : ticks) {
     const bool on_grid = std::fmod(t, step) == 0;
-    if (shorten && on_grid && t != 0 && std::fmod(t, 1e6) == 0) {
-      texts.push_back(join({with_minus_sign(number_text(t / 1e6, 0)), "M"}));
+    if (shorten && on_grid && std::fabs(t) >= 1e6 && std::fmod(t, 1e3) == 0) {
+      texts.push_back(join({with_minus_sign(number_text(t / 1e6, 3)), "M"}));
     } else if (shorten && on_grid && t != 0 && std::fmod(t, 1e3) == 0) {
       texts.push_back(join({with_minus_sign(number_text(t / 1e3, 0)), "k"}));
     } else {
@@ -29,9 +30,18 @@ std::vector<std::string> tick_texts(const std::vector<double>& ticks) {
   return texts;
 }
 
+TickTextPlace x_tick_place(std::string_view text, double px, double right) {
+  const double width = text_width(text, SMALL_SIZE);
+  if (px + width / 2 > right + 16) {
+    return {{px + 4 - width, px + 4}, true};
+  }
+  return {{px - width / 2, px + width / 2}, false};
+}
+
 void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                const std::vector<double>& x_ticks, const std::string& x_title, const Scale& sy,
-               const std::vector<double>& y_ticks, const std::string& y_title) {
+               const std::vector<double>& y_ticks, const std::string& y_title,
+               const std::vector<std::string>& given_x_texts) {
   svg.open_group("g", {{"stroke", GRID}, {"stroke-width", 1}});
   for (const double t : x_ticks) {
     const double px = sx.at(t);
@@ -49,7 +59,8 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                        {"fill", "none"},
                        {"stroke", MUTED}});
   svg.open_group("g", {{"fill", INK}, {"font-size", SMALL_SIZE}});
-  const std::vector<std::string> x_texts = tick_texts(x_ticks);
+  const std::vector<std::string> x_texts =
+      given_x_texts.size() == x_ticks.size() ? given_x_texts : tick_texts(x_ticks);
   for (std::size_t i = 0; i < x_ticks.size(); ++i) {
     const double px = sx.at(x_ticks[i]);
     svg.element("line", {{"x1", px},
@@ -59,11 +70,11 @@ void draw_axes(SvgFragment& svg, const Frame& frame, const Scale& sx,
                          {"stroke", MUTED}});
     // A value at the right end is kept from running past the panel.
     const std::string& text = x_texts[i];
-    const bool at_end = px + text_width(text, SMALL_SIZE) / 2 > frame.right() + 16;
+    const TickTextPlace place = x_tick_place(text, px, frame.right());
     svg.text_element("text",
-                     {{"x", at_end ? px + 4 : px},
+                     {{"x", place.at_end ? place.extent.hi : px},
                       {"y", frame.bottom() + 17},
-                      {"text-anchor", at_end ? "end" : "middle"}},
+                      {"text-anchor", place.at_end ? "end" : "middle"}},
                      text);
   }
   const std::vector<std::string> y_texts = tick_texts(y_ticks);

@@ -36,6 +36,16 @@ void draw_patch_symbol(SvgFragment& svg, Symbol symbol, double x, double mid) {
       svg.element("rect",
                   {{"x", x}, {"y", mid - 6}, {"width", 18}, {"height", 12}, {"fill", REPEAT_BAND}});
       break;
+    case Symbol::colour_scale:
+      // A small colour bar, the oldest at the left.
+      for (int i = 0; i < 6; ++i) {
+        svg.element("rect", {{"x", x + 3 * i},
+                             {"y", mid - 5},
+                             {"width", 3},
+                             {"height", 10},
+                             {"fill", sequential_colour(i / 5.0)}});
+      }
+      break;
     case Symbol::grid_positive:
     case Symbol::grid_negative:
       svg.element("rect", {{"x", x + 3},
@@ -80,6 +90,14 @@ void draw_stroke_symbol(SvgFragment& svg, Symbol symbol, double x, double mid) {
                            {"y2", mid},
                            {"stroke", INK},
                            {"stroke-width", 2.2}});
+      break;
+    case Symbol::mean_line:
+      svg.element("line", {{"x1", x},
+                           {"y1", mid + 3},
+                           {"x2", x + 18},
+                           {"y2", mid - 3},
+                           {"stroke", MEAN_LINE},
+                           {"stroke-width", 1.6}});
       break;
     case Symbol::earlier_lines:
       svg.element("line", {{"x1", x},
@@ -206,9 +224,11 @@ void draw_symbol(SvgFragment& svg, const LegendLine& line, double x, double mid)
     case Symbol::bars:
     case Symbol::fewest_bars:
     case Symbol::repeat_band:
+    case Symbol::colour_scale:
       draw_patch_symbol(svg, line.symbol, x, mid);
       break;
     case Symbol::final_line:
+    case Symbol::mean_line:
     case Symbol::earlier_lines:
     case Symbol::path:
     case Symbol::hulls:

@@ -31,6 +31,8 @@ struct LegendLine {
     bars,
     fewest_bars,
     repeat_band,
+    colour_scale,  // the lines of earlier epochs, coloured by epoch
+    mean_line,     // the mean mistakes per epoch of each column
     weight
   };
   Symbol symbol = Symbol::none;

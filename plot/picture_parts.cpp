@@ -1,5 +1,10 @@
 #include "plot/picture_parts.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <iterator>
+
 namespace trainers::plot {
 
 double text_width(std::string_view text, double size) {
@@ -22,6 +27,45 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
 std::string with_minus_sign(const std::string& text) {
   return !text.empty() && text[0] == '-' ? join({"\u2212", std::string_view(text).substr(1)})
                                          : text;
+}
+
+std::string sequential_colour(double t) {
+  // Viridis from 0.85 down to 0, in nine steps.
+  constexpr unsigned char STOPS[][3] = {{173, 220, 48}, {122, 209, 81}, {68, 191, 112},
+                                        {34, 168, 132}, {33, 145, 140}, {42, 120, 142},
+                                        {53, 95, 141},  {68, 57, 131},  {68, 1, 84}};
+  constexpr std::size_t LAST = std::size(STOPS) - 1;
+  const double at = std::clamp(t, 0.0, 1.0) * static_cast<double>(LAST);
+  const auto i = std::min(static_cast<std::size_t>(at), LAST - 1);
+  const double f = at - static_cast<double>(i);
+  char text[8];
+  unsigned channel[3];
+  for (std::size_t c = 0; c < 3; ++c) {
+    channel[c] =
+        static_cast<unsigned>(std::lround(STOPS[i][c] + (STOPS[i + 1][c] - STOPS[i][c]) * f));
+  }
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", channel[0], channel[1], channel[2]);
+  return text;
+}
+
+std::string grouped(std::int64_t number) {
+  return grouped_digits(std::to_string(number));
+}
+
+std::string grouped_digits(const std::string& text) {
+  const std::size_t first = !text.empty() && text[0] == '-' ? 1 : 0;
+  const std::size_t digits = text.size() - first;
+  if (digits < 5 || text.find_first_not_of("0123456789", first) != std::string::npos) {
+    return text;
+  }
+  std::string shown = text.substr(0, first);
+  for (std::size_t i = 0; i < digits; ++i) {
+    if (i > 0 && (digits - i) % 3 == 0) {
+      shown += "\u2009";
+    }
+    shown += text[first + i];
+  }
+  return shown;
 }
 
 Marker marker_of(trainset::PatternValue target) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,6 +41,7 @@ inline constexpr std::string_view GRID = "#E6E6E6";
 inline constexpr std::string_view BARS = "#4D4D4D";
 inline constexpr std::string_view FEWEST_BARS = "#B3B3B3";
 inline constexpr std::string_view REPEAT_BAND = "#F3E3A6";
+inline constexpr std::string_view MEAN_LINE = "#0072B2";  // blue: the mean mistakes per epoch
 // Lines after earlier epochs are dashed, so that they never pass for grid lines.
 inline constexpr std::string_view EARLIER_DASH = "5 3";
 // Lines of the weights, in the order of the weights (the bias weight is INK).
@@ -57,6 +59,20 @@ Box text_box(std::string_view text, double x, double baseline, std::string_view 
 
 // A number's text with a typographic minus: "-2" as "\u22122".
 std::string with_minus_sign(const std::string& text);
+
+// A colour of the sequential scale of epochs, colour-blind safe (viridis,
+// without its palest end): `t` from 0, the oldest, light yellow-green, to 1,
+// the newest, dark violet; as "#RRGGBB".
+std::string sequential_colour(double t);
+
+// A whole number in decimal with its digits grouped by three with a thin
+// space (U+2009) from 10000 on: "9999", "12\u2009345", "-1\u2009500\u2009000".
+std::string grouped(std::int64_t number);
+
+// `text` with the digits of a whole number in it grouped as grouped() does:
+// only a text of an optional "-" and digits alone ("-20000"); any other
+// (a fraction, an exponent) is returned as it is.
+std::string grouped_digits(const std::string& text);
 
 // Which shape and colour a target is drawn in.
 enum class Marker { target_1, target_0, other };
@@ -99,6 +115,10 @@ class LabelPlacer {
   explicit LabelPlacer(const Frame& frame) : frame_(frame.box()) {}
 
   void take(const Box& box) { taken_.push_back(box); }
+  // True when `p` lies in the plot area.
+  bool holds(Point p) const {
+    return p.x >= frame_.x0 && p.x <= frame_.x1 && p.y >= frame_.y0 && p.y <= frame_.y1;
+  }
   // Segments that labels should rather not cross.
   void avoid(Point p, Point q) { segments_.emplace_back(p, q); }
 

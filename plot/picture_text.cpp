@@ -11,7 +11,7 @@ namespace trainers::plot {
 namespace {
 
 std::string plural(std::int64_t count, std::string_view one, std::string_view many) {
-  return join({std::to_string(count), " ", count == 1 ? one : many});
+  return join({grouped(count), " ", count == 1 ? one : many});
 }
 
 // A label of pattern k as the picture shows it: "A (1)", and with its
@@ -23,6 +23,33 @@ std::string pattern_name(const PlotSet& plot_set, int k) {
     return join({label, " (", std::to_string(k), "), target ", std::to_string(target)});
   }
   return join({label, " (", std::to_string(k), ")"});
+}
+
+// Ranges of epochs in words: "epoch 3", "epochs 1–13, 15 and 20–22",
+// the first four of many with the rest counted ("and 9 more epochs").
+std::string epoch_ranges_text(std::span<const EpochRange> ranges) {
+  constexpr std::size_t MOST = 4;
+  const auto range_text = [](const EpochRange& range) {
+    return range.first == range.last ? grouped(range.first)
+                                     : join({grouped(range.first), "\u2013", grouped(range.last)});
+  };
+  const bool one = ranges.size() == 1 && ranges[0].first == ranges[0].last;
+  std::string text = one ? "epoch " : "epochs ";
+  const std::size_t named = ranges.size() > MOST ? MOST : ranges.size();
+  for (std::size_t i = 0; i < named; ++i) {
+    if (i > 0) {
+      text += i + 1 == ranges.size() ? " and " : ", ";
+    }
+    text += range_text(ranges[i]);
+  }
+  if (named < ranges.size()) {
+    std::int64_t more = 0;
+    for (std::size_t i = named; i < ranges.size(); ++i) {
+      more += ranges[i].last - ranges[i].first + 1;
+    }
+    text += join({" and ", plural(more, "more epoch", "more epochs")});
+  }
+  return text;
 }
 
 // The epoch after which the weights were those at the end already, when
@@ -45,9 +72,9 @@ std::optional<std::int64_t> final_weights_since(const TrainingRecord& record) {
 // What the legend calls the final line or threshold.
 std::string final_line_text(const TrainingRecord& record, std::string_view what) {
   if (const std::optional<std::int64_t> since = final_weights_since(record)) {
-    return join({"the final ", what, ", reached in epoch ", std::to_string(*since)});
+    return join({"the final ", what, ", reached in epoch ", grouped(*since)});
   }
-  return join({"the ", what, " after the last epoch (", std::to_string(record.epochs), ")"});
+  return join({"the ", what, " after the last epoch (", grouped(record.epochs), ")"});
 }
 
 // The legend's line on the shaded side, for the share of the view it covers.
@@ -101,6 +128,14 @@ void add_clash_line(Legend& legend, const PlotSet& plot_set,
   }
 }
 
+void add_outside_view_line(Legend& legend, int outside) {
+  if (outside > 0) {
+    legend.push_back(
+        {LegendLine::Symbol::none,
+         join({plural(outside, "pattern lies", "patterns lie"), " outside the view asked for"})});
+  }
+}
+
 void add_left_out_line(Legend& legend, int left_out) {
   if (left_out > 0) {
     legend.push_back({LegendLine::Symbol::none,
@@ -130,14 +165,41 @@ void add_plane_lines(Legend& legend, const TrainingRecord& record, const PlaneDr
   if (drawn.earlier_lines > 0) {
     const std::string which =
         drawn.earlier_lines == drawn.earlier_candidates
-            ? std::string(drawn.numbered ? "the lines after earlier epochs (numbered)"
-                                         : "the lines after earlier epochs, older ones fainter")
-            : join({"the lines after ", std::to_string(drawn.earlier_lines), " of the ",
-                    std::to_string(drawn.earlier_candidates),
+            ? std::string(
+                  drawn.numbered && drawn.corrections_told
+                      ? "the lines after earlier epochs (numbered; \u201CE: A B\u201D: A and "
+                        "B corrected in epoch E moved it there)"
+                  : drawn.numbered ? "the lines after earlier epochs (numbered)"
+                                   : "the lines after earlier epochs, older ones fainter")
+        : record.history.width() == 1
+            ? join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                    grouped(drawn.earlier_candidates),
                     " earlier epochs with a line of their own, spread evenly from epoch ",
-                    std::to_string(drawn.earlier_first), " to ", std::to_string(drawn.earlier_last),
+                    grouped(drawn.earlier_first), " to ", grouped(drawn.earlier_last),
+                    ", older ones fainter"})
+            // The candidates are columns of many epochs each: the lines
+            // drawn are a few of all the earlier epochs.
+            : join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                    grouped(record.epochs - 1), " earlier epochs, spread evenly from epoch ",
+                    grouped(drawn.earlier_first), " to ", grouped(drawn.earlier_last),
                     ", older ones fainter"});
-    legend.push_back({LegendLine::Symbol::earlier_lines, which});
+    if (drawn.numbered || drawn.earlier_lines == 1) {
+      legend.push_back({LegendLine::Symbol::earlier_lines, which});
+    } else {
+      // Beyond the numbered few the lines take their epochs' colours.
+      const std::string colours = join({"coloured from epoch ", grouped(drawn.earlier_first),
+                                        " (light) to ", grouped(drawn.earlier_last), " (dark)"});
+      const std::string coloured =
+          drawn.earlier_lines == drawn.earlier_candidates
+              ? join({"the lines after earlier epochs, ", colours})
+          : record.history.width() == 1
+              ? join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                      grouped(drawn.earlier_candidates),
+                      " earlier epochs with a line of their own, spread evenly, ", colours})
+              : join({"the lines after ", grouped(drawn.earlier_lines), " of the ",
+                      grouped(record.epochs - 1), " earlier epochs, spread evenly, ", colours});
+      legend.push_back({LegendLine::Symbol::colour_scale, coloured});
+    }
   }
   if (drawn.unseen.empty()) {
     return;
@@ -178,14 +240,13 @@ std::string outcome_sentence(const PlotSet& plot_set, const TrainingRecord& reco
            " so far"});
     case Ending::repeating:
       return join({"weights repeat after ", plural(record.epochs, "epoch", "epochs"),
-                   " with period ", std::to_string(record.period)});
+                   " with period ", grouped(record.period)});
     case Ending::not_separable:
       return join({"no weight vector separates patterns ",
                    training::list_patterns(record.conflict, "and")});
     case Ending::unreachable_target:
-      return join({"pattern ", std::to_string(record.unreachable), " has target ",
-                   std::to_string(plot_set.set.target(record.unreachable)),
-                   ", which is neither 0 nor 1"});
+      return join({"pattern ", grouped(record.unreachable), " has target ",
+                   grouped(plot_set.set.target(record.unreachable)), ", which is neither 0 nor 1"});
   }
   return {};
 }
@@ -216,9 +277,13 @@ std::string consequence_text(const TrainingRecord& record) {
     case Ending::repeating:
       return "so training would never end: it was stopped";
     case Ending::not_separable:
+      if (record.epochs > 0) {
+        return join({"so it can never be trained: ", plural(record.epochs, "epoch", "epochs"),
+                     " of training are drawn to show it (--max-epochs)"});
+      }
       if (record.conflict.size() > 12) {
         return join({"so training would never end: it was not started", " (the conflict has ",
-                     std::to_string(record.conflict.size()), " patterns)"});
+                     grouped(record.conflict.size()), " patterns)"});
       }
       return "so training would never end: it was not started";
     case Ending::unreachable_target:
@@ -231,7 +296,7 @@ std::string departure_sentence(const PlotSet& plot_set, const TrainingRecord& re
   if (!record.departure) {
     return {};
   }
-  return join({"the 16-bit sums wrapped in epoch ", std::to_string(record.departure->epoch), " at ",
+  return join({"the 16-bit sums wrapped in epoch ", grouped(record.departure->epoch), " at ",
                pattern_name(plot_set, record.departure->pattern),
                ": from there on the run no longer follows the perceptron rule"});
 }
@@ -240,13 +305,12 @@ std::vector<std::string> weight_lines(const TrainingRecord& record, double width
                                       std::size_t most) {
   if (record.epochs == 0) {
     return {record.weights.size() == 1 ? std::string("the weight stays 0: no epoch was run")
-                                       : join({"all ", std::to_string(record.weights.size()),
+                                       : join({"all ", grouped(record.weights.size()),
                                                " weights stay 0: no epoch was run"})};
   }
-  std::vector<std::string> lines{
-      join({"weights after epoch ", std::to_string(record.epochs), ": ("})};
+  std::vector<std::string> lines{join({"weights after epoch ", grouped(record.epochs), ": ("})};
   for (std::size_t i = 0; i < record.weights.size(); ++i) {
-    std::string item = with_minus_sign(weight_text(record.weights[i]));
+    std::string item = with_minus_sign(grouped_digits(weight_text(record.weights[i])));
     item += i + 1 < record.weights.size() ? ", " : ")";
     if (text_width(lines.back() + item, FONT_SIZE) > width) {
       if (lines.size() == most) {
@@ -261,15 +325,18 @@ std::vector<std::string> weight_lines(const TrainingRecord& record, double width
   return lines;
 }
 
-std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid) {
+std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid, bool narrow) {
   // A run refused before training has no line, threshold or weights to show.
   const bool trained = record.epochs > 0;
   if (n == 3) {
-    return trained ? "Patterns and the line w1\u00B7x1 + w2\u00B7x2 + w3 = 0"
-                   : "Patterns in the plane of x1 and x2";
+    return !trained ? "Patterns in the plane of x1 and x2"
+           : narrow ? "Patterns and the line w\u00B7x = 0"
+                    : "Patterns and the line w1\u00B7x1 + w2\u00B7x2 + w3 = 0";
   }
   if (n == 2) {
-    return trained ? "Patterns and the threshold of w1\u00B7x1 + w2" : "Patterns on the axis of x1";
+    return !trained ? "Patterns on the axis of x1"
+           : narrow ? "Patterns and the threshold"
+                    : "Patterns and the threshold of w1\u00B7x1 + w2";
   }
   if (record.ending == Ending::not_separable) {
     return "The patterns no weights separate";
@@ -285,10 +352,11 @@ std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record) {
     return {};
   }
   // The trainers' line for standard error without its program's name and
-  // its line end.
+  // its line end, with the picture's multiplication sign.
   constexpr std::string_view PREFIX = "training_plot: ";
-  std::string line = separability::proof_line(
-      "training_plot", record.conflict, plot_set.set.targets, record.multipliers, plot_set.labels);
+  std::string line =
+      separability::proof_line("training_plot", record.conflict, plot_set.set.targets,
+                               record.multipliers, plot_set.labels, " \u00D7 ");
   if (line.starts_with(PREFIX)) {
     line.erase(0, PREFIX.size());
   }
@@ -315,7 +383,7 @@ std::vector<std::string> not_started_note(const PlotSet& plot_set, const Trainin
   }
   if (record.ending == Ending::unreachable_target) {
     return {"no epoch was run:", join({"the unit can never give the target ",
-                                       std::to_string(plot_set.set.target(record.unreachable))})};
+                                       grouped(plot_set.set.target(record.unreachable))})};
   }
   return {"no epoch was run"};
 }
@@ -326,7 +394,7 @@ std::string place_label(const PlotSet& plot_set, std::span<const int> ks) {
     text += join({i > 0 ? ", " : "", pattern_name(plot_set, ks[i])});
   }
   if (ks.size() > 3) {
-    text += join({" +", std::to_string(ks.size() - 3)});
+    text += join({" +", grouped(ks.size() - 3)});
   }
   return text;
 }
@@ -336,7 +404,7 @@ std::string threshold_label(double threshold) {
 }
 
 std::string epoch_label(std::int64_t epoch) {
-  return join({"epoch ", std::to_string(epoch)});
+  return join({"epoch ", grouped(epoch)});
 }
 
 std::string weight_name(std::size_t i) {
@@ -346,14 +414,14 @@ std::string weight_name(std::size_t i) {
 }
 
 std::string weight_count_label(std::size_t count) {
-  return join({"\u00D7", std::to_string(count)});
+  return join({"\u00D7", grouped(count)});
 }
 
 std::string inputs_note(std::size_t n) {
   if (n == 1) {
     return "no input: every pattern is the bias value alone";
   }
-  return join({std::to_string(n - 1), " inputs: more than a plane can show"});
+  return join({grouped(n - 1), " inputs: more than a plane can show"});
 }
 
 Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record,
@@ -374,6 +442,7 @@ Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record,
                       "the hulls of their target-1 and target-0 patterns meet: no line can "
                       "part them"});
   }
+  add_outside_view_line(legend, drawn.outside_view);
   add_left_out_line(legend, drawn.left_out);
   return legend;
 }
@@ -401,12 +470,23 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
                                               " exactly at the threshold: output 0"})});
     }
     if (drawn.path) {
-      legend.push_back(
-          {LegendLine::Symbol::path,
-           record.history.width() == 1
-               ? "the threshold after each epoch, from the top down"
-               : join({"the threshold after every ", std::to_string(record.history.width()),
-                       " epochs, from the top down"})});
+      legend.push_back({LegendLine::Symbol::path,
+                        record.history.width() == 1
+                            ? "the threshold after each epoch, from the top down"
+                            : join({"the threshold after every ", grouped(record.history.width()),
+                                    " epochs, from the top down"})});
+    }
+    if (record.history.columns().size() > 1) {
+      if (!drawn.path_outside.empty()) {
+        legend.push_back({LegendLine::Symbol::none,
+                          join({"the threshold after ", epoch_ranges_text(drawn.path_outside),
+                                " lies outside the view"})});
+      }
+      if (!drawn.path_none.empty()) {
+        legend.push_back(
+            {LegendLine::Symbol::none,
+             join({"after ", epoch_ranges_text(drawn.path_none), ", w1 = 0: no threshold"})});
+      }
     }
   }
   add_ring_line(legend, record);
@@ -420,6 +500,7 @@ Legend threshold_legend(const PlotSet& plot_set, const TrainingRecord& record,
                       "the spans of their target-1 and target-0 inputs meet: no threshold "
                       "can part them"});
   }
+  add_outside_view_line(legend, drawn.outside_view);
   add_left_out_line(legend, drawn.left_out);
   return legend;
 }
@@ -466,28 +547,47 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
   return legend;
 }
 
-Legend mistakes_legend(const TrainingRecord& record, std::int64_t width) {
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width, bool log_epochs) {
   Legend legend;
   const std::string_view word = mistakes_word(record.rule);
-  if (width == 1) {
+  if (log_epochs) {
+    legend.push_back({LegendLine::Symbol::fewest_bars,
+                      join({"from the fewest to the most ", word, " of one epoch"})});
+    legend.push_back(
+        {LegendLine::Symbol::mean_line,
+         width == 1 ? join({"the ", word, " in each epoch"})
+                    : join({"the ", word, " in each of the first ",
+                            grouped(static_cast<std::int64_t>(EpochColumns::EARLY_EPOCHS)),
+                            " epochs, then their mean per epoch of every ", grouped(width)})});
+  } else if (width == 1) {
     legend.push_back({LegendLine::Symbol::bars, join({"the ", word, " in each epoch"})});
   } else {
     legend.push_back(
-        {LegendLine::Symbol::bars, join({"a column: ", std::to_string(width),
-                                         " epochs, up to the most ", word, " of one of them"})});
+        {LegendLine::Symbol::bars, join({"a column: ", grouped(width), " epochs, up to the most ",
+                                         word, " of one of them"})});
     legend.push_back({LegendLine::Symbol::fewest_bars, join({"up to the fewest ", word})});
+    legend.push_back(
+        {LegendLine::Symbol::mean_line, join({"the mean ", word, " per epoch of each column"})});
   }
   if (record.departure) {
     legend.push_back(
         {LegendLine::Symbol::wrap,
-         join({"the 16-bit sums first wrapped in epoch ", std::to_string(record.departure->epoch),
+         join({"the 16-bit sums first wrapped in epoch ", grouped(record.departure->epoch),
                ": from there on, not the perceptron rule's own run"})});
+  }
+  if (record.repeat_start > 0) {
+    legend.push_back(
+        {LegendLine::Symbol::repeat_band,
+         join({"from epoch ", grouped(record.repeat_start), " on the weights repeat ",
+               record.period == 1 ? std::string("after every epoch")
+                                  : join({"every ", plural(record.period, "epoch", "epochs")}),
+               ", for ever"})});
   }
   if (record.ending == Ending::repeating) {
     legend.push_back({LegendLine::Symbol::repeat_band,
                       record.period == 1
                           ? "the last epoch ends with the weights it started with"
-                          : join({"the last ", std::to_string(record.period),
+                          : join({"the last ", grouped(record.period),
                                   " epochs end with the weights they started with"})});
   }
   return legend;
@@ -506,10 +606,9 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
   Legend legend;
   legend.push_back({LegendLine::Symbol::target_1, "target 1"});
   legend.push_back({LegendLine::Symbol::target_0, "target 0"});
-  legend.push_back(
-      {LegendLine::Symbol::none,
-       join({"no weights give output 1 to the target-1 patterns of these ",
-             std::to_string(record.conflict.size()), " and output 0 to the target-0 ones"})});
+  legend.push_back({LegendLine::Symbol::none,
+                    join({"no weights give output 1 to the target-1 patterns of these ",
+                          grouped(record.conflict.size()), " and output 0 to the target-0 ones"})});
   if (proof) {
     legend.push_back({LegendLine::Symbol::none,
                       "times: the sum of times \u00D7 (inputs, 1) over the target-1 patterns "
@@ -518,8 +617,10 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
   if (plane) {
     legend.push_back(
         {plane->hull_areas ? LegendLine::Symbol::hull_areas : LegendLine::Symbol::hulls,
-         "in their plane, the hulls of their target-1 and target-0 patterns meet: "
-         "no line can part them"});
+         plane->line ? "on their line, the spans of their target-1 and target-0 patterns meet: "
+                       "no point can part them"
+                     : "in their plane, the hulls of their target-1 and target-0 patterns meet: "
+                       "no line can part them"});
   }
   legend.push_back(
       {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});
@@ -529,8 +630,8 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
 Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int width, int height) {
   Legend legend;
   legend.push_back({LegendLine::Symbol::none,
-                    join({"a cell per input, w1 at the top left, row by row: ",
-                          std::to_string(width), " \u00D7 ", std::to_string(height)})});
+                    join({"a cell per input, w1 at the top left, row by row: ", grouped(width),
+                          " \u00D7 ", grouped(height)})});
   legend.push_back({LegendLine::Symbol::grid_positive, "a weight above 0: the input pushes to 1"});
   legend.push_back({LegendLine::Symbol::grid_negative, "a weight below 0: the input pushes to 0"});
   legend.push_back({LegendLine::Symbol::none, "white: weight 0, the input does not count"});
@@ -543,7 +644,7 @@ Legend grid_legend(const PlotSet& plot_set, const TrainingRecord& record, int wi
 }
 
 std::string place_count_label(std::size_t count) {
-  return join({"\u00D7", std::to_string(count)});
+  return join({"\u00D7", grouped(count)});
 }
 
 }  // namespace trainers::plot

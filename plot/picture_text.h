@@ -45,9 +45,10 @@ std::string proof_text(const PlotSet& plot_set, const TrainingRecord& record);
 std::vector<std::string> weight_lines(const TrainingRecord& record, double width, std::size_t most);
 
 // The titles of the left panel (by the number of values `n` of a pattern,
-// the run, and whether the input weights are drawn as an image) and of the
-// right one.
-std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid);
+// the run, and whether the input weights are drawn as an image; a shorter
+// one for a `narrow` panel) and of the right one.
+std::string_view left_panel_title(int n, const TrainingRecord& record, bool grid,
+                                  bool narrow = false);
 std::string_view right_panel_title(Rule rule);
 
 // What the rule counts in each epoch: "errors" or "corrections".
@@ -84,6 +85,7 @@ struct PlaneDrawn {
   bool final_line = false;             // the final line crosses the view
   std::size_t earlier_lines = 0;       // lines of earlier epochs drawn,
   bool numbered = false;               // each labelled with its epoch
+  bool corrections_told = false;       // a label names the patterns corrected in its epoch
   std::vector<std::int64_t> unseen;    // epochs whose line misses the view,
   bool unseen_listed = false;          // few enough to be listed
   std::size_t earlier_candidates = 0;  // earlier epochs with a line of their own,
@@ -95,22 +97,32 @@ struct PlaneDrawn {
   bool shared = false;                                      // a place holds more than one pattern
   std::optional<std::pair<int, int>> clash = std::nullopt;  // same inputs, targets 0 and 1
   int left_out = 0;                                         // labels without room
+  int outside_view = 0;                                     // patterns outside a view asked for
 };
 
 // The legend of the panel of two inputs.
 Legend plane_legend(const PlotSet& plot_set, const TrainingRecord& record, const PlaneDrawn& drawn);
 
+// Consecutive epochs first ... last.
+struct EpochRange {
+  std::int64_t first = 0;
+  std::int64_t last = 0;
+};
+
 // What the panel of one input drew, for its legend.
 struct ThresholdDrawn {
-  double fires_share = 0;           // of the view, where the unit fires
-  std::optional<double> threshold;  // the final one, when w1 is not 0
-  bool threshold_shown = false;     // inside the view
-  bool path = false;                // the threshold after each epoch
-  bool spans = false;               // the conflict's spans
-  int on_line = 0;                  // patterns exactly at the final threshold
-  bool shared = false;              // a place holds more than one pattern
+  double fires_share = 0;                     // of the view, where the unit fires
+  std::optional<double> threshold;            // the final one, when w1 is not 0
+  bool threshold_shown = false;               // inside the view
+  bool path = false;                          // the threshold after each epoch
+  std::vector<EpochRange> path_outside = {};  // epochs whose threshold lies outside the view
+  std::vector<EpochRange> path_none = {};     // epochs after which w1 = 0: no threshold
+  bool spans = false;                         // the conflict's spans
+  int on_line = 0;                            // patterns exactly at the final threshold
+  bool shared = false;                        // a place holds more than one pattern
   std::optional<std::pair<int, int>> clash = std::nullopt;  // same input, targets 0 and 1
   int left_out = 0;                                         // labels without room
+  int outside_view = 0;                                     // patterns outside a view asked for
 };
 
 // The legend of the panel of one input.
@@ -133,12 +145,14 @@ Legend weights_legend(std::span<const WeightStyle> styles, bool distinct, bool c
                       std::span<const double> last);
 
 // The legend of the chart of the mistakes per epoch, drawn in columns of
-// `width` epochs each.
-Legend mistakes_legend(const TrainingRecord& record, std::int64_t width);
+// `width` epochs each, or on a logarithmic axis of epochs as a band with a
+// line.
+Legend mistakes_legend(const TrainingRecord& record, std::int64_t width, bool log_epochs = false);
 
 // The conflict drawn in the plane of the two inputs that alone vary over it.
 struct PlaneOfConflict {
   bool hull_areas = false;  // either hull an area rather than a segment
+  bool line = false;        // the conflict lies on a line
 };
 
 // The legend of the table of a conflict, with the `proof` column or not,

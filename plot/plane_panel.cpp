@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -14,6 +15,7 @@
 #include "plot/panel_patterns.h"
 #include "plot/picture_axes.h"
 #include "plot/picture_text.h"
+#include "plot/step_table.h"
 
 namespace trainers::plot {
 namespace {
@@ -108,9 +110,15 @@ void widen_to_lines(double (&lo)[2], double (&hi)[2], const TrainingRecord& reco
   }
 }
 
-// The view: the patterns and the lines near them, padded.
+// The view: the patterns and the lines near them, padded, or the ranges
+// asked for.
 PlaneView plane_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record,
-                     const EpochWeights& earlier) {
+                     const EpochWeights& earlier, const std::optional<Range>& view_x,
+                     const std::optional<Range>& view_y) {
+  if (view_x && view_y) {
+    return {*view_x, *view_y, Scale{*view_x, frame.x, frame.right()},
+            Scale{*view_y, frame.bottom(), frame.y}};
+  }
   double lo[2] = {0, 0};
   double hi[2] = {1, 1};
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
@@ -163,12 +171,25 @@ EpochSegments draw_earlier_lines(SvgFragment& svg, const PlaneView& view,
                        {"stroke", MUTED},
                        {"stroke-width", 1.4},
                        {"stroke-dasharray", EARLIER_DASH}});
+  // A few are numbered, older ones fainter; beyond, fading cannot be read,
+  // and each line takes its epoch's colour on a sequential scale.
+  const bool coloured = faded.size() > MOST_EPOCH_LABELS;
   for (std::size_t i = 0; i < faded.size(); ++i) {
-    const double opacity =
-        0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(faded.size());
     const auto& [p, q] = faded[i].second;
-    svg.element("line",
-                {{"x1", p.x}, {"y1", p.y}, {"x2", q.x}, {"y2", q.y}, {"stroke-opacity", opacity}});
+    if (coloured) {
+      svg.element("line", {{"x1", p.x},
+                           {"y1", p.y},
+                           {"x2", q.x},
+                           {"y2", q.y},
+                           {"stroke", sequential_colour(static_cast<double>(i) /
+                                                        static_cast<double>(faded.size() - 1))}});
+    } else {
+      const double opacity =
+          0.2 + 0.4 * static_cast<double>(i + 1) / static_cast<double>(faded.size());
+      svg.element(
+          "line",
+          {{"x1", p.x}, {"y1", p.y}, {"x2", q.x}, {"y2", q.y}, {"stroke-opacity", opacity}});
+    }
     placer.avoid(p, q);
   }
   svg.close_group();
@@ -251,8 +272,43 @@ bool draw_conflict_hulls(SvgFragment& svg, const PlotSet& plot_set, const Traini
   return drawn;
 }
 
-// Epoch numbers at the inner end of the faded lines, where there is room.
-void label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlacer& placer) {
+// The patterns corrected in each epoch of a run of at most MOST_TOLD_STEPS
+// steps, by epoch, as a label names them: "B C", "A B C +2"; none for a
+// longer run.
+constexpr std::int64_t MOST_TOLD_STEPS = 300;
+std::map<std::int64_t, std::string> corrected_by_epoch(const PlotSet& plot_set,
+                                                       const TrainingRecord& record) {
+  std::map<std::int64_t, std::string> told;
+  if (record.epochs * plot_set.set.pattern_count > MOST_TOLD_STEPS) {
+    return told;
+  }
+  std::map<std::int64_t, std::vector<int>> corrected;
+  for (const TrainingStep& step : training_steps(plot_set, record.rule, record.epochs)) {
+    if (step.changed) {
+      corrected[step.epoch].push_back(step.pattern);
+    }
+  }
+  for (const auto& [epoch, ks] : corrected) {
+    std::string text;
+    for (std::size_t i = 0; i < ks.size() && i < 3; ++i) {
+      text += join(
+          {i > 0 ? " " : "", shown_bytes(plot_set.labels[static_cast<std::size_t>(ks[i] - 1)], 4)});
+    }
+    if (ks.size() > 3) {
+      text += join({" +", std::to_string(ks.size() - 3)});
+    }
+    told[epoch] = text;
+  }
+  return told;
+}
+
+// Epoch numbers at the inner end of the faded lines, where there is room,
+// each with the patterns whose corrections moved the line there when
+// `corrected` names them (and the label finds room).
+// True when a label names corrections.
+bool label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlacer& placer,
+                         const std::map<std::int64_t, std::string>& corrected) {
+  bool told = false;
   svg.open_group("g", {{"id", "epoch-labels"}, {"fill", MUTED}, {"font-size", SMALL_SIZE}});
   for (const auto& [epoch, segment] : faded) {
     const auto& [p, q] = segment;
@@ -269,13 +325,22 @@ void label_earlier_lines(SvgFragment& svg, const EpochSegments& faded, LabelPlac
         spots.push_back({x - 4, y + 12, "end"});
       }
     }
-    const std::string text = std::to_string(epoch);
-    if (const auto spot = placer.place(text, SMALL_SIZE, spots, false)) {
-      svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
-                       text);
+    std::vector<std::string> texts;
+    if (const auto it = corrected.find(epoch); it != corrected.end()) {
+      texts.push_back(join({std::to_string(epoch), ": ", it->second}));
+    }
+    texts.push_back(std::to_string(epoch));
+    for (const std::string& text : texts) {
+      if (const auto spot = placer.place(text, SMALL_SIZE, spots, false)) {
+        svg.text_element("text", {{"x", spot->x}, {"y", spot->y}, {"text-anchor", spot->anchor}},
+                         text);
+        told = told || (texts.size() == 2 && &text == &texts.front());
+        break;
+      }
     }
   }
   svg.close_group();
+  return told;
 }
 
 // The lines and the side where the unit fires, clipped to the frame.
@@ -302,10 +367,11 @@ EpochSegments draw_lines(SvgFragment& svg, const Frame& frame, const PlaneView& 
 }  // namespace
 
 Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                        const TrainingRecord& record) {
+                        const TrainingRecord& record, const std::optional<Range>& view_x,
+                        const std::optional<Range>& view_y) {
   std::size_t candidates = 0;
   const EpochWeights earlier = earlier_weights(record, MOST_FADED, candidates);
-  const PlaneView view = plane_view(frame, plot_set, record, earlier);
+  const PlaneView view = plane_view(frame, plot_set, record, earlier, view_x, view_y);
   draw_axes(svg, frame, view.sx, nice_ticks(view.x, 6, 1), "x1 (first input)", view.sy,
             nice_ticks(view.y, 6, 1), "x2 (second input)");
 
@@ -318,14 +384,23 @@ Legend draw_plane_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plo
     const auto x = plot_set.patterns.pattern(k);
     places.push_back(view.pixel({static_cast<double>(x[0]), static_cast<double>(x[1])}));
   }
+  // Hulls may reach beyond a view asked for: clipped to it as the lines are.
+  if (view_x) {
+    svg.open_group("g", {{"clip-path", "url(#plane-clip)"}});
+  }
   drawn.hulls = draw_conflict_hulls(svg, plot_set, record, places, drawn.hull_areas);
+  if (view_x) {
+    svg.close_group();
+  }
   const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
   drawn.left_out = patterns.left_out;
+  drawn.outside_view = patterns.outside_view;
   drawn.on_line = patterns.on_line;
   drawn.shared = patterns.shared;
   drawn.clash = patterns.clash;
   if (!faded.empty() && faded.size() <= MOST_EPOCH_LABELS) {
-    label_earlier_lines(svg, faded, placer);
+    drawn.corrections_told =
+        label_earlier_lines(svg, faded, placer, corrected_by_epoch(plot_set, record));
   }
 
   drawn.earlier_lines = faded.size();

@@ -1,13 +1,18 @@
 #include "plot/plot_training.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <type_traits>
 
 #include "delta/delta_rule.h"
+#include "delta/delta_training.h"
+#include "perceptron/perceptron_report.h"
 #include "perceptron/perceptron_rule.h"
+#include "perceptron/perceptron_training.h"
 #include "system/signals.h"
 #include "training/run_sequence.h"
+#include "training/weight_cycle.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_text.h"
 
@@ -72,6 +77,74 @@ namespace {
 // stop before its end.
 struct StopTraining {};
 
+// The check for repeats finds a period some epochs after the repeat began.
+// While every epoch has a column of its own, the first epoch from which the
+// weights repeat is looked up: the first e whose weights after epoch e - 1
+// (zero before epoch 1) come back after epoch e - 1 + period.
+void find_repeat_start(TrainingRecord& record) {
+  const auto& columns = record.history.columns();
+  if (record.repeat_start == 0 || record.history.width() != 1) {
+    return;
+  }
+  const auto period = static_cast<std::size_t>(record.period);
+  const std::vector<double> zero(record.weights.size(), 0.0);
+  for (std::size_t before = 0; before + period <= columns.size(); ++before) {
+    const std::vector<double>& start = before == 0 ? zero : columns[before - 1].weights;
+    if (start == columns[before + period - 1].weights) {
+      record.repeat_start = static_cast<std::int64_t>(before) + 1;
+      return;
+    }
+  }
+}
+
+// Trains a set that no weights separate from zero weights in `w` anyway, to
+// show that training never ends, until `watch` stops it (or an epoch ends
+// it, which only a wrap of the perceptron rule's sums can bring about):
+// past a repeat of the weights training goes on, the first repeat kept in
+// `record`.
+template <typename Rule, typename Patterns, typename Weight>
+void train_refused(Patterns& patterns, trainset::TrainingSet& set, std::span<Weight> w,
+                   const training::EpochWatch<Weight>& watch,
+                   const training::DepartureWatch& departed, TrainingRecord& record) {
+  std::fill(w.begin(), w.end(), Weight{});
+  if constexpr (std::is_same_v<Rule, perceptron::PerceptronRule>) {
+    std::function<void(const perceptron::Wrap&)> told;
+    if (departed) {
+      told = [&departed](const perceptron::Wrap& wrap) {
+        departed(perceptron::wrap_departure(wrap));
+      };
+    }
+    perceptron::PerceptronRun run(w.size());
+    for (;;) {
+      const perceptron::PerceptronOutcome outcome =
+          perceptron::train_perceptron_from(std::move(run), patterns, set, w, watch, told);
+      if (!outcome.period) {
+        return;
+      }
+      if (record.repeat_start == 0) {
+        record.period = *outcome.period;
+        record.repeat_start = outcome.epochs - *outcome.period + 1;
+      }
+      run = perceptron::PerceptronRun(outcome.epochs, outcome.corrections,
+                                      training::WeightCycle<Weight>(w.size()));
+    }
+  } else {
+    delta::DeltaRun run(w.size());
+    for (;;) {
+      const delta::DeltaOutcome outcome =
+          delta::train_delta_from(std::move(run), patterns, set, w, watch);
+      if (!outcome.period) {
+        return;
+      }
+      if (record.repeat_start == 0) {
+        record.period = *outcome.period;
+        record.repeat_start = outcome.epochs - *outcome.period + 1;
+      }
+      run = delta::DeltaRun(outcome.epochs, training::WeightCycle<Weight>(w.size()));
+    }
+  }
+}
+
 // Trains by `Rule` on the patterns in memory through the run sequence's
 // checks and epoch loop, and keeps in `record` how the run ended and every
 // epoch, the weights as the picture's doubles.
@@ -86,38 +159,62 @@ void train_by(const PlotSet& plot_set, TrainingRecord& record, const EpochTrace&
   std::vector<Weight> w(n, 0);
   std::vector<double> seen(n, 0.0);
   training::RunEnd<typename Rule::Outcome> end;
+  const training::EpochWatch<Weight> watch = [&](std::int64_t epochs, std::int64_t mistakes,
+                                                 std::span<const Weight> weights) {
+    seen.assign(weights.begin(), weights.end());
+    record.history.add(epochs, mistakes, seen);
+    record.epochs = epochs;
+    record.mistakes += mistakes;
+    if (trace) {
+      trace(epochs, mistakes, seen);
+    }
+    // An epoch without a mistake ends the run by itself.
+    if (mistakes != 0) {
+      if (stops.max_epochs && epochs >= *stops.max_epochs) {
+        record.stop = Stop::max_epochs;
+        throw StopTraining{};
+      }
+      if (stops.interrupted && stops.interrupted()) {
+        record.stop = Stop::interrupt;
+        throw StopTraining{};
+      }
+    }
+  };
+  const training::DepartureWatch told = [&](const training::Departure& departure) {
+    record.departure = departure;
+    if (departed) {
+      departed(departure);
+    }
+  };
+  bool refused = false;
   try {
     end = training::check_and_train<Rule>(
-        set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking,
-        [&](std::int64_t epochs, std::int64_t mistakes, std::span<const Weight> weights) {
-          seen.assign(weights.begin(), weights.end());
-          record.history.add(epochs, mistakes, seen);
-          record.epochs = epochs;
-          record.mistakes += mistakes;
-          if (trace) {
-            trace(epochs, mistakes, seen);
-          }
-          // An epoch without a mistake ends the run by itself.
-          if (mistakes != 0) {
-            if (stops.max_epochs && epochs >= *stops.max_epochs) {
-              record.stop = Stop::max_epochs;
-              throw StopTraining{};
-            }
-            if (stops.interrupted && stops.interrupted()) {
-              record.stop = Stop::interrupt;
-              throw StopTraining{};
-            }
-          }
-        },
-        [&](const training::Departure& departure) {
-          record.departure = departure;
-          if (departed) {
-            departed(departure);
-          }
-        });
+        set, [&]() -> trainset::MemoryPatterns& { return patterns; }, std::span(w), checking, watch,
+        told);
+    // A set no weights separate is trained all the same where epochs are
+    // asked for, to show that training never ends.
+    refused = !end.conflict.empty();
+    if (refused && stops.max_epochs) {
+      train_refused<Rule>(patterns, set, std::span(w), watch, told, record);
+    }
   } catch (const StopTraining&) {
-    record.ending = Ending::stopped;
+    record.ending = refused ? Ending::not_separable : Ending::stopped;
     record.weights = seen;
+    if constexpr (std::is_same_v<Rule, perceptron::PerceptronRule>) {
+      record.corrections = record.mistakes;
+    }
+    if (!refused) {
+      return;
+    }
+  }
+  if (refused) {
+    find_repeat_start(record);
+    record.ending = Ending::not_separable;
+    record.conflict = end.conflict;
+    record.multipliers = end.multipliers;
+    if (record.epochs > 0) {
+      record.weights = seen;
+    }
     if constexpr (std::is_same_v<Rule, perceptron::PerceptronRule>) {
       record.corrections = record.mistakes;
     }

@@ -54,10 +54,13 @@ struct TrainingRecord {
   Rule rule = Rule::perceptron;
   Ending ending = Ending::stable;
   std::int64_t epochs = 0;
-  std::int64_t corrections = 0;               // the perceptron rule: corrections over the whole run
-  std::int64_t mistakes = 0;                  // errors or corrections over all the epochs run
-  Stop stop = Stop::max_epochs;               // Ending::stopped: why
-  std::int64_t period = 0;                    // Ending::repeating: the period of the weights
+  std::int64_t corrections = 0;  // the perceptron rule: corrections over the whole run
+  std::int64_t mistakes = 0;     // errors or corrections over all the epochs run
+  Stop stop = Stop::max_epochs;  // Ending::stopped: why
+  std::int64_t period = 0;       // Ending::repeating: the period of the weights
+  // A refused set trained anyway (--max-epochs): the first epoch of the
+  // first repeat of the weights, which recurs from there on, else 0.
+  std::int64_t repeat_start = 0;
   std::vector<int> conflict = {};             // Ending::not_separable: the patterns of one conflict
   std::vector<std::string> multipliers = {};  // Ending::not_separable: the conflict's proof
   int unreachable = 0;                        // Ending::unreachable_target: the pattern
@@ -101,7 +104,11 @@ TrainingStops program_stops(std::optional<std::int64_t> max_epochs);
 // separate the set is running; `departed`, of the first wrap of the
 // perceptron rule's 16-bit sums as it happens. Throws RuntimeError as the
 // program would. A run that `stops` ends is Ending::stopped with the
-// epochs run so far and the weights after the last of them.
+// epochs run so far and the weights after the last of them. A set that no
+// weights separate is refused as its program refuses it (Ending::
+// not_separable), but with `stops.max_epochs` it is trained all the same up
+// to that epoch, on past any repeat of the weights, to show that training
+// never ends: its epochs are kept as any run's are.
 TrainingRecord train_for_plot(const PlotSet& plot_set, Rule rule, const EpochTrace& trace = {},
                               const std::function<void()>& checking = {},
                               const training::DepartureWatch& departed = {},

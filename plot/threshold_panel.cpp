@@ -19,8 +19,14 @@
 namespace trainers::plot {
 namespace {
 
+// A point of the threshold's path and the epoch it stands for.
+struct PathPoint {
+  Point at;
+  std::int64_t epoch = 0;
+};
+
 // Pieces of the threshold's path, broken where it leaves the view.
-using PathRuns = std::vector<std::vector<Point>>;
+using PathRuns = std::vector<std::vector<PathPoint>>;
 
 // The unit fires where w1·x1 + w2 > 0: on one side of -w2 / w1.
 std::optional<double> threshold_of(const std::vector<double>& v) {
@@ -38,8 +44,11 @@ struct AxisView {
   bool threshold_shown = false;
 };
 
-// The view: the patterns' inputs and the final threshold, padded.
-AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record) {
+// The view: the patterns' inputs, the final threshold and those of the
+// path, padded. A threshold more than two spans of the patterns away would
+// squeeze them together and is left outside. A `fixed` view is kept.
+AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRecord& record,
+                   const std::optional<Range>& fixed) {
   double lo = 0;
   double hi = 1;
   for (int k = 1; k <= plot_set.set.pattern_count; ++k) {
@@ -49,13 +58,29 @@ AxisView axis_view(const Frame& frame, const PlotSet& plot_set, const TrainingRe
   }
   AxisView view;
   view.threshold = record.epochs > 0 ? threshold_of(record.weights) : std::nullopt;
-  // A threshold far from the patterns would squeeze them together.
   const double span = std::max(hi - lo, 1.0);
-  view.threshold_shown =
-      view.threshold && *view.threshold >= lo - 2 * span && *view.threshold <= hi + 2 * span;
+  const double reach_lo = lo - 2 * span;
+  const double reach_hi = hi + 2 * span;
+  const auto within = [&](std::optional<double> t) {
+    return t && *t >= reach_lo && *t <= reach_hi;
+  };
+  if (fixed) {
+    view.x = *fixed;
+    view.sx = Scale{view.x, frame.x, frame.right()};
+    view.threshold_shown =
+        view.threshold && *view.threshold >= fixed->lo && *view.threshold <= fixed->hi;
+    return view;
+  }
+  view.threshold_shown = within(view.threshold);
   if (view.threshold_shown) {
     lo = std::min(lo, *view.threshold);
     hi = std::max(hi, *view.threshold);
+  }
+  for (const EpochColumn& column : record.history.columns()) {
+    if (const std::optional<double> t = threshold_of(column.weights); within(t)) {
+      lo = std::min(lo, *t);
+      hi = std::max(hi, *t);
+    }
   }
   view.x = padded(lo, hi, 0.15, 0.5);
   view.sx = Scale{view.x, frame.x, frame.right()};
@@ -87,10 +112,23 @@ double draw_fires(SvgFragment& svg, const Frame& frame, const AxisView& view,
   return (to - from) / frame.width;
 }
 
+// Adds the epochs of `column` to the ranges of `missed`, joining them to
+// the last range where they follow it.
+void add_missed(std::vector<EpochRange>& missed, const EpochColumn& column) {
+  if (!missed.empty() && missed.back().last + 1 == column.first) {
+    missed.back().last = column.last;
+  } else {
+    missed.push_back({column.first, column.last});
+  }
+}
+
 // The threshold's path: one point per column, epoch 1 at the top, between
-// the top of the frame and the axis at `row_y`.
+// the top of the frame and the axis at `row_y`. The epochs without a point,
+// their threshold outside the view or without one (w1 = 0), are added to
+// `outside` and `none`.
 PathRuns threshold_path(const Frame& frame, double row_y, const AxisView& view,
-                        const TrainingRecord& record) {
+                        const TrainingRecord& record, std::vector<EpochRange>& outside,
+                        std::vector<EpochRange>& none) {
   const double path_top = frame.y + 30;
   const double path_bottom = row_y - 28;
   auto path_y = [&](std::int64_t epoch) {
@@ -104,12 +142,13 @@ PathRuns threshold_path(const Frame& frame, double row_y, const AxisView& view,
   for (const EpochColumn& column : record.history.columns()) {
     const std::optional<double> t = threshold_of(column.weights);
     if (!t || *t < view.x.lo || *t > view.x.hi) {
+      add_missed(t ? outside : none, column);
       if (!runs.back().empty()) {
         runs.emplace_back();
       }
       continue;
     }
-    runs.back().push_back({view.sx.at(*t), path_y(column.last)});
+    runs.back().push_back({{view.sx.at(*t), path_y(column.last)}, column.last});
   }
   return runs;
 }
@@ -122,25 +161,27 @@ std::size_t point_count(const PathRuns& runs) {
   return count;
 }
 
-// The path's pieces, with a dot for each point while there are few columns.
+// The path's pieces, with a dot for each point while there are few columns
+// and for a piece of one point.
 void draw_path(SvgFragment& svg, const PathRuns& runs, std::size_t columns, LabelPlacer& placer) {
   svg.open_group("g", {{"id", "threshold-path"}, {"stroke", MUTED}, {"fill", MUTED}});
   for (const auto& run : runs) {
     if (run.size() > 1) {
       std::string points;
-      for (const Point& p : run) {
-        points += join({points.empty() ? "" : " ", number_text(p.x), ",", number_text(p.y)});
+      for (const PathPoint& p : run) {
+        points += join({points.empty() ? "" : " ", number_text(p.at.x), ",", number_text(p.at.y)});
       }
       svg.element("polyline", {{"points", points}, {"fill", "none"}, {"stroke-width", 1.4}});
     }
     for (std::size_t i = 0; i < run.size(); ++i) {
+      const Point p = run[i].at;
       if (i + 1 < run.size()) {
-        placer.avoid(run[i], run[i + 1]);
+        placer.avoid(p, run[i + 1].at);
       }
-      if (columns <= 60) {
-        svg.element("circle", {{"cx", run[i].x}, {"cy", run[i].y}, {"r", 2.5}, {"stroke", "none"}});
+      if (columns <= 60 || run.size() == 1) {
+        svg.element("circle", {{"cx", p.x}, {"cy", p.y}, {"r", 2.5}, {"stroke", "none"}});
       }
-      placer.take({run[i].x - 3, run[i].y - 3, run[i].x + 3, run[i].y + 3});
+      placer.take({p.x - 3, p.y - 3, p.x + 3, p.y + 3});
     }
   }
   svg.close_group();
@@ -219,20 +260,21 @@ void label_threshold(SvgFragment& svg, const Frame& frame, double threshold, dou
                      {x - 5, frame.bottom() - 6, "end"}});
 }
 
-// The first and the last epoch of the path, named where there is room.
-void label_path_ends(SvgFragment& svg, const PathRuns& runs, std::int64_t first_epoch,
-                     std::int64_t last_epoch, LabelPlacer& placer) {
+// The first and the last point of the path, each named with its epoch where
+// there is room.
+void label_path_ends(SvgFragment& svg, const PathRuns& runs, LabelPlacer& placer) {
   svg.open_group("g", {{"id", "epoch-labels"}, {"fill", MUTED}, {"font-size", SMALL_SIZE}});
-  const Point* first = nullptr;
-  const Point* last = nullptr;
+  const PathPoint* first = nullptr;
+  const PathPoint* last = nullptr;
   for (const auto& run : runs) {
-    for (const Point& p : run) {
-      first = first ? first : &p;
-      last = &p;
+    for (const PathPoint& point : run) {
+      first = first ? first : &point;
+      last = &point;
     }
   }
-  for (const auto& [p, epoch] : {std::pair{first, first_epoch}, std::pair{last, last_epoch}}) {
-    const std::string text = epoch_label(epoch);
+  for (const PathPoint* end : {first, last}) {
+    const Point* p = &end->at;
+    const std::string text = epoch_label(end->epoch);
     if (const auto spot = placer.place(text, SMALL_SIZE,
                                        {{p->x + 7, p->y + 4, "start"},
                                         {p->x - 7, p->y + 4, "end"},
@@ -255,8 +297,8 @@ void label_path_ends(SvgFragment& svg, const PathRuns& runs, std::int64_t first_
 }  // namespace
 
 Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet& plot_set,
-                            const TrainingRecord& record) {
-  const AxisView view = axis_view(frame, plot_set, record);
+                            const TrainingRecord& record, const std::optional<Range>& fixed) {
+  const AxisView view = axis_view(frame, plot_set, record, fixed);
   const double row_y = frame.bottom() - 34;  // the axis the patterns stand on
   // The epochs of the threshold's path, from the top down.
   std::vector<double> epoch_ticks;
@@ -278,7 +320,8 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
       {{"x1", frame.x}, {"y1", row_y}, {"x2", frame.right()}, {"y2", row_y}, {"stroke", MUTED}});
 
   const auto& columns = record.history.columns();
-  const PathRuns runs = threshold_path(frame, row_y, view, record);
+  const PathRuns runs =
+      threshold_path(frame, row_y, view, record, drawn.path_outside, drawn.path_none);
   drawn.path = point_count(runs) > 1;
   if (drawn.path) {
     draw_path(svg, runs, columns.size(), placer);
@@ -292,6 +335,7 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
   drawn.spans = draw_conflict_spans(svg, plot_set, record, places, row_y);
   const PatternsDrawn patterns = draw_patterns(svg, plot_set, record, placer, places);
   drawn.left_out = patterns.left_out;
+  drawn.outside_view = patterns.outside_view;
   drawn.on_line = patterns.on_line;
   drawn.clash = patterns.clash;
   for (std::size_t i = 1; i < places.size(); ++i) {
@@ -301,7 +345,7 @@ Legend draw_threshold_panel(SvgFragment& svg, const Frame& frame, const PlotSet&
     label_threshold(svg, frame, *view.threshold, threshold_x, placer);
   }
   if (drawn.path) {
-    label_path_ends(svg, runs, columns.front().last, record.epochs, placer);
+    label_path_ends(svg, runs, placer);
   }
   return threshold_legend(plot_set, record, drawn);
 }

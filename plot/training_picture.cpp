@@ -43,19 +43,34 @@ struct TitleBlock {
   }
 };
 
+// A slide's picture: laid out this wide, its type is larger beside it.
+constexpr int SLIDE_WIDTH = 640;
+
 TitleBlock title_block(std::string_view text_name, const PlotSet& plot_set,
-                       const TrainingRecord& record) {
+                       const TrainingRecord& record, double width, bool slide) {
   TitleBlock title;
   title.heading = heading_text(text_name, record.rule);
   title.outcome = outcome_sentence(plot_set, record);
-  title.outcome_lines = wrapped_text(title.outcome, WIDTH - 40, OUTCOME_SIZE, 4);
+  title.outcome_lines = wrapped_text(title.outcome, width - 40, OUTCOME_SIZE, 4);
   title.consequence = consequence_text(record);
   title.departure = departure_sentence(plot_set, record);
   if (const std::string proof = proof_text(plot_set, record); !proof.empty()) {
-    title.proof = wrapped_text(proof, WIDTH - 40, FONT_SIZE, 3);
+    title.proof = wrapped_text(proof, width - 40, FONT_SIZE, 3);
   }
-  title.weights = weight_lines(record, WIDTH - 40, 3);
+  title.weights = weight_lines(record, width - 40, slide ? 1 : 3);
   return title;
+}
+
+// A slide's legend: the lines that explain a symbol drawn, without the
+// notes in words.
+Legend slide_legend(const Legend& legend) {
+  Legend kept;
+  for (const LegendLine& line : legend) {
+    if (line.symbol != LegendLine::Symbol::none) {
+      kept.push_back(line);
+    }
+  }
+  return kept;
 }
 
 void draw_title_block(SvgFragment& body, const TitleBlock& title) {
@@ -96,22 +111,24 @@ struct Panels {
   double top;
   Frame left;
   Frame right;
+  double half_width;  // each panel's share of the picture's width
 };
 
-Panels panels_under(double title_height, int n, bool grid) {
-  const double plot_height = n == 2 ? 190 : 330;
+Panels panels_under(double title_height, int n, bool grid, double panel_width, double plot_height) {
   if (grid) {
     const double top = title_height + 10;
     return {top,
-            {74, top + 26, PANEL_WIDTH - 74 - 22, plot_height},
-            {PANEL_WIDTH + 74, top + 26, PANEL_WIDTH - 74 - 22, plot_height}};
+            {74, top + 26, panel_width - 74 - 22, plot_height},
+            {panel_width + 74, top + 26, panel_width - 74 - 22, plot_height},
+            panel_width};
   }
   const double top = title_height + 10;
   const double margin_left = 74;
   const double margin_right = n == 3 || n == 2 ? 22 : 74;
   return {top,
-          {margin_left, top + 26, PANEL_WIDTH - margin_left - margin_right, plot_height},
-          {PANEL_WIDTH + margin_left, top + 26, PANEL_WIDTH - margin_left - 22, plot_height}};
+          {margin_left, top + 26, panel_width - margin_left - margin_right, plot_height},
+          {panel_width + margin_left, top + 26, panel_width - margin_left - 22, plot_height},
+          panel_width};
 }
 
 // Draws both panels with their titles; returns their legends, left and
@@ -123,19 +140,32 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
   body.text_element(
       "text",
       {{"x", panels.left.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
-      left_panel_title(n, record, choices.grid.has_value()));
-  body.text_element(
-      "text",
-      {{"x", panels.right.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
-      right_panel_title(record.rule));
+      left_panel_title(n, record, choices.grid.has_value(), choices.slide));
+  // A refused conflict of many inputs that lies flat is drawn beside its
+  // table, where the chart of no epoch would stand empty.
+  const std::optional<ConflictFlat> flat =
+      n > 3 && record.ending == Ending::not_separable && record.epochs == 0
+          ? conflict_flat(plot_set, record)
+          : std::nullopt;
+  const bool flat_beside = flat.has_value();
+  if (!flat_beside) {
+    body.text_element(
+        "text",
+        {{"x", panels.right.x}, {"y", panels.top + 16}, {"font-weight", "bold"}, {"fill", INK}},
+        right_panel_title(record.rule));
+  }
   Legend left;
   body.open_group("g", {{"id", "left-panel"}});
   if (n == 3) {
-    left = draw_plane_panel(body, panels.left, plot_set, record);
+    left = draw_plane_panel(body, panels.left, plot_set, record,
+                            choices.view ? std::optional(choices.view->x) : std::nullopt,
+                            choices.view ? choices.view->y : std::nullopt);
   } else if (n == 2) {
-    left = draw_threshold_panel(body, panels.left, plot_set, record);
+    left = draw_threshold_panel(body, panels.left, plot_set, record,
+                                choices.view ? std::optional(choices.view->x) : std::nullopt);
   } else if (record.ending == Ending::not_separable) {
-    left = draw_conflict_table(body, panels.left, plot_set, record);
+    left = draw_conflict_table(body, panels.left, plot_set, record, panels.half_width - 12,
+                               !flat_beside);
   } else if (choices.grid && record.epochs > 0) {
     left = draw_grid_panel(body, panels.left, plot_set, record, choices.grid->width,
                            choices.grid->height);
@@ -144,18 +174,40 @@ std::pair<Legend, Legend> draw_panels(SvgFragment& body, const Panels& panels,
   }
   body.close_group();
   body.open_group("g", {{"id", "right-panel"}});
-  Legend right = draw_mistakes_panel(body, panels.right, plot_set, record);
+  Legend right;
+  if (flat_beside) {
+    const double side = std::min(panels.right.width, panels.right.height);
+    const Frame square{panels.right.x + (panels.right.width - side) / 2, panels.right.y, side,
+                       side};
+    draw_conflict_flat(body, square, panels.top + 16, plot_set, record, *flat);
+  } else {
+    right = draw_mistakes_panel(body, panels.right, plot_set, record, choices.log_epochs);
+  }
   body.close_group();
   return {std::move(left), std::move(right)};
 }
 
 }  // namespace
 
+int picture_width(const PictureChoices& choices) {
+  return choices.slide ? SLIDE_WIDTH : WIDTH;
+}
+
 std::string training_picture(std::string_view text_name, const PlotSet& plot_set,
                              const TrainingRecord& record, const PictureChoices& choices) {
-  const TitleBlock title = title_block(text_name, plot_set, record);
+  const int width = picture_width(choices);
+  const double panel_width = width / 2.0;
+  const TitleBlock title = title_block(text_name, plot_set, record, width, choices.slide);
+  // A conflict's table beside its flat takes no more height than it needs.
+  const int n = plot_set.set.n;
+  const bool flat_beside = n > 3 && record.ending == Ending::not_separable && record.epochs == 0 &&
+                           conflict_flat(plot_set, record).has_value();
+  const double plot_height = n == 2 ? 190
+                             : flat_beside
+                                 ? std::clamp(conflict_table_height(record, 330) + 12, 220.0, 330.0)
+                                 : 330;
   const Panels panels =
-      panels_under(title.height(), plot_set.set.n, choices.grid && record.epochs > 0);
+      panels_under(title.height(), n, choices.grid && record.epochs > 0, panel_width, plot_height);
 
   SvgFragment body;
   body.element("rect", {{"width", "100%"}, {"height", "100%"}, {"fill", "#FFFFFF"}});
@@ -166,15 +218,17 @@ std::string training_picture(std::string_view text_name, const PlotSet& plot_set
   const double legend_top = panels.left.bottom() + 62;
   const double left_x = panels.left.x - 50;
   const double right_x = panels.right.x - 50;
-  const Legend left_legend = wrapped(left_parts, PANEL_WIDTH - left_x - 12);
-  const Legend right_legend = wrapped(right_parts, WIDTH - right_x - 12);
+  const Legend left_legend =
+      wrapped(choices.slide ? slide_legend(left_parts) : left_parts, panel_width - left_x - 12);
+  const Legend right_legend =
+      wrapped(choices.slide ? slide_legend(right_parts) : right_parts, width - right_x - 12);
   body.open_group("g", {{"id", "legend"}});
   draw_legend(body, left_legend, left_x, legend_top);
   draw_legend(body, right_legend, right_x, legend_top);
   body.close_group();
   const double height =
       legend_top + std::max(legend_height(left_legend), legend_height(right_legend)) + 4;
-  return svg_document(WIDTH, static_cast<int>(std::ceil(height)), FONT, FONT_SIZE,
+  return svg_document(width, static_cast<int>(std::ceil(height)), FONT, FONT_SIZE,
                       join({title.heading, ": ", title.outcome}), body);
 }
 

@@ -3,12 +3,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
 
+#include "plot/html_page.h"
 #include "plot/plot_options.h"
 #include "plot/plot_training.h"
+#include "plot/png_picture.h"
+#include "plot/step_table.h"
 #include "plot/svg_document.h"
 #include "plot/training_picture.h"
 #include "system/command_line.h"
@@ -25,14 +29,16 @@ namespace {
 
 constexpr std::string_view HELP =
     "Trains one threshold unit on the training text TEXT as delta_trainer or\n"
-    "perceptron_trainer does, and draws the run as an SVG picture. TEXT is a\n"
+    "perceptron_trainer does, and draws the run as an SVG (or PNG) picture. TEXT is a\n"
     "file name, or the base name the trainers take: \"and\" for and.txt.\n"
     "\n"
     "  --rule RULE    delta or perceptron (the default): the rule and its limits\n"
     "  --output FILE  the picture (default: TEXT's name with .svg for .txt, in\n"
     "                 the working directory); - writes it on standard output\n"
     "  --max-epochs N at most N epochs: a run still going after epoch N is\n"
-    "                 stopped there and drawn, its title saying so\n"
+    "                 stopped there and drawn, its title saying so; a set that no\n"
+    "                 weights separate is still refused (status 1), but trained\n"
+    "                 N epochs all the same and drawn, to show it never ends\n"
     "  --grid WxH     the input weights drawn as an image of W x H cells beside\n"
     "                 the chart (W times H must be the number of inputs), for\n"
     "                 sets of images such as letters.txt, 5x7\n"
@@ -41,7 +47,30 @@ constexpr std::string_view HELP =
     "                 perceptron rule); the first wrap of the perceptron rule's\n"
     "                 16-bit sums adds a line \"# warning: ...\" before its epoch,\n"
     "                 and a stopped run ends in \"# stopped after epoch N ...\";\n"
-    "                 it takes no --output nor --grid\n"
+    "                 it takes no option of the picture\n"
+    "  --steps        no picture: one CSV line per step (a pattern learnt) on\n"
+    "                 standard output, epoch,step,pattern,label,net_input,\n"
+    "                 output,target,changed,w1,...,wn, the net input as the unit\n"
+    "                 computes it (16 bits under the perceptron rule), the\n"
+    "                 weights after the step; for runs of at most 10000 steps\n"
+    "                 (epochs times patterns: --max-epochs cuts a longer one)\n"
+    "  --format FORMAT svg (the default) or png, a PNG image rendered by librsvg;\n"
+    "                 an --output name ending in .png gives png too\n"
+    "  --width PIXELS the PNG's width, 100 to 10000 (default: twice the\n"
+    "                 picture's own width)\n"
+    "  --slide        for a slide: larger type, the legend cut to its symbols\n"
+    "  --view X0,X1,Y0,Y1  the plane of two inputs held at x1 from X0 to X1 and\n"
+    "                 x2 from Y0 to Y1 (X0,X1 alone: the axis of one input), so\n"
+    "                 that two runs can be compared; patterns outside are counted\n"
+    "  --html         one self-contained HTML page instead of the picture: a\n"
+    "                 slider and buttons step through the epochs (and the steps\n"
+    "                 of a run of at most 2000), the line or the weights moving,\n"
+    "                 each correction's pattern marked; \"#epoch=N\" or\n"
+    "                 \"#step=S\" in its address picks the place (default name:\n"
+    "                 TEXT's with .html; an --output name ending in .html too)\n"
+    "  --log-epochs   the chart of errors per epoch on a logarithmic axis of\n"
+    "                 epochs, for long runs: their spread as a band, their mean\n"
+    "                 as a line\n"
     "  -h, --help     this text\n"
     "  --version      the version\n"
     "\n"
@@ -137,12 +166,14 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
       return system::EXIT_COMPLETED;
     case Request::plot:
     case Request::trace:
+    case Request::steps:
       break;
   }
   const std::string text = training_text_of(options.text);
   // The picture is written over its name at the end; a name that leads to
   // the text would erase it, so that is refused before anything is read.
-  const std::string picture_name = options.output ? *options.output : default_picture_name(text);
+  const std::string picture_name =
+      options.output ? *options.output : default_picture_name(text, options.format);
   // "-" is standard output, as for other Unix tools; a file of that name
   // is "./-".
   const bool to_output = options.output == "-";
@@ -158,6 +189,17 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
                        std::to_string(options.grid->width * options.grid->height),
                        " cells, but the patterns have ", std::to_string(plot_set.set.n - 1),
                        plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
+    return system::EXIT_USAGE;
+  }
+  // The plane of two inputs takes X0,X1,Y0,Y1; the axis of one input X0,X1.
+  if (options.view &&
+      (plot_set.set.n > 3 || (plot_set.set.n == 3) != options.view->y.has_value())) {
+    system::write_diagnostics(console,
+                              join({PROGRAM, ": --view ",
+                                    options.view->y ? "X0,X1,Y0,Y1 holds the plane of two inputs"
+                                                    : "X0,X1 holds the axis of one input",
+                                    ", but the patterns have ", std::to_string(plot_set.set.n - 1),
+                                    plot_set.set.n == 2 ? " input\n" : " inputs\n", USAGE, "\n"}));
     return system::EXIT_USAGE;
   }
   system::write_diagnostics(console, trainset::warning_lines(PROGRAM, plot_set.warnings));
@@ -201,12 +243,54 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
         stops);
     progress.erase();
     tell_refusal(record);
+    if (record.ending == Ending::not_separable && record.epochs > 0) {
+      trace.comment(join({"no weights separate the set: these ", std::to_string(record.epochs),
+                          " epochs were trained to show that training never ends"}));
+    }
     if (record.ending == Ending::stopped) {
       trace.comment(join({"stopped after epoch ", std::to_string(record.epochs),
                           record.stop == Stop::max_epochs ? " as --max-epochs asked"
                                                           : " by an interrupt (Ctrl-C)"}));
     }
     trace.flush();
+  } else if (options.request == Request::steps) {
+    // Training runs no further than the table can show: one epoch beyond
+    // tells that the run is too long for it.
+    const std::int64_t patterns = std::max(plot_set.set.pattern_count, 1);
+    const std::int64_t most_epochs = MOST_STEPS / patterns;
+    TrainingStops bounded = stops;
+    if (!bounded.max_epochs || *bounded.max_epochs > most_epochs) {
+      bounded.max_epochs = most_epochs + 1;
+    }
+    EpochTrace watch;
+    if (progress.enabled()) {
+      watch = [&](std::int64_t epochs, std::int64_t mistakes, std::span<const double>) {
+        progress.after_epoch(epochs, mistakes);
+      };
+    }
+    record = train_for_plot(plot_set, options.rule, watch, checking, warn, bounded);
+    progress.erase();
+    if (record.epochs > most_epochs) {
+      system::write_diagnostics(
+          console, join({PROGRAM, ": --steps writes runs of at most ", std::to_string(MOST_STEPS),
+                         " steps, and this one goes on past epoch ", std::to_string(most_epochs),
+                         " of ", std::to_string(patterns), patterns == 1 ? " pattern" : " patterns",
+                         ": cut it with --max-epochs ", std::to_string(most_epochs), " or fewer\n",
+                         USAGE, "\n"}));
+      return system::EXIT_USAGE;
+    }
+    tell_refusal(record);
+    std::string table = step_table(plot_set, options.rule, record.epochs, record.departure);
+    if (record.ending == Ending::not_separable && record.epochs > 0) {
+      table += join({"# no weights separate the set: these ", std::to_string(record.epochs),
+                     " epochs were trained to show that training never ends\n"});
+    }
+    if (record.ending == Ending::stopped) {
+      table += join({"# stopped after epoch ", std::to_string(record.epochs),
+                     record.stop == Stop::max_epochs ? " as --max-epochs asked\n"
+                                                     : " by an interrupt (Ctrl-C)\n"});
+    }
+    system::write_console(console, table, system::where::trace_write);
   } else {
     EpochTrace watch;
     if (progress.enabled()) {
@@ -217,14 +301,31 @@ int run_training_plot(std::span<const std::string_view> arguments, const system:
     record = train_for_plot(plot_set, options.rule, watch, checking, warn, stops);
     progress.erase();
     tell_refusal(record);
-    const PictureChoices choices{
-        options.grid ? std::optional(GridShape{options.grid->width, options.grid->height})
-                     : std::nullopt};
+    PictureChoices choices;
+    if (options.grid) {
+      choices.grid = GridShape{options.grid->width, options.grid->height};
+    }
+    choices.slide = options.slide;
+    choices.log_epochs = options.log_epochs;
+    if (options.view) {
+      choices.view = PlaneRanges{{options.view->x0, options.view->x1}, std::nullopt};
+      if (options.view->y) {
+        choices.view->y = Range{options.view->y->first, options.view->y->second};
+      }
+    }
     const std::string svg = training_picture(text, plot_set, record, choices);
+    std::string bytes;
+    if (options.format == PlotOptions::Format::html) {
+      bytes = html_page(text, plot_set, record, svg);
+    } else if (options.format == PlotOptions::Format::png) {
+      const int width = picture_width(choices);
+      bytes = png_of_picture(svg, width, options.png_width ? *options.png_width : 2 * width);
+    }
+    const std::string& written = options.format == PlotOptions::Format::svg ? svg : bytes;
     if (to_output) {
-      system::write_console(console, svg, system::where::picture_write);
+      system::write_console(console, written, system::where::picture_write);
     } else {
-      write_picture(picture_name, svg);
+      write_picture(picture_name, written);
     }
   }
   if (system::interrupt_noted()) {

@@ -1,6 +1,7 @@
 #include "plot/weights_panel.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <map>
 #include <string>
@@ -96,7 +97,8 @@ void draw_weight_lines(SvgFragment& svg, const TrainingRecord& record, const Sca
 }
 
 // Names at the right end, one per final value, moved apart where values
-// are close; many input weights are counted instead of named, or left
+// are close, each as near its line's end as the others let it and all
+// beside the frame; many input weights are counted instead of named, or left
 // unnamed where their names would not fit beside the frame. True when a
 // count was written.
 bool name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<double>& last,
@@ -133,14 +135,24 @@ bool name_weight_ends(SvgFragment& svg, const Frame& frame, const std::vector<do
   }
   ends.emplace_back(sy.at(last[n - 1]) + 4, weight_name(n - 1));
   std::sort(ends.begin(), ends.end());
-  for (std::size_t i = 1; i < ends.size(); ++i) {
-    ends[i].first = std::max(ends[i].first, ends[i - 1].first + NAME_SPACING);
+  std::vector<double> wanted;
+  for (const auto& end : ends) {
+    wanted.push_back(end.first);
   }
-  // Pushed below the frame: move the whole column of names up again.
-  const double overflow = ends.empty() ? 0 : ends.back().first - (frame.bottom() + 4);
+  const std::vector<double> placed =
+      spaced_apart(wanted, NAME_SPACING, frame.y + 4, frame.bottom() + 4);
+  // A name moved off its line's end is joined to it by a short leader.
   svg.open_group("g", {{"id", "weight-names"}, {"fill", INK}, {"font-size", SMALL_SIZE}});
-  for (const auto& [y, text] : ends) {
-    svg.text_element("text", {{"x", frame.right() + 6}, {"y", y - std::max(overflow, 0.0)}}, text);
+  for (std::size_t i = 0; i < ends.size(); ++i) {
+    if (std::abs(placed[i] - wanted[i]) > 1) {
+      svg.element("line", {{"x1", frame.right() + 1},
+                           {"y1", wanted[i] - 4},
+                           {"x2", frame.right() + 10},
+                           {"y2", placed[i] - 4},
+                           {"stroke", MUTED},
+                           {"stroke-width", 0.8}});
+    }
+    svg.text_element("text", {{"x", frame.right() + 12}, {"y", placed[i]}}, ends[i].second);
   }
   svg.close_group();
   return counted;

@@ -65,10 +65,11 @@ inline constexpr std::size_t SHOWN_MULTIPLIER_DIGITS = 6;
 // A conflict of more than SHOWN_PROOF_PATTERNS patterns, or a multiplier of
 // more than SHOWN_MULTIPLIER_DIGITS digits, is told so in a line instead.
 // `targets` and `labels` hold one entry per pattern of the set; a label
-// missing from `labels` shows as none.
+// missing from `labels` shows as none. `times` joins a multiplier to its
+// pattern.
 std::string proof_line(std::string_view program, std::span<const int> conflict,
                        std::span<const trainset::PatternValue> targets,
                        std::span<const std::string> multipliers,
-                       std::span<const std::string> labels);
+                       std::span<const std::string> labels, std::string_view times = " times ");
 
 }  // namespace trainers::separability

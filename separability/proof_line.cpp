@@ -10,7 +10,7 @@ namespace trainers::separability {
 std::string proof_line(std::string_view program, std::span<const int> conflict,
                        std::span<const trainset::PatternValue> targets,
                        std::span<const std::string> multipliers,
-                       std::span<const std::string> labels) {
+                       std::span<const std::string> labels, std::string_view times) {
   std::string line(program);
   line += ": proof: ";
   if (conflict.size() > SHOWN_PROOF_PATTERNS) {
@@ -33,7 +33,7 @@ std::string proof_line(std::string_view program, std::span<const int> conflict,
       side.append(" + ");
     }
     if (multipliers[k] != "1") {
-      side.append(multipliers[k]).append(" times ");
+      side.append(multipliers[k]).append(times);
     }
     // The number named as one, the label quoted: "pattern 2 \"2\"" reads
     // right whatever the labels are.

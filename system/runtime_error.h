@@ -84,6 +84,7 @@ inline constexpr Location picture_close{0x0006, 0x0003};
 inline constexpr Location trace_write{0x0006, 0x0004};
 inline constexpr Location plot_text_write{0x0006, 0x0005};
 inline constexpr Location picture_is_text{0x0006, 0x0006};
+inline constexpr Location picture_render{0x0006, 0x0007};
 // Unit 7: memory.
 inline constexpr Location memory_allocate{0x0007, 0x0001};
 inline constexpr Location memory_solver{0x0007, 0x0002};

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 namespace trainers {
@@ -124,6 +125,37 @@ TEST(SegmentCrosses, OnlySegmentsThatEnterTheBox) {
   EXPECT_FALSE(plot::segment_crosses({0, 0}, {30, 5}, box));
   EXPECT_FALSE(plot::segment_crosses({0, 15}, {9, 15}, box));  // stops short
   EXPECT_FALSE(plot::segment_crosses({0, 21}, {30, 21}, box));
+}
+
+// Labels spread along a line: those with room stay where wanted, a crowd
+// spreads about its middle, and the bounds hold them.
+TEST(SpacedApart, MovesLabelsOnlyAsFarAsTheirNeighboursNeed) {
+  struct Row {
+    std::string name;
+    std::vector<double> wanted;
+    std::vector<double> placed;
+  };
+  const Row rows[] = {
+      {.name = "no label", .wanted = {}, .placed = {}},
+      {.name = "room for each", .wanted = {10, 40, 70}, .placed = {10, 40, 70}},
+      {.name = "two at one place", .wanted = {50, 50}, .placed = {45, 55}},
+      {.name = "a crowd and one apart", .wanted = {30, 30, 30, 90}, .placed = {20, 30, 40, 90}},
+      {.name = "pushed down from the top", .wanted = {0, 1}, .placed = {5, 15}},
+      {.name = "pushed up from the bottom", .wanted = {99, 100}, .placed = {90, 100}},
+      {.name = "a crowd at the bottom, its neighbour with room",
+       .wanted = {75, 100, 100},
+       .placed = {75, 90, 100}},
+      {.name = "a crowd at the bottom pushes its neighbour",
+       .wanted = {85, 100, 100},
+       .placed = {80, 90, 100}},
+  };
+  for (const Row& row : rows) {
+    const std::vector<double> placed = plot::spaced_apart(row.wanted, 10, 5, 100);
+    ASSERT_EQ(placed.size(), row.placed.size()) << row.name;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+      EXPECT_NEAR(placed[i], row.placed[i], 1e-9) << row.name << ", label " << i;
+    }
+  }
 }
 
 }  // namespace

@@ -26,11 +26,38 @@ TEST(TickTexts, ShortenRoundValuesOnlyOnLongAxes) {
       {.ticks = {2000, 4000, 6000, 8000}, .texts = {"2000", "4000", "6000", "8000"}},
       {.ticks = {5000, 10000, 15000, 26843}, .texts = {"5k", "10k", "15k", "26843"}},
       {.ticks = {-20000, 0, 20000}, .texts = {"\u221220k", "0", "20k"}},
-      {.ticks = {500000, 1000000, 1500000}, .texts = {"500k", "1M", "1500k"}},
+      {.ticks = {500000, 1000000, 1500000}, .texts = {"500k", "1M", "1.5M"}},
+      {.ticks = {750000, 1000000, 1250000}, .texts = {"750k", "1M", "1.25M"}},
+      {.ticks = {-1500000, 0, 1500000}, .texts = {"\u22121.5M", "0", "1.5M"}},
+      {.ticks = {5000000, 10000000, 15000000, 17504826}, .texts = {"5M", "10M", "15M", "17504826"}},
   };
   for (const Row& row : rows) {
     EXPECT_EQ(plot::tick_texts(row.ticks), row.texts) << row.texts.front();
   }
+}
+
+// Big numbers in titles and legends: grouped by three with a thin space
+// from 10000 on; fractions and exponents as they are.
+TEST(Grouped, ThinSpacesFromTenThousandOn) {
+  const struct {
+    std::string text;
+    std::string shown;
+  } rows[] = {
+      {"0", "0"},
+      {"9999", "9999"},
+      {"-9999", "-9999"},
+      {"10000", "10\u2009000"},
+      {"-1500000", "-1\u2009500\u2009000"},
+      {"17504826", "17\u2009504\u2009826"},
+      {"12345.5", "12345.5"},
+      {"1e+20", "1e+20"},
+      {"", ""},
+      {"-", "-"},
+  };
+  for (const auto& row : rows) {
+    EXPECT_EQ(plot::grouped_digits(row.text), row.shown) << row.text;
+  }
+  EXPECT_EQ(plot::grouped(-123456), "-123\u2009456");
 }
 
 TEST(TextWidth, CountsCharactersNotBytes) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "tests/test_support.h"
+#include "training/check_before_training.h"
 
 namespace trainers {
 
@@ -147,6 +148,38 @@ TEST(ProgressLine, ShowsAStatusFittedToTheTerminal) {
                                   milliseconds(0));
       line.show_status("checking the set");
       line.show_status("checking the set");  // within REFRESH: not drawn again
+    }
+    const std::string drawn = std::string("\r\x1b[K") + c.line + "\r\x1b[K";
+    EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";
+  }
+}
+
+// The status of the check before training, with its brief form: in a
+// window of any width where the line of an epoch shows, the check shows
+// too, the shorter the window the briefer.
+TEST(ProgressLine, TheCheckFitsWhereverTrainingDoes) {
+  const struct {
+    unsigned short columns;
+    const char* line;
+  } cases[] = {
+      {.columns = 80,
+       .line = "delta_trainer: checking whether the patterns can be separated, 0:00 elapsed"},
+      {.columns = 54, .line = "checking whether the patterns can be separated, 0:00"},
+      {.columns = 47, .line = "checking whether the patterns can be separated"},
+      {.columns = 46, .line = "check, 0:00"},
+      {.columns = 12, .line = "check, 0:00"},
+      {.columns = 11, .line = "check"},
+      {.columns = 8, .line = "check"},
+  };
+  for (const auto& c : cases) {
+    // The line of the first epoch fits at every one of these widths.
+    ASSERT_NE(training::fit_to_width({"epoch 1, 0 errors, 0:00"}, c.columns), "");
+    PseudoTerminal tty;
+    tty.set_width(c.columns);
+    {
+      training::ProgressLine line(tty.terminal(), "xterm", "delta_trainer", "errors",
+                                  milliseconds(0));
+      line.show_status(training::CHECKING_STATUS, training::CHECKING_BRIEF);
     }
     const std::string drawn = std::string("\r\x1b[K") + c.line + "\r\x1b[K";
     EXPECT_EQ(tty.read_shown(drawn.size() + 1, QUIET * 4), drawn) << c.columns << " columns";

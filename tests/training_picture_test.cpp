@@ -109,7 +109,8 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .text = AND,
        .ids = {"zero-side", "final-line", "fires"},
        .texts = {"t.txt \u00B7 perceptron rule", "1 pattern exactly on the line: output 0",
-                 "; on it w\u00B7x = 0: output 0", "(numbered)"},
+                 "; on it w\u00B7x = 0: output 0", "(numbered;",
+                 "corrected in epoch E moved it there)"},
        .not_texts = {"sets/own"}},
       {.name = "not, one input",
        .text = NOT,
@@ -130,6 +131,30 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
                  "&quot;d&quot; (target 1 on the left, 0 on the",
                  "times", "0 1 1"},
        .not_texts = {"Weights after each epoch"}},
+      // Conflicts of more inputs that lie flat, drawn there beside the
+      // table: an XOR square in a plane that x1 and x2 chart, 2·A = B + C
+      // on a line.
+      {.name = "square in four inputs",
+       .text = "P 1 2 3 0 1\r\nQ 3 1 2 5 1\r\nR 2 2 2 1 0\r\nS 2 1 3 4 0\r\nT 9 9 9 9 1\r\n",
+       .ids = {"conflict-table", "conflict-plane"},
+       .texts = {"The conflict in its plane, over x1 and x2",
+                 "in their plane, the hulls of their target-1 and target-0 patterns meet"},
+       .not_texts = {"no epoch was run:", "Corrections per epoch"}},
+      {.name = "on a line",
+       .text = "A 1 1 1 0\r\nB 0 0 0 1\r\nC 2 2 2 1\r\nD 5 0 1 1\r\n",
+       .ids = {"conflict-plane"},
+       .texts = {"The conflict on its line, over x1",
+                 "proof: pattern 2 &quot;B&quot; + pattern 3 &quot;C&quot; = 2 \u00D7 pattern 1 "
+                 "&quot;A&quot;",
+                 "on their line, the spans of their target-1 and target-0 patterns meet"},
+       .not_texts = {"no epoch was run:"}},
+      // Not flat: four points in general position of three inputs.
+      {.name = "not flat",
+       .text = "A 0 0 0 1\r\nB 1 0 0 1\r\nC 0 1 0 1\r\nD 0 0 1 1\r\nE 1 1 1 0\r\n"
+               "F 0 0 0 0\r\n",
+       .ids = {"conflict-table"},
+       .texts = {"no epoch was run:"},
+       .not_texts = {"The conflict in its plane", "The conflict on its line"}},
       // A refused plane promises no line.
       {.name = "xor",
        .text = "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n",
@@ -139,6 +164,12 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
                  "&quot;A&quot; + pattern 4 "
                  "&quot;D&quot; (target 1 on the left, 0 on the"},
        .not_texts = {"the line w1"}},
+      // A multiplier in the proof, with the picture's multiplication sign.
+      {.name = "twice the middle",
+       .text = "A 0 0 0\r\nB 2 2 0\r\nC 1 1 1\r\n",
+       .texts = {"proof: 2 \u00D7 pattern 3 &quot;C&quot; = pattern 1 &quot;A&quot; + pattern 2 "
+                 "&quot;B&quot;"},
+       .not_texts = {"2 times"}},
       // Patterns at the same place: counted, each target drawn.
       {.name = "clash",
        .text = CLASH,
@@ -159,8 +190,8 @@ TEST(TrainingPicture, DrawsWhatEachRunNeeds) {
        .text = SLOW,
        .texts = {"a column: 6 epochs, up to the most corrections of one of them",
                  "the lines after 60 of the ",
-                 "earlier epochs with a line of their own, spread "
-                 "evenly from epoch "},
+                 "earlier epochs with a line of their own, spread evenly, coloured from epoch ",
+                 "the mean corrections per epoch of each column"},
        .not_texts = {"the corrections in each epoch"}},
       {.name = "wraps",
        .text = WRAPS,

@@ -6,11 +6,13 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <optional>
 #include <random>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -78,6 +80,8 @@ const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
 //   cd docs/pictures && ../../build/default/training_plot parity3.txt
 //   cd examples && ../build/default/training_plot --grid 5x7 --output
 //     ../docs/pictures/letters-grid.svg letters.txt   (one line)
+//   cd examples && ../build/default/training_plot --slide --output
+//     ../docs/pictures/xor-slide.svg xor.txt   (one line)
 TEST(TrainingPlot, DrawsTheGoldenPictures) {
   struct Golden {
     std::string text;  // the training text, in the folder of `golden` or examples/
@@ -90,6 +94,7 @@ TEST(TrainingPlot, DrawsTheGoldenPictures) {
       {"xor.txt", {}, 1, EXAMPLES_PATH / "expected" / "xor.svg"},
       {"parity3.txt", {}, 1, PICTURES_PATH / "parity3.svg"},
       {"letters.txt", {"--grid", "5x7"}, 0, PICTURES_PATH / "letters-grid.svg"},
+      {"xor.txt", {"--slide"}, 1, PICTURES_PATH / "xor-slide.svg"},
   };
   for (const Golden& golden : goldens) {
     TempDir dir;
@@ -360,6 +365,59 @@ TEST(TrainingPlot, EveryExamplesPictureRenders) {
   }
 }
 
+// The PNG written in the program: asked for by --format png or by the
+// name's ending, twice the picture's width unless --width says, the height
+// in proportion; its pixels are those rsvg-convert gives for the SVG of the
+// same run at the same size, where it is installed.
+TEST(TrainingPlot, WritesThePictureAsPng) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  ASSERT_EQ(run_plot(dir, {"and.txt"}).status, 0);
+  const ParsedSvg svg = parse_svg(read_file(dir.file("and.svg")));
+  const struct {
+    std::vector<std::string> arguments;
+    std::string file;
+    unsigned width;
+  } rows[] = {
+      {.arguments = {"--output", "a.png", "and.txt"}, .file = "a.png", .width = 1760},
+      {.arguments = {"--format", "png", "and.txt"}, .file = "and.png", .width = 1760},
+      {.arguments = {"--format=png", "--width", "880", "--output", "b.pic", "and.txt"},
+       .file = "b.pic",
+       .width = 880},
+  };
+  for (const auto& row : rows) {
+    const RunResult result = run_plot(dir, row.arguments);
+    ASSERT_EQ(result.status, 0) << row.file << ": " << result.err;
+    EXPECT_TRUE(read_file(dir.file(row.file)).starts_with("\x89PNG\r\n\x1a\n")) << row.file;
+    const std::optional<Image> image = read_png(dir.file(row.file));
+    ASSERT_TRUE(image) << row.file;
+    EXPECT_EQ(image->width, row.width) << row.file;
+    EXPECT_EQ(image->height, static_cast<unsigned>(std::lround(svg.height * row.width / svg.width)))
+        << row.file;
+  }
+  // --format svg wins over the name's ending.
+  ASSERT_EQ(run_plot(dir, {"--format", "svg", "--output", "c.png", "and.txt"}).status, 0);
+  EXPECT_EQ(read_file(dir.file("c.png")), read_file(dir.file("and.svg")));
+
+  const std::string converter = RSVG_CONVERT;
+  if (converter.empty()) {
+    GTEST_SKIP() << "rsvg-convert not found (Debian librsvg2-bin): pixels not compared";
+  }
+  RunOptions options;
+  options.arguments = {"-w", "880", "-b", "white", "-o", "rendered.png", "and.svg"};
+  ASSERT_EQ(testing_support::run_program(converter, dir.path(), options).status, 0);
+  const std::optional<Image> rendered = read_png(dir.file("rendered.png"));
+  const std::optional<Image> written = read_png(dir.file("b.pic"));
+  ASSERT_TRUE(rendered && written);
+  EXPECT_EQ(rendered->width, written->width);
+  EXPECT_EQ(rendered->height, written->height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < std::min(rendered->rgb.size(), written->rgb.size()); ++i) {
+    differing += rendered->rgb[i] != written->rgb[i];
+  }
+  EXPECT_EQ(differing, 0u);
+}
+
 // What a trainer reported: how the run ended, the epochs, the corrections
 // (perceptron_trainer), the weights.
 struct Report {
@@ -483,8 +541,10 @@ TEST(TrainingPlot, TellsWhatTheTrainersReportOnEveryExample) {
 
 TEST(TrainingPlot, CommandLine) {
   const std::string usage =
-      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace]\n"
-      "                     [--max-epochs N] [--grid WxH] TEXT\n";
+      "usage: training_plot [--rule delta|perceptron] [--output FILE | --trace | --steps]\n"
+      "                     [--max-epochs N] [--grid WxH] [--format svg|png]\n"
+      "                     [--width PIXELS] [--slide] [--view X0,X1[,Y0,Y1]] [--log-epochs]\n"
+      "                     [--html] TEXT\n";
   struct Row {
     std::vector<std::string> arguments;
     int status;
@@ -592,6 +652,163 @@ TEST(TrainingPlot, TraceIsOneCsvLinePerEpoch) {
   EXPECT_FALSE(testing_support::file_exists(dir.file("and.svg")));
 }
 
+// --steps: one line a step whose weights after the last step of each epoch
+// are the trace's weights of that epoch, and whose changed steps in an
+// epoch are the trace's errors of it, by both rules; a wrap's warning
+// before its step; the comments of the trace at the end; a run too long for
+// the table a usage error.
+TEST(TrainingPlot, StepsAgreeWithTheTrace) {
+  const struct {
+    std::string name;
+    std::string text;
+    std::vector<std::string> options;
+    int status;
+    std::string last_comment;  // the table's last line when a comment
+  } rows[] = {
+      {"and", AND_TEXT, {}, 0, ""},
+      {"and-delta", AND_TEXT, {"--rule", "delta"}, 0, ""},
+      {"slow", "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n", {}, 0, ""},
+      {"stopped",
+       "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n",
+       {"--max-epochs", "7"},
+       0,
+       "# stopped after epoch 7 as --max-epochs asked"},
+      {"wrap", "A 200 1\r\nB, 1 1\r\n", {}, 0, ""},
+      {"xor-delta",
+       XOR_TEXT,
+       {"--rule", "delta", "--max-epochs", "5"},
+       1,
+       "# no weights separate the set: these 5 epochs were trained to show that training never "
+       "ends"},
+  };
+  for (const auto& row : rows) {
+    TempDir dir;
+    testing_support::write_file(dir.file("t.txt"), row.text);
+    std::vector<std::string> arguments = row.options;
+    arguments.insert(arguments.end(), {"--trace", "t.txt"});
+    const RunResult trace = run_plot(dir, arguments);
+    arguments[arguments.size() - 2] = "--steps";
+    const RunResult steps = run_plot(dir, arguments);
+    EXPECT_EQ(steps.status, row.status) << row.name << ": " << steps.err;
+    EXPECT_EQ(steps.err, trace.err) << row.name;
+    // The trace's epochs: errors and weights.
+    std::map<long long, std::pair<long long, std::string>> epochs;
+    std::istringstream trace_lines(trace.out);
+    std::string line;
+    std::getline(trace_lines, line);
+    while (std::getline(trace_lines, line)) {
+      if (line.starts_with("#")) {
+        continue;
+      }
+      const std::size_t first = line.find(',');
+      const std::size_t second = line.find(',', first + 1);
+      epochs[std::stoll(line.substr(0, first))] = {
+          std::stoll(line.substr(first + 1, second - first - 1)), line.substr(second + 1)};
+    }
+    ASSERT_FALSE(epochs.empty()) << row.name;
+    std::istringstream step_lines(steps.out);
+    std::getline(step_lines, line);
+    EXPECT_TRUE(line.starts_with("epoch,step,pattern,label,net_input,output,target,changed,w1"))
+        << line;
+    std::map<long long, long long> changed;
+    std::map<long long, std::string> last_weights;
+    std::string last_line;
+    long long step = 0;
+    while (std::getline(step_lines, line)) {
+      last_line = line;
+      if (line.starts_with("#")) {
+        continue;
+      }
+      // epoch,step,pattern,label,net_input,output,target,changed,w...
+      // Fields apart at commas outside quotes.
+      std::vector<std::string> fields(1);
+      bool quoted = false;
+      for (const char c : line) {
+        if (c == '"') {
+          quoted = !quoted;
+        } else if (c == ',' && !quoted) {
+          fields.emplace_back();
+        } else {
+          fields.back() += c;
+        }
+      }
+      ASSERT_GE(fields.size(), 9u) << line;
+      EXPECT_EQ(std::stoll(fields[1]), ++step) << line;
+      const long long epoch = std::stoll(fields[0]);
+      changed[epoch] += std::stoll(fields[7]);
+      // The output is that of the net input.
+      EXPECT_EQ(fields[5], std::stod(fields[4]) > 0 ? "1" : "0") << line;
+      std::string weights;
+      for (std::size_t i = 8; i < fields.size(); ++i) {
+        weights += (i > 8 ? "," : "") + fields[i];
+      }
+      last_weights[epoch] = weights;
+    }
+    ASSERT_EQ(last_weights.size(), epochs.size()) << row.name;
+    for (const auto& [epoch, errors_and_weights] : epochs) {
+      EXPECT_EQ(last_weights[epoch], errors_and_weights.second) << row.name << ", epoch " << epoch;
+      EXPECT_EQ(changed[epoch], errors_and_weights.first) << row.name << ", epoch " << epoch;
+    }
+    if (!row.last_comment.empty()) {
+      EXPECT_EQ(last_line, row.last_comment) << row.name;
+    }
+    if (row.name == "and") {
+      // The picture names, on a line's label, the patterns whose
+      // corrections in its epoch moved it there: those the steps changed.
+      std::map<long long, std::string> corrected;
+      std::istringstream again(steps.out);
+      std::getline(again, line);
+      while (std::getline(again, line)) {
+        std::vector<std::string> cells;
+        std::istringstream parts(line);
+        for (std::string cell; std::getline(parts, cell, ',');) {
+          cells.push_back(cell);
+        }
+        if (cells[7] == "1") {
+          std::string& names = corrected[std::stoll(cells[0])];
+          names += names.empty() ? "" : " ";
+          names += cells[3];
+        }
+      }
+      ASSERT_EQ(run_plot(dir, {"--output", "t.svg", "t.txt"}).status, 0);
+      const std::string picture = read_file(dir.file("t.svg"));
+      const std::size_t labels = picture.find("<g id=\"epoch-labels\"");
+      ASSERT_NE(labels, std::string::npos);
+      const std::string group = picture.substr(labels, picture.find("</g>", labels) - labels);
+      const std::regex label(">([0-9]+): ([^<]*)<");
+      int named = 0;
+      for (auto it = std::sregex_iterator(group.begin(), group.end(), label);
+           it != std::sregex_iterator(); ++it) {
+        EXPECT_EQ((*it)[2].str(), corrected[std::stoll((*it)[1])]) << (*it)[0];
+        ++named;
+      }
+      EXPECT_GT(named, 0) << group;
+    }
+    if (row.name == "wrap") {
+      // The warning stands just before the step it happened in, and the
+      // label with a comma is quoted.
+      EXPECT_NE(steps.out.find("\n# warning: epoch 2, pattern 1 \"A\": the net input 40001 "
+                               "overflows 16 bits and reads as -25535; "),
+                std::string::npos)
+          << steps.out;
+      EXPECT_NE(steps.out.find(",-25535,0,1,1,400,2\n"), std::string::npos) << steps.out;
+      EXPECT_NE(steps.out.find(",2,\"B,\","), std::string::npos) << steps.out;
+    }
+  }
+  // Beyond 10000 steps: a usage error that tells how to cut the run.
+  TempDir dir;
+  testing_support::write_file(dir.file("long.txt"),
+                              read_file((PICTURES_PATH / "twenty-inputs.txt").string()));
+  const RunResult long_run = run_plot(dir, {"--steps", "long.txt"});
+  EXPECT_EQ(long_run.status, 2);
+  EXPECT_EQ(long_run.out, "");
+  EXPECT_TRUE(long_run.err.starts_with(
+      "training_plot: --steps writes runs of at most 10000 steps, and this one goes on past "
+      "epoch 250 of 40 patterns: cut it with --max-epochs 250 or fewer\nusage: "))
+      << long_run.err;
+  EXPECT_EQ(run_plot(dir, {"--steps", "--max-epochs", "250", "long.txt"}).status, 0);
+}
+
 // The first wrap of the 16-bit sums: the warning on standard error as the
 // trainer gives it, a line of its own in the trace before the epoch it
 // happened in, and a line under the picture's title.
@@ -632,7 +849,17 @@ TEST(TrainingPlot, SummarisesLongRunsIntoAFewColumns) {
   const std::string picture = read_file(dir.file("slow.svg"));
   const std::string outcome = parse_svg(picture).outcome;
   ASSERT_TRUE(outcome.starts_with("ended after ")) << outcome;
-  const long long epochs = std::stoll(outcome.substr(12));
+  // Its digits grouped by three with thin spaces.
+  std::string digits;
+  for (std::size_t at = 12; at < outcome.size() && outcome[at] != ' '; ++at) {
+    if (outcome.compare(at, 3, "\u2009") == 0) {
+      at += 2;
+    } else {
+      digits += outcome[at];
+    }
+  }
+  EXPECT_NE(outcome.substr(0, outcome.find(" epochs")).find("\u2009"), std::string::npos);
+  const long long epochs = std::stoll(digits);
   EXPECT_GT(epochs, 20000);
   const std::size_t chart = picture.find("<g id=\"mistakes\"");
   ASSERT_NE(chart, std::string::npos);

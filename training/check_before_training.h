@@ -31,9 +31,12 @@ trainset::PatternMatrix read_patterns(Patterns& patterns, trainset::TrainingSet&
   return matrix;
 }
 
-// What the status line says while the check runs.
+// What the status line says while the check runs, and in a narrow window
+// (no wider than "epoch 1", so that it fits wherever the line of training
+// does).
 inline constexpr std::string_view CHECKING_STATUS =
     "checking whether the patterns can be separated";
+inline constexpr std::string_view CHECKING_BRIEF = "check";
 
 // What the check before training found.
 struct SetCheck {

@@ -120,7 +120,7 @@ void ProgressLine::check_clock(std::int64_t epochs, std::int64_t mistakes) {
   draw({program_ + ": " + long_form, long_form, counts + ", " + elapsed});
 }
 
-void ProgressLine::show_status(std::string_view status) {
+void ProgressLine::show_status(std::string_view status, std::string_view brief) {
   if (!enabled_) {
     return;
   }
@@ -130,6 +130,11 @@ void ProgressLine::show_status(std::string_view status) {
   }
   const std::string elapsed = elapsed_since_start(now);
   const std::string long_form = std::string(status) + ", " + elapsed + " elapsed";
+  if (!brief.empty()) {
+    draw({program_ + ": " + long_form, long_form, std::string(status) + ", " + elapsed,
+          std::string(status), std::string(brief) + ", " + elapsed});
+    return;
+  }
   draw({program_ + ": " + long_form, long_form, std::string(status) + ", " + elapsed});
 }
 

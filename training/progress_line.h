@@ -70,8 +70,10 @@ class ProgressLine {
   // Shows `status` (ASCII words, "checking the set" say) in the line with
   // the time elapsed, for work other than epochs; under the same rules as
   // after_epoch: nothing before DELAY, at most one redraw every REFRESH,
-  // fitted to the terminal. Reads the clock at every call.
-  void show_status(std::string_view status);
+  // fitted to the terminal. Where `status` is too long for the terminal,
+  // `brief` (a word or two, when given) stands in for it. Reads the clock
+  // at every call.
+  void show_status(std::string_view status, std::string_view brief = {});
 
   // Tells the line that whole lines were written on its terminal while it
   // was not shown (a warning): a prompt left open before is ended.

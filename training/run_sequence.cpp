@@ -10,7 +10,7 @@ RunConsole::RunConsole(const system::Console& console, std::string_view program,
       progress_(console.diagnostics, console.term, std::string(program), std::string(mistakes)) {}
 
 void RunConsole::checking() {
-  progress_.show_status(CHECKING_STATUS);
+  progress_.show_status(CHECKING_STATUS, CHECKING_BRIEF);
 }
 
 namespace {
