@@ -8,19 +8,23 @@
 // pattern among random 16-bit ones, ill-conditioned for a floating-point
 // simplex; a designed conflict of 254 patterns in 254 values; and chains
 // that force weights growing 32767-fold, among random patterns, where the
-// floating answers are wrong on many subsets. The chains and a near-pair
-// set are timed also with every decision one rational solve (BM_Baseline),
-// the straightforward exact solver the check is measured against. Every
+// floating answers are wrong on many subsets. BM_Family checks a set of each
+// hard kind (tests/family_sets.h) and tells how many decisions its search
+// made and where the time went. The chains are timed also with every
+// decision one rational solve (BM_Baseline), the straightforward exact
+// solver the check is measured against. Every
 // set is generated from a fixed seed and held in memory, as the check holds
 // it. Times are wall-clock: the solver runs on a thread of its own.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <random>
 #include <span>
 #include <vector>
 
 #include "bench/exact_baseline.h"
 #include "separability/separability.h"
+#include "tests/family_sets.h"
 #include "tests/test_sets.h"
 
 namespace {
@@ -142,6 +146,43 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["warm_starts"] = verdict.work.warm_starts;
 }
 
+// The hard kinds of set as tests/family_sets.h makes them, afresh from a
+// name, sizes and a seed.
+template <const char* family, int seed, int... sizes>
+const CheckedSet& family_instance() {
+  static const CheckedSet set = checked_set(*trainers::testing_support::family_set(
+      family, std::vector<int>{sizes...}, static_cast<std::uint32_t>(seed)));
+  return set;
+}
+
+constexpr char CHAIN[] = "chain";
+constexpr char NEAR_ROWS[] = "near_rows";
+constexpr char NEAR_PAIRS[] = "near_pairs";
+constexpr char NULL_SIGNS[] = "null_signs";
+constexpr char RANDOM[] = "random";
+
+// One check of a family's set: how many decisions the conflict search made,
+// how the filter ended, and where the time went (seconds of floating solves,
+// of exact answers read from them, and of the exact simplex).
+void BM_Family(benchmark::State& state, const CheckedSet& (*which)()) {
+  const CheckedSet& set = which();
+  trainers::separability::SeparabilityVerdict verdict;
+  for (auto _ : state) {
+    verdict = trainers::separability::decide_separability(set.patterns, set.targets);
+    benchmark::DoNotOptimize(verdict.conflict.data());
+  }
+  const trainers::separability::SolveWork& work = verdict.work;
+  state.counters["conflict"] = static_cast<double>(verdict.conflict.size());
+  state.counters["decisions"] = work.decisions;
+  state.counters["early_stop"] = work.irreducible_stops;
+  state.counters["shifted"] = work.shifted_answers;
+  state.counters["exact_simplex"] = work.last_resorts;
+  state.counters["pivots"] = work.exact_pivots;
+  state.counters["float_s"] = work.float_seconds;
+  state.counters["reading_s"] = work.exact_reading_seconds;
+  state.counters["simplex_s"] = work.exact_simplex_seconds;
+}
+
 void BM_Baseline(benchmark::State& state, const CheckedSet& (*which)()) {
   const CheckedSet& set = which();
   std::vector<int> conflict;
@@ -191,6 +232,31 @@ BENCHMARK_CAPTURE(BM_Check, chain_50_and_60, chain_set<50, 60>)
     ->Iterations(1)
     ->UseRealTime();
 BENCHMARK_CAPTURE(BM_Check, chain_80_and_100, chain_set<80, 100>)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
+// The families, one set each, at the sizes of the format: a chain of 40
+// links among 100 random 16-bit patterns, of 60 and 80 links among 100 of
+// -99 ... 99 (the 80-link one the slowest the benchmark runs), near rows,
+// near pairs, the null vector's signs, and random sets of 255 patterns.
+#define FAMILY(name, ...)                                          \
+  BENCHMARK_CAPTURE(BM_Family, name, family_instance<__VA_ARGS__>) \
+      ->Unit(benchmark::kMillisecond)                              \
+      ->Iterations(1)                                              \
+      ->UseRealTime()
+FAMILY(chain_40_among_100_wide, CHAIN, 1, 41, 100, 32767);
+FAMILY(chain_60_among_100, CHAIN, 1, 61, 100, 99);
+FAMILY(chain_80_among_100, CHAIN, 1, 81, 100, 99);
+FAMILY(near_rows_255x120, NEAR_ROWS, 1, 120, 255);
+FAMILY(near_pairs_64_255x128, NEAR_PAIRS, 1, 128, 64, 255);
+FAMILY(null_signs_255x253, NULL_SIGNS, 1, 253);
+FAMILY(random_255x254_wide, RANDOM, 1, 254, 255, 32767);
+FAMILY(random_255x60_zero_one, RANDOM, 1, 60, 255, 1);
+#undef FAMILY
+
+// The straightforward exact solver on a chain and on a family's set; it
+// takes minutes (run by name, not in the benchmark's default run).
+BENCHMARK_CAPTURE(BM_Baseline, chain_40_among_100_wide, family_instance<CHAIN, 1, 41, 100, 32767>)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();

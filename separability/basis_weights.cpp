@@ -67,7 +67,8 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
                                           std::span<const trainset::PatternValue> targets,
                                           std::span<const int> tight,
                                           std::span<const int> free_inputs, bool limit_row,
-                                          std::span<const int> checked) {
+                                          std::span<const int> checked,
+                                          std::span<const int> shifts) {
   const FlintCaches caches;
   const auto unknowns = static_cast<slong>(free_inputs.size()) + (limit_row ? 1 : 0);
   const auto equations = static_cast<slong>(tight.size());
@@ -89,10 +90,14 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
         const slong value = x[static_cast<std::size_t>(free_inputs[static_cast<std::size_t>(u)])];
         fmpz_set_si(a.at(e, u), target == 1 ? value : -value);
       }
+      const auto shift =
+          shifts.empty() ? 0 : static_cast<ulong>(shifts[static_cast<std::size_t>(e)]);
       if (limit_row && target == 1) {
         fmpz_one(a.at(e, unknowns - 1));
+        fmpz_mul_2exp(a.at(e, unknowns - 1), a.at(e, unknowns - 1), shift);
       }
       fmpz_one(ones.at(e, 0));
+      fmpz_mul_2exp(ones.at(e, 0), ones.at(e, 0), shift);
     }
     IntegerMatrix solution(unknowns, 1);
     Integer denominator;

@@ -32,11 +32,17 @@ struct ExactWeights {
 // target 0. Nothing when the system is not square, is singular, or its
 // solution does not separate `checked`. Frees FLINT's caches of the calling
 // thread before it returns.
+//
+// With `shifts` (one per pattern of `tight`), the equation of pattern k is
+// s[k] * w·x[k], plus 2^shift times the limit row's dual where it has one,
+// equals 2^shift: the basis of the program whose column k is divided by
+// 2^shift (FarkasProgram's program in shifted scales).
 std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& patterns,
                                           std::span<const trainset::PatternValue> targets,
                                           std::span<const int> tight,
                                           std::span<const int> free_inputs, bool limit_row,
-                                          std::span<const int> checked);
+                                          std::span<const int> checked,
+                                          std::span<const int> shifts = {});
 
 // True when the decimal weights `w` (patterns.n of them) give w·x > 0 for
 // every target-1 pattern and w·x <= 0 for every target-0 pattern, summed

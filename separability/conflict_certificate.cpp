@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "separability/flint_numbers.h"
+#include "separability/null_line.h"
 
 namespace trainers::separability {
 namespace {
@@ -47,9 +48,8 @@ std::optional<std::vector<int>> conflict_within(const trainset::PatternMatrix& p
   if (!fill_signed_columns(patterns, targets, candidates, signed_columns)) {
     return std::nullopt;
   }
-  IntegerMatrix basis(columns, columns);
-  const slong nullity = fmpz_mat_nullspace(basis.get(), signed_columns.get());
-  if (nullity != 1) {
+  IntegerMatrix basis(columns, 1);
+  if (!null_line(signed_columns, basis)) {
     return std::nullopt;
   }
   int sign = 0;
@@ -81,8 +81,8 @@ std::optional<std::vector<std::string>> certify_conflict(
   if (!fill_signed_columns(patterns, targets, conflict, signed_columns)) {
     return std::nullopt;
   }
-  IntegerMatrix basis(columns, columns);
-  if (fmpz_mat_nullspace(basis.get(), signed_columns.get()) != 1) {
+  IntegerMatrix basis(columns, 1);
+  if (!null_line(signed_columns, basis)) {
     return std::nullopt;
   }
   // The null line's vector is column 0 of the basis.

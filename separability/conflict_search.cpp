@@ -41,6 +41,14 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
     program.set_active(j, j <= end);
   }
   for (int j = end - 1; j >= 1; --j) {
+    if (static_cast<int>(proof.size()) >= j && proof[static_cast<std::size_t>(j - 1)] == j) {
+      // Every column 1 ... j is in the proof, and so is every column kept
+      // above j (any conflict among the kept columns holds those), so the
+      // kept columns are the proof's own: an irreducible conflict, from
+      // which no column can go.
+      ++work.irreducible_stops;
+      break;
+    }
     program.set_active(j, false);
     if (!contains(proof, j)) {
       continue;

@@ -1,6 +1,7 @@
 #include "separability/farkas_program.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <new>
 #include <numeric>
@@ -17,6 +18,42 @@ namespace {
 // Rows of the program from which the exact simplex starts from the floating
 // basis (see decide).
 constexpr int WARM_START_ROWS = 100;
+
+// How far below a column's largest value, in powers of two, the program in
+// shifted scales still holds a value.
+constexpr int SHIFTED_RANGE = 80;
+
+// How many vectors of scales answer_from_shifted keeps: the more of them,
+// the fewer decisions are left to the exact simplex, at one floating solve
+// a try (docs/design.md).
+constexpr std::size_t SCALES_KEPT = 16;
+
+// The bits of a weight's magnitude: 0 for 0.
+int bits_of(std::int64_t w) {
+  const std::uint64_t magnitude =
+      w < 0 ? std::uint64_t{0} - static_cast<std::uint64_t>(w) : static_cast<std::uint64_t>(w);
+  return magnitude == 0 ? 0 : 64 - __builtin_clzll(magnitude);
+}
+int bits_of(const std::string& w) {
+  const std::size_t digits = w.size() - (w.starts_with('-') ? 1 : 0);
+  return w == "0" ? 0 : static_cast<int>(static_cast<double>(digits) * 3.3219280948873623) + 1;
+}
+
+// Adds the time from its making to its end to `seconds`.
+class Stopwatch {
+ public:
+  explicit Stopwatch(double& seconds)
+      : seconds_(seconds), start_(std::chrono::steady_clock::now()) {}
+  ~Stopwatch() {
+    seconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+  }
+  Stopwatch(const Stopwatch&) = delete;
+  Stopwatch& operator=(const Stopwatch&) = delete;
+
+ private:
+  double& seconds_;
+  std::chrono::steady_clock::time_point start_;
+};
 
 }  // namespace
 
@@ -44,45 +81,84 @@ FarkasProgram::FarkasProgram(const trainset::PatternMatrix& patterns,
   fresh_parm_ = float_parm_;
   fresh_parm_.pricing = GLP_PT_STD;
   fresh_parm_.r_test = GLP_RT_STD;
+  // The last try in the program's own scales: tolerances a thousand times
+  // tighter than GLPK's own on the bounds and reduced costs.
+  tight_parm_ = float_parm_;
+  tight_parm_.tol_bnd = 1e-10;
+  tight_parm_.tol_dj = 1e-10;
+  tight_parm_.tol_piv = 1e-12;
 }
 
 void FarkasProgram::build_program() {
+  lp_ = fill_program(nullptr);
+}
+
+glp_prob* FarkasProgram::fill_program(std::vector<int>* shifts) const {
   const int n = patterns_.n;
   const int columns = static_cast<int>(counted_.size());
   std::vector<int> index(static_cast<std::size_t>(n) + 2);
   std::vector<double> value(static_cast<std::size_t>(n) + 2);
+  glp_prob* lp = nullptr;
   guarded_solver_call([&] {
-    lp_ = glp_create_prob();
-    glp_set_obj_dir(lp_, GLP_MAX);
-    glp_add_rows(lp_, n + 1);
+    lp = glp_create_prob();
+    glp_set_obj_dir(lp, GLP_MAX);
+    glp_add_rows(lp, n + 1);
     for (int i = 1; i <= n; ++i) {
-      glp_set_row_bnds(lp_, i, GLP_FX, 0.0, 0.0);
+      glp_set_row_bnds(lp, i, GLP_FX, 0.0, 0.0);
     }
-    glp_set_row_bnds(lp_, n + 1, GLP_UP, 0.0, 1.0);
+    glp_set_row_bnds(lp, n + 1, GLP_UP, 0.0, 1.0);
     if (columns > 0) {
-      glp_add_cols(lp_, columns);
+      glp_add_cols(lp, columns);
     }
     for (int j = 1; j <= columns; ++j) {
       const bool one = target_of_column(j) == 1;
       const std::span<const trainset::PatternValue> x = patterns_.pattern(pattern_of_column(j));
+      // In shifted scales, value i of the column is x[i] * 2^(e[i] - shift),
+      // the shift making the largest about 1; values far below it are left
+      // out, as a double would lose them in any sum with the largest.
+      int shift = 0;
+      if (shifts != nullptr) {
+        bool first = true;
+        for (int i = 0; i < n; ++i) {
+          if (x[static_cast<std::size_t>(i)] != 0) {
+            const int top = row_exponent_[static_cast<std::size_t>(i)] +
+                            std::ilogb(static_cast<double>(x[static_cast<std::size_t>(i)])) + 1;
+            shift = first ? top : std::max(shift, top);
+            first = false;
+          }
+        }
+        (*shifts)[static_cast<std::size_t>(j)] = std::max(shift, 0);
+        shift = std::max(shift, 0);
+      }
       int length = 0;
       for (int i = 1; i <= n; ++i) {
-        if (x[static_cast<std::size_t>(i - 1)] != 0) {
-          ++length;
-          index[static_cast<std::size_t>(length)] = i;
-          value[static_cast<std::size_t>(length)] = (one ? 1.0 : -1.0) * x[i - 1];
+        const auto v = x[static_cast<std::size_t>(i - 1)];
+        if (v == 0) {
+          continue;
         }
+        double entry = (one ? 1.0 : -1.0) * v;
+        if (shifts != nullptr) {
+          const int exponent = row_exponent_[static_cast<std::size_t>(i - 1)] - shift;
+          if (exponent < -SHIFTED_RANGE) {
+            continue;
+          }
+          entry = std::ldexp(entry, exponent);
+        }
+        ++length;
+        index[static_cast<std::size_t>(length)] = i;
+        value[static_cast<std::size_t>(length)] = entry;
       }
       if (one) {
         ++length;
         index[static_cast<std::size_t>(length)] = n + 1;
         value[static_cast<std::size_t>(length)] = 1.0;
       }
-      glp_set_mat_col(lp_, j, length, index.data(), value.data());
-      glp_set_col_bnds(lp_, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
-      glp_set_obj_coef(lp_, j, 1.0);
+      glp_set_mat_col(lp, j, length, index.data(), value.data());
+      glp_set_col_bnds(lp, j, active(j) ? GLP_LO : GLP_FX, 0.0, 0.0);
+      glp_set_obj_coef(lp, j, 1.0);
     }
   });
+  return lp;
 }
 
 FarkasProgram::~FarkasProgram() {
@@ -100,6 +176,7 @@ void FarkasProgram::set_active(int j, bool on) {
 }
 
 FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
+  ++work.decisions;
   Answer answer;
   bool any_one = false;
   for (int j = 1; j <= columns(); ++j) {
@@ -122,35 +199,222 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // the program is one the floating solver gets wrong (weights that grow by
   // large ratios): the exact simplex decides it, which on such programs
   // takes a fraction of GLPK's rational simplex's time (docs/design.md).
+  //
+  // Where the weights grow by such ratios that no floating solve of the
+  // program in its own scales finds the right basis (chains of more than
+  // 68 links: nearly every decision), the program is solved in the scales of
+  // earlier exact weights (answer_from_shifted); once a decision has needed
+  // that, the next ones try it first.
+  shifted_optimum_ = false;
+  if (hard_ && answer_from_shifted(answer, work)) {
+    ++work.shifted_answers;
+    note_scales(answer);
+    return answer;
+  }
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
+    hard_ = false;
     return answer;
   }
   ++work.float_solves;
   int ret = 0;
-  guarded_solver_call([&] {
-    glp_std_basis(lp_);
-    ret = glp_simplex(lp_, &fresh_parm_);
-  });
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &fresh_parm_);
+    });
+  }
   if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+    hard_ = false;
     return answer;
   }
   if (answer_from_scaled(answer, work)) {
     ++work.scaled_answers;
+    hard_ = false;
     return answer;
   }
-  // The floating basis is a start for the exact simplex where no weights
-  // are wanted and the program is large enough for its factorisation (m
-  // pivots) to pay: on programs of near pairs it saves most of the pivots
-  // from the artificial basis, while on the smaller programs of chains
-  // among random patterns it made the check slower (docs/design.md). Where
-  // the floating solver found no optimum (a solve cut off), its basis is no
-  // start at all.
-  return decide_by_last_resort(
-      optimum && weights == Weights::not_needed && patterns_.n + 1 >= WARM_START_ROWS, work);
+  // A floating basis that proves nothing on patterns in near pairs may be
+  // right with tighter tolerances from the standard basis, far sooner than
+  // the exact simplex decides (docs/design.md).
+  ++work.float_solves;
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &tight_parm_);
+    });
+  }
+  if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+    ++work.tight_answers;
+    hard_ = false;
+    return answer;
+  }
+  hard_ = true;
+  if (!shifted_optimum_ && answer_from_shifted(answer, work)) {
+    ++work.shifted_answers;
+    note_scales(answer);
+    return answer;
+  }
+  // Where no weights are wanted the exact simplex starts from a floating
+  // basis: the shifted program's optimum, nearer the exact one on the
+  // programs that reach it, or else the unscaled program's where it is large
+  // enough for the factorisation (m pivots) to pay: on programs of near pairs
+  // it saves most of the pivots from the artificial basis, while on the
+  // smaller programs of chains among random patterns it made the check
+  // slower (docs/design.md). Where the floating solver found no optimum (a
+  // solve cut off), its basis is no start at all.
+  Start start = Start::none;
+  if (weights == Weights::not_needed) {
+    if (shifted_optimum_) {
+      start = Start::shifted;
+    } else if (optimum && patterns_.n + 1 >= WARM_START_ROWS) {
+      start = Start::floating;
+    }
+  }
+  answer = decide_by_last_resort(start, work);
+  note_scales(answer);
+  return answer;
+}
+
+void FarkasProgram::note_scales(const Answer& answer) {
+  if (!answer.separable) {
+    return;
+  }
+  const int n = patterns_.n;
+  std::vector<int> bits(static_cast<std::size_t>(n), 0);
+  int least = -1;
+  for (int i = 0; i < n; ++i) {
+    const int b = answer.weights.empty() ? bits_of(answer.wide_weights[static_cast<std::size_t>(i)])
+                                         : bits_of(answer.weights[static_cast<std::size_t>(i)]);
+    bits[static_cast<std::size_t>(i)] = b;
+    if (b > 0 && (least < 0 || b < least)) {
+      least = b;
+    }
+  }
+  if (least < 0) {
+    return;
+  }
+  // A weight of 0 is given the scale of the least other one.
+  for (int& b : bits) {
+    b = b == 0 ? 0 : b - least;
+  }
+  scales_.insert(scales_.begin(), std::move(bits));
+  if (scales_.size() > SCALES_KEPT) {
+    scales_.resize(SCALES_KEPT);
+  }
+}
+
+bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
+  if (scales_.empty()) {
+    return false;
+  }
+  // Neither GLPK's factors of the program in its own scales nor the shifted
+  // program is held while the other is solved or its answer made exact.
+  release_factors();
+  bool any_optimum = false;
+  for (std::size_t t = 0; t < scales_.size(); ++t) {
+    row_exponent_ = scales_[t];
+    if (answer_from_scales(answer, work)) {
+      std::rotate(scales_.begin(), scales_.begin() + static_cast<std::ptrdiff_t>(t),
+                  scales_.begin() + static_cast<std::ptrdiff_t>(t) + 1);
+      return true;
+    }
+    any_optimum = any_optimum || shifted_optimum_;
+  }
+  shifted_optimum_ = any_optimum;
+  return false;
+}
+
+bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
+  const int n = patterns_.n;
+  std::vector<int> shifts(static_cast<std::size_t>(columns()) + 1, 0);
+  glp_prob* const lp = fill_program(&shifts);
+  ++work.float_solves;
+  int ret = 0;
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] { ret = glp_simplex(lp, &tight_parm_); });
+  }
+  shifted_optimum_ = ret == 0 && glp_get_status(lp) == GLP_OPT;
+  const bool separable = glp_get_obj_val(lp) < 0.5;
+  if (!shifted_optimum_) {
+    guarded_solver_call([&] { glp_delete_prob(lp); });
+    return false;
+  }
+  // The basis, right or not, is the exact simplex's start where this
+  // solve proves nothing (docs/design.md).
+  shifted_basis_.rows.clear();
+  shifted_basis_.patterns.clear();
+  std::vector<int> tight_shifts;
+  for (int i = 1; i <= n + 1; ++i) {
+    if (glp_get_row_stat(lp, i) == GLP_BS) {
+      shifted_basis_.rows.push_back(i - 1);
+    }
+  }
+  for (int j = 1; j <= columns(); ++j) {
+    if (glp_get_col_stat(lp, j) == GLP_BS) {
+      shifted_basis_.patterns.push_back(pattern_of_column(j));
+      tight_shifts.push_back(shifts[static_cast<std::size_t>(j)]);
+    }
+  }
+  guarded_solver_call([&] { glp_delete_prob(lp); });
+  if (!shifted_optimum_) {
+    return false;
+  }
+
+  const Stopwatch watch(work.exact_reading_seconds);
+  try {
+    if (separable) {
+      // The inputs whose rows are not basic are free; the limit row's dual
+      // is free where its row is not basic.
+      std::vector<int> free_inputs;
+      bool limit_row = true;
+      std::size_t basic_row = 0;
+      for (int i = 0; i <= n; ++i) {
+        const bool basic =
+            basic_row < shifted_basis_.rows.size() && shifted_basis_.rows[basic_row] == i;
+        basic_row += basic ? 1 : 0;
+        if (i < n && !basic) {
+          free_inputs.push_back(i);
+        }
+        if (i == n) {
+          limit_row = !basic;
+        }
+      }
+      std::optional<ExactWeights> w =
+          basis_weights(patterns_, targets_, shifted_basis_.patterns, free_inputs, limit_row,
+                        active_patterns(), tight_shifts);
+      if (!w) {
+        return false;
+      }
+      answer.separable = true;
+      answer.weights = std::move(w->small);
+      answer.wide_weights = std::move(w->decimal);
+      return true;
+    }
+    std::vector<int> candidates;
+    for (const int k : shifted_basis_.patterns) {
+      if (active(column_of_pattern(k))) {
+        candidates.push_back(k);
+      }
+    }
+    const std::optional<std::vector<int>> conflict =
+        conflict_within(patterns_, targets_, candidates);
+    if (!conflict) {
+      return false;
+    }
+    for (const int k : *conflict) {
+      answer.proof.push_back(column_of_pattern(k));
+    }
+    return true;
+  } catch (const std::bad_alloc&) {
+    throw system::out_of_memory(system::where::memory_solver);
+  }
 }
 
 bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {
+  const Stopwatch watch(work.exact_reading_seconds);
   if (glp_get_obj_val(lp_) < 0.5) {
     if (std::optional<std::vector<std::int64_t>> w = rounded_duals()) {
       answer.separable = true;
@@ -207,7 +471,10 @@ bool FarkasProgram::solve_float(SolveWork& work) {
   for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
     ++work.float_solves;
     int ret = 0;
-    guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
+    {
+      const Stopwatch watch(work.float_seconds);
+      guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
+    }
     if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
       return true;
     }
@@ -222,21 +489,28 @@ bool FarkasProgram::solve_float(SolveWork& work) {
 bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
   ++work.float_solves;
   int ret = 0;
-  guarded_solver_call([&] {
-    glp_scale_prob(lp_, GLP_SF_GM);
-    glp_std_basis(lp_);
-    ret = glp_simplex(lp_, &float_parm_);
-  });
+  {
+    const Stopwatch watch(work.float_seconds);
+    guarded_solver_call([&] {
+      glp_scale_prob(lp_, GLP_SF_GM);
+      glp_std_basis(lp_);
+      ret = glp_simplex(lp_, &float_parm_);
+    });
+  }
   const bool found = ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work);
   guarded_solver_call([&] { glp_unscale_prob(lp_); });
   return found;
 }
 
-FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, SolveWork& work) {
+FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork& work) {
   ++work.last_resorts;
+  const Stopwatch watch(work.exact_simplex_seconds);
   const std::vector<int> subset = active_patterns();
+  const bool from_basis = from != Start::none;
   StartingBasis start;
-  if (from_basis) {
+  if (from == Start::shifted) {
+    start = shifted_basis_;
+  } else if (from == Start::floating) {
     // The rows and columns of the floating basis are those of the exact
     // simplex's program: the slack of the limit row is its artificial.
     for (int i = 1; i <= patterns_.n + 1; ++i) {
@@ -259,6 +533,7 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(bool from_basis, Solv
   } catch (const std::bad_alloc&) {
     throw system::out_of_memory(system::where::memory_solver);
   }
+  work.exact_pivots += decision.pivots;
   if (decision.warm) {
     ++work.warm_starts;
   }

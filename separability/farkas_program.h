@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "separability/basis_weights.h"
+#include "separability/exact_simplex.h"
 #include "separability/solve_work.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
@@ -91,6 +92,27 @@ class FarkasProgram {
   // active_ says, with the margin objective: the sum of every y[j].
   void build_program();
 
+  // The same problem as a new object; with `shifts` (one per column, from
+  // index 1), in shifted scales: input i's row multiplied by
+  // 2^row_exponent_[i] and column j divided by 2^shifts[j], which it sets
+  // so that the column's largest value is about 1.
+  glp_prob* fill_program(std::vector<int>* shifts) const;
+
+  // Keeps the magnitudes of a separable answer's weights, in powers of
+  // two, as the first of the vectors of scales answer_from_shifted tries.
+  void note_scales(const Answer& answer);
+
+  // Solves the program in the scales of the last exact weights, and of the
+  // weights before them, each from the standard basis with tight
+  // tolerances, until one yields an exact answer (answer_from_float's
+  // checks); the vector that did moves to the front. On weights that grow
+  // by large ratios from one input to the next, the floating solver sees
+  // in such scales what it cannot see at all in the patterns' own.
+  bool answer_from_shifted(Answer& answer, SolveWork& work);
+
+  // One such solve, in the scales row_exponent_.
+  bool answer_from_scales(Answer& answer, SolveWork& work);
+
   // The problem keeps the LU factors of its last basis for the floating
   // solver's next warm start. The exact simplex factors the basis anew in
   // its own numbers, so before it runs the problem is replaced by a copy
@@ -120,11 +142,15 @@ class FarkasProgram {
   // taken off again either way.
   bool answer_from_scaled(Answer& answer, SolveWork& work);
 
+  // Where the exact simplex starts: the artificial basis, the floating
+  // program's current one, or the shifted program's last.
+  enum class Start { none, floating, shifted };
+
   // Decides the current subset by decide_exactly, which always ends, for
   // when the floating solver found no optimum or its basis proved nothing;
-  // `from_basis`: starting from the current basis (a separable answer's
-  // weights then depend on it, so only where none are wanted).
-  Answer decide_by_last_resort(bool from_basis, SolveWork& work);
+  // from the basis `from` (a separable answer's weights then depend on it,
+  // so only where none are wanted).
+  Answer decide_by_last_resort(Start from, SolveWork& work);
 
   // The row duals of the margin program, scaled by a power of two and
   // rounded to integers, if that separates the current subset; smaller
@@ -157,6 +183,16 @@ class FarkasProgram {
   glp_prob* lp_;
   glp_smcp float_parm_{};
   glp_smcp fresh_parm_{};
+  glp_smcp tight_parm_{};
+  std::vector<int> row_exponent_;         // the inputs' scales of the shifted solve, in powers of 2
+  std::vector<std::vector<int>> scales_;  // the last exact weights' scales, most useful first
+  // The shifted program's last basis as the exact simplex's start, and
+  // whether it was an optimum of this decision's subset.
+  StartingBasis shifted_basis_;
+  bool shifted_optimum_ = false;
+  // The last decision needed more than the floating solver's answers in
+  // the program's own scales: the next tries the shifted program first.
+  bool hard_ = false;
 };
 
 }  // namespace trainers::separability

@@ -110,11 +110,12 @@ TEST(ConflictSearch, LeavesWhatTheLiteralDeletionFilterLeaves) {
 // floating-point answers are wrong on many of their subsets. The wrong
 // ones are caught (their proofs' null spaces certify nothing), made exact
 // where a floating basis allows (solved exactly: weights of any width) and
-// otherwise decided by the exact simplex; the conflict is the literal
+// otherwise decided in the scales of the last exact weights or by the exact
+// simplex; the conflict is the literal
 // filter's all the same, and a separable verdict's weights separate exactly.
 TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
   separability::SolveWork work;
-  for (unsigned seed = 1; seed <= 16; ++seed) {
+  for (unsigned seed = 1; seed <= 20; ++seed) {
     std::mt19937 random(seed);
     const int inputs = 4 + static_cast<int>(seed % 5);
     const int others = 2 + static_cast<int>(seed % 7);
@@ -139,6 +140,7 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
           << "seed " << seed;
     }
     work.scaled_answers += verdict.work.scaled_answers;
+    work.shifted_answers += verdict.work.shifted_answers;
     work.proof_misses += verdict.work.proof_misses;
     work.last_resorts += verdict.work.last_resorts;
     work.basis_weights += verdict.work.basis_weights;
@@ -150,6 +152,7 @@ TEST(ConflictSearch, FloatingAnswersThatAreWrongAreCaught) {
   EXPECT_GT(work.basis_weights, 0);
   EXPECT_GT(work.proof_certificates, 0);
   EXPECT_GT(work.scaled_answers, 0);
+  EXPECT_GT(work.shifted_answers, 0);
 }
 
 // A target-1 pattern needs w·x > 0 and a target-0 pattern w·x <= 0: a net

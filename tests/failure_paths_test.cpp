@@ -579,10 +579,29 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
        .status = 1,
        .left = {{"vystup.txt", report}, {"keep.txt", old}},
        .folder = {"keep.txt", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "the named new file of a run killed just before its rename: removed, and only it",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old);
+             write(dir, ".vystup.txt.4242.17", "the new res");
+             write(dir, ".vystup.txt.notes", "a user's own");
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {".vystup.txt.notes", "a user's own"}},
+       .folder = {".vystup.txt.notes", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
       {.what = "a symbolic link to /dev/null, written through",
        .setup = [&](const TempDir& dir) { link(dir, "/dev/null"); },
        .status = 1,
        .left = {{"vystup.txt", ""}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a symbolic link to /dev/stdout, a pipe, written through",
+       .setup = [&](const TempDir& dir) { link(dir, "/dev/stdout"); },
+       .status = 1,
+       .out = report,
+       .err = "perceptron_trainer: warning: epoch 2, pattern 1 \"A\": the net input 94633984 "
+              "overflows 16 bits and reads as 0; from here on the run no longer follows the "
+              "perceptron rule and may never end (delta_trainer trains the same rule without that "
+              "limit)\n",
        .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
   };
   for (const auto& c : cases) {

@@ -74,7 +74,7 @@ std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int p
   return set;
 }
 
-std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others) {
+std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others, int bound) {
   std::vector<Pattern> set;
   set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 0});
   set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 1});
@@ -85,7 +85,7 @@ std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int ot
     p.inputs[static_cast<std::size_t>(i) + 1] = 1;
     set.push_back(p);
   }
-  std::vector<Pattern> rest = random_patterns(random, inputs, others, 99, Targets::random);
+  std::vector<Pattern> rest = random_patterns(random, inputs, others, bound, Targets::random);
   set.insert(set.end(), rest.begin(), rest.end());
   std::shuffle(set.begin(), set.end(), random);
   return set;

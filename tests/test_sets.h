@@ -53,10 +53,11 @@ std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int p
 // A chain that forces weights growing 32767-fold from one input to the
 // next (the origin with target 0, the first unit vector with target 1, and
 // for each input i but the last a target-1 pattern of -32767 at input i and
-// 1 at input i + 1), and `others` patterns of inputs drawn from -99 ... 99
-// with random targets, shuffled together. Separable or not, the
+// 1 at input i + 1), and `others` patterns of inputs drawn from -bound ...
+// bound with random targets, shuffled together. Separable or not, the
 // floating-point simplex is not to be trusted on it.
-std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others);
+std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others,
+                                        int bound = 99);
 
 // `pairs` pairs of a target-1 pattern and a target-0 one a small step apart
 // (each input's steps of at most 20 either way adding up to 0 over the

@@ -1,0 +1,135 @@
+// The hard kinds of set, made small: the check's conflict is the one that the
+// straightforward exact solver's deletion filter leaves, and its multipliers
+// are an identity of the conflict's patterns, checked here in whole numbers.
+#include "tests/family_sets.h"
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "bench/exact_baseline.h"
+#include "separability/basis_weights.h"
+#include "separability/exact_witness.h"
+#include "separability/separability.h"
+
+namespace trainers {
+
+namespace {
+
+using trainset::PatternMatrix;
+using trainset::PatternValue;
+
+struct Checked {
+  PatternMatrix patterns;
+  std::vector<PatternValue> targets;
+};
+
+Checked with_bias(const std::vector<testing_support::Pattern>& set) {
+  Checked checked;
+  checked.patterns.n = static_cast<int>(set.front().inputs.size()) + 1;
+  for (const testing_support::Pattern& p : set) {
+    for (const int v : p.inputs) {
+      checked.patterns.values.push_back(static_cast<PatternValue>(v));
+    }
+    checked.patterns.values.push_back(1);
+    ++checked.patterns.count;
+    checked.targets.push_back(static_cast<PatternValue>(p.target));
+  }
+  return checked;
+}
+
+// True when every multiplier is a positive whole number and the sum of
+// multiplier * x over the conflict's target-1 patterns equals the same sum
+// over its target-0 ones, input by input and in the bias.
+bool is_identity(const Checked& set, const std::vector<int>& conflict,
+                 const std::vector<std::string>& multipliers) {
+  if (multipliers.size() != conflict.size()) {
+    return false;
+  }
+  bool holds = true;
+  fmpz_t m;
+  fmpz_t sum;
+  fmpz_init(m);
+  fmpz_init(sum);
+  for (int i = 0; i < set.patterns.n && holds; ++i) {
+    fmpz_zero(sum);
+    for (std::size_t k = 0; k < conflict.size() && holds; ++k) {
+      holds = fmpz_set_str(m, multipliers[k].c_str(), 10) == 0 && fmpz_sgn(m) > 0;
+      const long x = set.patterns.pattern(conflict[k])[static_cast<std::size_t>(i)];
+      const bool one = set.targets[static_cast<std::size_t>(conflict[k] - 1)] == 1;
+      fmpz_mul_si(m, m, one ? x : -x);
+      fmpz_add(sum, sum, m);
+    }
+    holds = holds && fmpz_is_zero(sum);
+  }
+  fmpz_clear(sum);
+  fmpz_clear(m);
+  flint_cleanup();
+  return holds;
+}
+
+TEST(FamilySets, ConflictsAreTheReferenceFiltersAndCertified) {
+  const struct {
+    const char* family;
+    std::vector<int> sizes;
+    unsigned seed;
+  } cases[] = {
+      // Chains among random patterns of -99 ... 99 and of 16 bits.
+      {"chain", {12, 14, 99}, 1},
+      {"chain", {16, 10, 99}, 2},
+      {"chain", {10, 16, 32767}, 3},
+      {"chain", {14, 12, 32767}, 4},
+      // Rows each a step from an earlier one.
+      {"near_rows", {12, 30}, 1},
+      {"near_rows", {20, 40}, 2},
+      // Near pairs among random one-signed patterns.
+      {"near_pairs", {16, 6, 30}, 1},
+      {"near_pairs", {24, 10, 36}, 2},
+      // One conflict of every pattern, its multipliers the null vector's.
+      {"null_signs", {14}, 1},
+      {"null_signs", {30}, 2},
+      // Random patterns of every shape.
+      {"random", {6, 40, 1}, 1},
+      {"random", {20, 40, 32767}, 2},
+      {"random", {40, 30, 5}, 3},
+  };
+  for (const auto& c : cases) {
+    const std::string what = std::string(c.family) + " seed " + std::to_string(c.seed);
+    const auto made = testing_support::family_set(c.family, c.sizes, c.seed);
+    ASSERT_TRUE(made.has_value()) << what;
+    const Checked set = with_bias(*made);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(set.patterns, set.targets);
+    int solves = 0;
+    EXPECT_EQ(verdict.conflict, bench::exact_baseline_conflict(set.patterns, set.targets, solves))
+        << what;
+    if (!verdict.separable()) {
+      EXPECT_TRUE(is_identity(set, verdict.conflict, verdict.multipliers)) << what;
+    } else {
+      EXPECT_TRUE(verdict.weights.empty()
+                      ? separability::separates(set.patterns, set.targets, verdict.wide_weights)
+                      : separability::separates(set.patterns, set.targets, verdict.weights))
+          << what;
+    }
+  }
+}
+
+// The generator is refused a name it does not know and a wrong count of
+// sizes; a null-sign set is one conflict of all its patterns.
+TEST(FamilySets, NamesAndShapes) {
+  EXPECT_FALSE(testing_support::family_set("chains", {10, 10, 99}, 1));
+  EXPECT_FALSE(testing_support::family_set("chain", {10, 10}, 1));
+  const Checked set = with_bias(*testing_support::family_set("null_signs", {20}, 5));
+  EXPECT_EQ(set.patterns.count, 22);
+  const separability::SeparabilityVerdict verdict =
+      separability::decide_separability(set.patterns, set.targets);
+  EXPECT_EQ(verdict.conflict.size(), 22U);
+  EXPECT_EQ(verdict.work.irreducible_stops, 1);
+}
+
+}  // namespace
+
+}  // namespace trainers
