@@ -90,6 +90,7 @@ inline constexpr Location memory_allocate{0x0007, 0x0001};
 inline constexpr Location memory_solver{0x0007, 0x0002};
 // Unit 8: faults of the program itself.
 inline constexpr Location internal_fault{0x0008, 0x0001};
+inline constexpr Location solver_module{0x0008, 0x0002};
 }  // namespace where
 
 // The one error value that ends a run. It travels up to the program's main,

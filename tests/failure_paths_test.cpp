@@ -413,6 +413,35 @@ TEST(FailurePaths, ReadOnlyFilesDenyAccess) {
   }
 }
 
+// The solvers of the check are a module that a run opens only when a set
+// reaches them: a copy of a trainer away from it trains AND, which the
+// perceptron witness decides, and stops on XOR with 217 and the loader's
+// words.
+TEST(FailurePaths, ASolverModuleThatIsNotThereEndsOnlyARunThatNeedsIt) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  testing_support::write_file(dir.file("xor.txt"), XOR_TEXT);
+  const std::string copy = dir.file("delta_trainer");
+  std::filesystem::copy_file(DELTA_TRAINER, copy);
+  RunOptions options;
+  options.input = "and\n";
+  RunResult result = testing_support::run_program(copy, dir.path(), options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, DELTA_PROMPT +
+                            "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                            "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
+                            "\r\n");
+  options.input = "xor\n";
+  result = testing_support::run_program(copy, dir.path(), options);
+  EXPECT_EQ(result.status, 217);
+  EXPECT_EQ(result.out, DELTA_PROMPT + "Runtime error 217 at 0008:0002.\r\n");
+  EXPECT_TRUE(result.err.starts_with(
+      "delta_trainer: the solvers of the check before training cannot be loaded: " +
+      dir.path().string() + "/../lib/"))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("No such file or directory\n")) << result.err;
+}
+
 // vystup.txt is replaced whole or not at all. Every reason it cannot be
 // written is found right after the conversion, before any training: the
 // set wraps its sums in epoch 2 and so warns as it trains, and a run that
@@ -1543,7 +1572,7 @@ TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
     options.input = run.typed;
     const RunResult answer = testing_support::run_program(run.program, dir.path(), options);
     ASSERT_LE(answer.status, 1) << what << answer.err;
-    rlim_t start = rlim_t{8} << 20;
+    rlim_t start = rlim_t{2} << 20;
     for (; start < (rlim_t{40} << 20); start += 256 << 10) {
       options.address_space_limit = start;
       if (testing_support::run_program(run.program, dir.path(), options).status != 127) {
