@@ -105,8 +105,9 @@ struct RuntimeError {
 RuntimeError out_of_memory(Location location);
 // Its explanation.
 inline constexpr std::string_view OUT_OF_MEMORY_EXPLANATION =
-    "not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while it "
-    "checks a large set that no weights separate)";
+    "not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB where "
+    "the check before training needs its solvers, more while it checks a large set that no "
+    "weights separate)";
 
 // The error for an exception that only a fault of the program can throw;
 // `what` is what it says.

@@ -1500,8 +1500,9 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
       "\r\n";
   const std::string out_of_memory = "Runtime error 203 at 0007:0002.\r\n";
   const std::string explanation =
-      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
-      "it checks a large set that no weights separate)\n";
+      ": not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB "
+      "where the check before training needs its solvers, more while it checks a large set that "
+      "no weights separate)\n";
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
                   {.what = "XOR within 20 MiB",
@@ -1549,8 +1550,9 @@ TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
   GTEST_SKIP() << "the sanitizers need more address space than the limits here";
 #endif
   const std::string explanation =
-      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
-      "it checks a large set that no weights separate)\n";
+      ": not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB "
+      "where the check before training needs its solvers, more while it checks a large set that "
+      "no weights separate)\n";
   const struct {
     std::string program;
     std::string name;
