@@ -1,11 +1,14 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "delta/delta_report.h"
 #include "delta/delta_training.h"
+#include "separability/separability.h"
 #include "system/console.h"
 #include "training/epoch_watch.h"
 #include "trainset/training_set.h"
@@ -33,6 +36,16 @@ struct DeltaRule {
   // The threshold output is 0 or 1, so any other target is never reached.
   static std::optional<int> unreachable_target(const trainset::TrainingSet& set) {
     return first_unreachable_target(set);
+  }
+  // Its weights are LEARNING_RATE times whole numbers, exact in doubles up
+  // to 2^53.
+  static constexpr separability::WeightReach REACH = {.unit = static_cast<long>(LEARNING_RATE),
+                                                      .limit = std::int64_t{1} << 53};
+  static std::string beyond_reach_words(const separability::BeyondReach& beyond) {
+    return "the weights that separate the patterns lie beyond 2^53, where its arithmetic is "
+           "exact: some weight must reach 2^" +
+           std::to_string(beyond.log2_weights) + ", which takes at least 2^" +
+           std::to_string(beyond.log2_corrections) + " corrections";
   }
   template <trainset::PatternSource Patterns>
   static Outcome train(Patterns& patterns, trainset::TrainingSet& set, std::span<double> w,

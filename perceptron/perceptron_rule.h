@@ -8,6 +8,7 @@
 
 #include "perceptron/perceptron_report.h"
 #include "perceptron/perceptron_training.h"
+#include "separability/separability.h"
 #include "system/console.h"
 #include "training/departure.h"
 #include "training/epoch_watch.h"
@@ -43,6 +44,12 @@ struct PerceptronRule {
   // cannot keep training going: no set is refused for its targets.
   static std::optional<int> unreachable_target(const trainset::TrainingSet&) {
     return std::nullopt;
+  }
+  // 16-bit weights: every one of a magnitude up to 2^15.
+  static constexpr separability::WeightReach REACH = {.unit = 1, .limit = 32768};
+  static std::string beyond_reach_words(const separability::BeyondReach&) {
+    return "no weights of 16 bits separate the patterns, so the run can end only through "
+           "wrapped sums";
   }
   // `departed` is told of the first wrap of the 16-bit sums as it happens.
   template <trainset::PatternSource Patterns>

@@ -188,8 +188,11 @@ function drawPatterns(sx, sy, marked) {
 }
 
 // The patterns and the line (two inputs) or threshold (one) of `w`, else
-// the weights as bars, in the left half.
+// the weights as bars, in the left half. Returns, for a line that misses
+// the view, the output the unit gives everywhere in it, which the state
+// line tells, as nothing drawn shows it.
 function drawUnit(w, marked) {
+  let missed = null;
   const X0 = 70, X1 = 410, Y0 = 30, Y1 = 310;
   el("rect", {x: X0, y: Y0, width: X1 - X0, height: Y1 - Y0, fill: "none", stroke: MUTED});
   if (RUN.n === 3 || RUN.n === 2) {
@@ -207,6 +210,9 @@ function drawUnit(w, marked) {
       if (ends.length >= 2) {
         const [p, q] = [ends[0], ends[ends.length - 1]];
         el("line", {id: "line", x1: sx(p[0]), y1: sy(p[1]), x2: sx(q[0]), y2: sy(q[1]), stroke: INK, "stroke-width": 2.2});
+      } else {
+        const mid = a * (dx[0] + dx[1]) / 2 + b * (dy[0] + dy[1]) / 2 + c;
+        missed = mid > 0 ? 1 : 0;
       }
     }
     drawPatterns(sx, sy, marked);
@@ -219,6 +225,7 @@ function drawUnit(w, marked) {
                                     height: Math.abs(sy(v) - sy(0)), fill: i + 1 === w.length ? INK : (v > 0 ? BLUE : ORANGE)}));
     el("text", {x: (X0 + X1) / 2, y: Y1 + 28, "text-anchor": "middle", fill: INK}, "w1 ... w" + w.length + ", the bias weight last");
   }
+  return missed;
 }
 
 // The errors of every epoch kept, the one shown marked, in the right half.
@@ -270,8 +277,12 @@ function show() {
   }
   if (w) state.setAttribute("data-weights", w.join(","));
   else state.removeAttribute("data-weights");
-  drawUnit(w, marked);
-  state.textContent = text + (w ? "; weights (" + w.join(", ") + ")" : "");
+  const missed = drawUnit(w, marked);
+  if (missed === null) state.removeAttribute("data-missed");
+  else state.setAttribute("data-missed", missed);
+  state.textContent = text + (w ? "; weights (" + w.join(", ") + ")" : "") +
+                      (missed === null ? "" : "; the " + (RUN.n === 3 ? "line" : "threshold") +
+                       " lies outside the view: output " + missed + " everywhere in it");
 }
 
 function go(steps, at) {

@@ -180,13 +180,14 @@ std::vector<LabelPlacer::Spot> spots_farther(double x, double y) {
 std::optional<LabelPlacer::Spot> LabelPlacer::place(std::string_view text, double size,
                                                     const std::vector<Spot>& spots,
                                                     bool may_cross) {
-  for (const bool strict : {true, false}) {
-    if (!strict && !may_cross) {
+  // Passes: crossing no segment, then no firm one, then any.
+  for (const int pass : {0, 1, 2}) {
+    if (pass > 0 && !may_cross) {
       break;
     }
     for (const Spot& spot : spots) {
       const Box box = text_box(text, spot.x, spot.y, spot.anchor, size);
-      if (!box.inside(inner()) || collides(box) || (strict && crosses_segment(box))) {
+      if (!box.inside(inner()) || collides(box) || (pass < 2 && crosses_segment(box, pass == 1))) {
         continue;
       }
       taken_.push_back(box);

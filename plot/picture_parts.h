@@ -119,8 +119,9 @@ class LabelPlacer {
   bool holds(Point p) const {
     return p.x >= frame_.x0 && p.x <= frame_.x1 && p.y >= frame_.y0 && p.y <= frame_.y1;
   }
-  // Segments that labels should rather not cross.
-  void avoid(Point p, Point q) { segments_.emplace_back(p, q); }
+  // Segments that labels should rather not cross; a firm one (the line or
+  // threshold of the final weights) even where the others must be crossed.
+  void avoid(Point p, Point q, bool firm = false) { segments_.push_back({p, q, firm}); }
 
   struct Spot {
     double x;
@@ -130,7 +131,8 @@ class LabelPlacer {
 
   // The first of `spots` where `text` fits inside the plot area and
   // overlaps nothing taken, preferring spots that cross no avoided segment
-  // (`may_cross` false: only those will do); marks it taken.
+  // (`may_cross` false: only those will do), then those that cross no firm
+  // one; marks it taken.
   std::optional<Spot> place(std::string_view text, double size, const std::vector<Spot>& spots,
                             bool may_cross = true);
 
@@ -141,15 +143,22 @@ class LabelPlacer {
   }
   // A label that only touches a line reads as crossed too: the box is
   // taken a little larger.
-  bool crosses_segment(const Box& box) const {
+  bool crosses_segment(const Box& box, bool firm_only) const {
     const Box near{box.x0 - 2, box.y0 - 2, box.x1 + 2, box.y1 + 2};
-    return std::any_of(segments_.begin(), segments_.end(),
-                       [&](const auto& s) { return segment_crosses(s.first, s.second, near); });
+    return std::any_of(segments_.begin(), segments_.end(), [&](const Segment& s) {
+      return (s.firm || !firm_only) && segment_crosses(s.p, s.q, near);
+    });
   }
+
+  struct Segment {
+    Point p;
+    Point q;
+    bool firm;
+  };
 
   Box frame_;
   std::vector<Box> taken_;
-  std::vector<std::pair<Point, Point>> segments_;
+  std::vector<Segment> segments_;
 };
 
 // Writes `text` small, in ink, at the first of `spots` where `placer` finds

@@ -622,8 +622,13 @@ Legend conflict_table_legend(const PlotSet& plot_set, const TrainingRecord& reco
                      : "in their plane, the hulls of their target-1 and target-0 patterns meet: "
                        "no line can part them"});
   }
+  // Beside the conflict's own plane or line, the note says what is drawn
+  // instead of the whole set, which no plane shows.
+  const std::size_t n = static_cast<std::size_t>(plot_set.set.n);
   legend.push_back(
-      {LegendLine::Symbol::none, inputs_note(static_cast<std::size_t>(plot_set.set.n))});
+      {LegendLine::Symbol::none, plane ? join({grouped(n - 1), " inputs: only the conflict's own ",
+                                               plane->line ? "line" : "plane", " is drawn"})
+                                       : inputs_note(n)});
   return legend;
 }
 

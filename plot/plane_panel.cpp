@@ -229,7 +229,7 @@ bool draw_final_line(SvgFragment& svg, const PlaneView& view, const std::vector<
                        {"y2", q.y},
                        {"stroke", INK},
                        {"stroke-width", 2.2}});
-  placer.avoid(p, q);
+  placer.avoid(p, q, true);
   return true;
 }
 

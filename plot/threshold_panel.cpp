@@ -206,7 +206,7 @@ void draw_threshold_line(SvgFragment& svg, const Frame& frame, double x, double 
                        {"y2", frame.bottom()},
                        {"stroke", INK},
                        {"stroke-width", 2.2}});
-  placer.avoid({x, frame.y}, {x, frame.bottom()});
+  placer.avoid({x, frame.y}, {x, frame.bottom()}, true);
 }
 
 // Where the patterns stand on the axis at `row_y`: those with the same

@@ -15,10 +15,13 @@
 //      are the proof shown to the user.
 // The solvers run on a thread of their own with their memory bounded
 // (solver_thread, solver_memory), so the caller keeps a live status line.
-// This is the only code that links GLPK, GMP and FLINT.
+// This is the only code that links GLPK, GMP and FLINT, and steps 2 and 3
+// are a module that a program opens only when step 1 has not decided
+// (solver_module).
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,6 +71,36 @@ struct SeparabilityVerdict {
 // the patterns still kept, without k, still cannot be separated.
 SeparabilityVerdict decide_separability(const trainset::PatternMatrix& patterns,
                                         std::span<const trainset::PatternValue> targets,
+                                        const std::function<void()>& still_working = {});
+
+// What a rule's arithmetic holds exactly: weights that are `unit` times
+// whole numbers (the perceptron's 1, the delta rule's learning rate 10),
+// each of a magnitude up to `limit` (2^15 for 16 bits; 2^53 for doubles).
+struct WeightReach {
+  long unit;
+  long limit;
+};
+
+// A separable set beyond a rule's reach: every weight vector the rule can
+// hold that separates it, exactly, has a weight of at least 2^log2_weights
+// in magnitude, beyond the reach's limit; from zero weights, that takes at
+// least 2^log2_corrections corrections of a weight by at most `unit` times
+// the largest input magnitude each.
+struct BeyondReach {
+  int log2_weights = 0;
+  int log2_corrections = 0;
+};
+
+// For a separable `verdict` of these patterns, whether the set lies beyond
+// `reach`. Costs nothing when the verdict's weights lie within it, little
+// when those weights scaled down into it still separate; only otherwise is
+// the smallest separating weights' size bounded by a linear program made
+// exact by its dual solution (weight_bound.h), which proves only that no
+// weights smaller than the bound separate: nothing is told unless it puts
+// them beyond the reach. `still_working` as for decide_separability.
+std::optional<BeyondReach> beyond_reach(const trainset::PatternMatrix& patterns,
+                                        std::span<const trainset::PatternValue> targets,
+                                        const SeparabilityVerdict& verdict, WeightReach reach,
                                         const std::function<void()>& still_working = {});
 
 }  // namespace trainers::separability

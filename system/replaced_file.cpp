@@ -1,5 +1,6 @@
 #include "system/replaced_file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -52,6 +53,46 @@ std::string followed(const std::string& name, const std::string& shown, Location
     path = link.starts_with('/') ? link : beside(path, link);
   }
   raise_system_error(ELOOP, FileOperation::create, shown, create);
+}
+
+// The start of the names a replacement gives its new file beside `target`:
+// ".vystup.txt." for vystup.txt, followed by the process id, a dot and a
+// random number.
+std::string new_file_prefix(const std::string& target) {
+  const auto slash = target.find_last_of('/');
+  return "." + (slash == std::string::npos ? target : target.substr(slash + 1)) + ".";
+}
+
+// Removes the named new files that earlier replacements beside `target` left
+// when killed (kill -9) between naming theirs and the rename. Names are given
+// only under the folder's lock, which the caller holds, so no other run is
+// using one now.
+void remove_left_new_files(const std::string& target) {
+  const std::string prefix = new_file_prefix(target);
+  const auto digits = [](std::string_view part) {
+    return !part.empty() && part.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  std::vector<std::string> left;
+  DIR* folder = ::opendir(folder_of(target).c_str());
+  if (folder == nullptr) {
+    return;
+  }
+  while (const dirent* entry = ::readdir(folder)) {
+    const std::string_view name(entry->d_name);
+    if (!name.starts_with(prefix)) {
+      continue;
+    }
+    const std::string_view rest = name.substr(prefix.size());
+    const auto dot = rest.find('.');
+    if (dot != std::string_view::npos && digits(rest.substr(0, dot)) &&
+        digits(rest.substr(dot + 1))) {
+      left.emplace_back(name);
+    }
+  }
+  ::closedir(folder);
+  for (const std::string& name : left) {
+    ::unlink(beside(target, name).c_str());
+  }
 }
 
 // Interrupts, terminations and hang-ups wait while an object lives, and take
@@ -153,9 +194,7 @@ class NewFile {
  private:
   // A hidden name beside the target that nothing has, most likely.
   std::string fresh_name() {
-    const auto slash = target_.find_last_of('/');
-    const std::string base = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    return beside(target_, "." + base + "." + std::to_string(::getpid()) + "." +
+    return beside(target_, new_file_prefix(target_) + std::to_string(::getpid()) + "." +
                                std::to_string(random_() % 1000000));
   }
 
@@ -198,8 +237,10 @@ class FolderLock {
  public:
   explicit FolderLock(const std::string& folder)
       : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
-    while (fd_ >= 0 && ::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    int result = -1;
+    while (fd_ >= 0 && (result = ::flock(fd_, LOCK_EX)) != 0 && errno == EINTR) {
     }
+    held_ = result == 0;
   }
   FolderLock(const FolderLock&) = delete;
   FolderLock& operator=(const FolderLock&) = delete;
@@ -209,8 +250,11 @@ class FolderLock {
     }
   }
 
+  bool held() const { return held_; }
+
  private:
   int fd_;
+  bool held_ = false;
 };
 
 }  // namespace
@@ -218,6 +262,12 @@ class FolderLock {
 ReplacedFile ReplacedFile::prepare(std::string name, Location create) {
   if (name.find('\0') != std::string::npos) {
     raise_system_error(ENOENT, FileOperation::create, name, create);
+  }
+  // Where the system's own resolution leads: links such as /dev/stdout to a
+  // pipe read as "pipe:[...]", which no path reaches.
+  struct stat opened {};
+  if (::stat(name.c_str(), &opened) == 0 && !S_ISREG(opened.st_mode) && !S_ISDIR(opened.st_mode)) {
+    return ReplacedFile(name, name, true, create);
   }
   std::string target = followed(name, name, create);
   struct stat info {};
@@ -275,6 +325,9 @@ void ReplacedFile::write_whole(std::string_view text, Location write, Location c
   }
   const FolderLock lock(folder_of(target_));
   const SignalsWait signals;
+  if (lock.held()) {
+    remove_left_new_files(target_);
+  }
   // False, with nothing done, when an unnamed file cannot be given a name.
   const auto replace = [&](NewFile::Kind kind) {
     NewFile file(target_, name_, create_, kind);

@@ -90,6 +90,7 @@ inline constexpr Location memory_allocate{0x0007, 0x0001};
 inline constexpr Location memory_solver{0x0007, 0x0002};
 // Unit 8: faults of the program itself.
 inline constexpr Location internal_fault{0x0008, 0x0001};
+inline constexpr Location solver_module{0x0008, 0x0002};
 }  // namespace where
 
 // The one error value that ends a run. It travels up to the program's main,
@@ -104,8 +105,9 @@ struct RuntimeError {
 RuntimeError out_of_memory(Location location);
 // Its explanation.
 inline constexpr std::string_view OUT_OF_MEMORY_EXPLANATION =
-    "not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while it "
-    "checks a large set that no weights separate)";
+    "not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB where "
+    "the check before training needs its solvers, more while it checks a large set that no "
+    "weights separate)";
 
 // The error for an exception that only a fault of the program can throw;
 // `what` is what it says.

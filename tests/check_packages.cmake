@@ -4,8 +4,8 @@
 # named after the package with a changelog whose latest entry is this
 # version, compressed files that store no name or time, a man page whose .TH
 # line has the version and whose EXAMPLES name the examples folder the
-# package really installs, and stripped programs whose --version says that
-# version.
+# package really installs, stripped programs whose --version says that
+# version, and a delta_trainer that finds the solver module it opens.
 #   cmake -DBUILD_DIR=... -DOUT_DIR=... -DPREFIX=/usr/local -DVERSION=1.1.0
 #         -DDEB_NAME=... "-DMAINTAINER=Name <user@host>" -DGZIP=/usr/bin/gzip
 #         -DREADELF=/usr/bin/readelf
@@ -149,4 +149,17 @@ foreach(path IN LISTS EXPECTED)
     endif()
   endif()
 endforeach()
+# The packaged delta_trainer finds its solver module where the package puts
+# it: XOR needs the solvers, which tell it apart.
+set(xor_dir "${OUT_DIR}/xor")
+file(MAKE_DIRECTORY "${xor_dir}")
+file(WRITE "${xor_dir}/xor.txt" "A 0 0 0\r\nB 0 1 1\r\nC 1 0 1\r\nD 1 1 0\r\n")
+file(WRITE "${xor_dir}/typed" "xor\n")
+list(FILTER EXPECTED INCLUDE REGEX "/delta_trainer$")
+execute_process(COMMAND "${unpacked}${EXPECTED}"
+  WORKING_DIRECTORY "${xor_dir}" INPUT_FILE "${xor_dir}/typed"
+  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 1 OR NOT out MATCHES "Vzory 1, 2, 3 a 4 nelze oddelit")
+  message(FATAL_ERROR "the packaged delta_trainer on XOR (status ${status}):\n${out}${err}")
+endif()
 message("${deb} and ${tgz}: ${deb_files}")

@@ -14,6 +14,31 @@ namespace {
 
 using namespace end_to_end;
 
+// The text of a chain of `inputs` inputs that forces weights growing
+// 32767-fold from one input to the next: the origin with target 0, the
+// first unit vector with target 1, and for each input but the last one a
+// target-1 pattern of -32767 there and 1 at the next.
+std::string chain_text(int inputs) {
+  std::vector<Pattern> chain(static_cast<std::size_t>(inputs) + 1,
+                             Pattern{std::vector<int>(static_cast<std::size_t>(inputs), 0), 1});
+  chain[0].target = 0;
+  chain[1].inputs[0] = 1;
+  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(inputs); ++i) {
+    chain[i + 2].inputs[i] = -32767;
+    chain[i + 2].inputs[i + 1] = 1;
+  }
+  return testing_support::training_text(chain);
+}
+
+// A run interrupted once standard error shows `text`.
+RunOptions interrupted_after_warning(const std::string& text) {
+  RunOptions options;
+  options.wait_for = text;
+  options.wait_in_errors = true;
+  options.at_text = RunOptions::Action::interrupt;
+  return options;
+}
+
 TEST(DeltaTrainer, WholeRuns) {
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
@@ -88,6 +113,16 @@ TEST(DeltaTrainer, WholeRuns) {
                           "neskoncilo.\r\n"
                           "\r\n",
                    .status = 1},
+                  // Training goes on as ever, until interrupted.
+                  {.what = "a chain of 20 links needs weights beyond where doubles are exact",
+                   .files = {{"chain.txt", chain_text(21)}},
+                   .typed = "chain\n",
+                   .out = "",
+                   .status = 255,
+                   .options = interrupted_after_warning("corrections\n"),
+                   .err = "delta_trainer: warning: the weights that separate the patterns lie "
+                          "beyond 2^53, where its arithmetic is exact: some weight must reach "
+                          "2^303, which takes at least 2^284 corrections\n"},
               });
 }
 
@@ -170,6 +205,26 @@ TEST(PerceptronTrainer, WholeRuns) {
            .err = wrap_warning(2, 1, "A",
                                "the net input 40001 overflows 16 bits and reads as "
                                "-25535")},
+          // The last weight must exceed 32767 * 32768; the wrapped sums end
+          // the run all the same.
+          {.what = "a chain of 2 links needs weights beyond 16 bits",
+           .files = {{"chain.txt", chain_text(3)}},
+           .typed = "chain\n",
+           .out = "",
+           .status = 0,
+           .left = {{"vystup.txt",
+                     "V 198837. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                     "Vektor vah byl zmenen 478109 krat.\r\n"
+                     "Vektor vah je = (20866 -11907 -14411 -6447 )\r\n"
+                     "\r\n"}},
+           .err = "perceptron_trainer: warning: no weights of 16 bits separate the "
+                  "patterns, so the run can end only through wrapped sums\n" +
+                  wrap_warning(2, 3, "P3",
+                               "the net input 1073577992 overflows 16 bits and reads "
+                               "as -32760") +
+                  "perceptron_trainer: warning: these weights separate the patterns "
+                  "only in 16-bit arithmetic; in whole numbers 1 pattern gets the wrong "
+                  "output: P3 (3)\n"},
           // The weights hold only because the sums wrap: in whole numbers
           // C and D give 120002 and 42002, output 1 against target 0.
           {.what = "a run ended after a wrap by weights that fail in whole numbers",

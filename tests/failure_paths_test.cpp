@@ -413,6 +413,35 @@ TEST(FailurePaths, ReadOnlyFilesDenyAccess) {
   }
 }
 
+// The solvers of the check are a module that a run opens only when a set
+// reaches them: a copy of a trainer away from it trains AND, which the
+// perceptron witness decides, and stops on XOR with 217 and the loader's
+// words.
+TEST(FailurePaths, ASolverModuleThatIsNotThereEndsOnlyARunThatNeedsIt) {
+  TempDir dir;
+  testing_support::write_file(dir.file("and.txt"), AND_TEXT);
+  testing_support::write_file(dir.file("xor.txt"), XOR_TEXT);
+  const std::string copy = dir.file("delta_trainer");
+  std::filesystem::copy_file(DELTA_TRAINER, copy);
+  RunOptions options;
+  options.input = "and\n";
+  RunResult result = testing_support::run_program(copy, dir.path(), options);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, DELTA_PROMPT +
+                            "V 6. pruchodu trenovaci davkou se vahy jiz nezmenily.\r\n"
+                            "Vektor vah je = (20.00000000000 10.00000000000 -20.00000000000 )\r\n"
+                            "\r\n");
+  options.input = "xor\n";
+  result = testing_support::run_program(copy, dir.path(), options);
+  EXPECT_EQ(result.status, 217);
+  EXPECT_EQ(result.out, DELTA_PROMPT + "Runtime error 217 at 0008:0002.\r\n");
+  EXPECT_TRUE(result.err.starts_with(
+      "delta_trainer: the solvers of the check before training cannot be loaded: " +
+      dir.path().string() + "/../lib/"))
+      << result.err;
+  EXPECT_TRUE(result.err.ends_with("No such file or directory\n")) << result.err;
+}
+
 // vystup.txt is replaced whole or not at all. Every reason it cannot be
 // written is found right after the conversion, before any training: the
 // set wraps its sums in epoch 2 and so warns as it trains, and a run that
@@ -550,10 +579,29 @@ TEST(FailurePaths, TheResultIsReplacedWholeOrNotAtAll) {
        .status = 1,
        .left = {{"vystup.txt", report}, {"keep.txt", old}},
        .folder = {"keep.txt", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "the named new file of a run killed just before its rename: removed, and only it",
+       .setup =
+           [&](const TempDir& dir) {
+             write(dir, "vystup.txt", old);
+             write(dir, ".vystup.txt.4242.17", "the new res");
+             write(dir, ".vystup.txt.notes", "a user's own");
+           },
+       .status = 1,
+       .left = {{"vystup.txt", report}, {".vystup.txt.notes", "a user's own"}},
+       .folder = {".vystup.txt.notes", "trainer", "vystup.txt", "w.txt", "w1.dat"}},
       {.what = "a symbolic link to /dev/null, written through",
        .setup = [&](const TempDir& dir) { link(dir, "/dev/null"); },
        .status = 1,
        .left = {{"vystup.txt", ""}},
+       .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
+      {.what = "a symbolic link to /dev/stdout, a pipe, written through",
+       .setup = [&](const TempDir& dir) { link(dir, "/dev/stdout"); },
+       .status = 1,
+       .out = report,
+       .err = "perceptron_trainer: warning: epoch 2, pattern 1 \"A\": the net input 94633984 "
+              "overflows 16 bits and reads as 0; from here on the run no longer follows the "
+              "perceptron rule and may never end (delta_trainer trains the same rule without that "
+              "limit)\n",
        .folder = {"trainer", "vystup.txt", "w.txt", "w1.dat"}},
   };
   for (const auto& c : cases) {
@@ -1452,8 +1500,9 @@ TEST(FailurePaths, ALackOfMemoryEndsWith203) {
       "\r\n";
   const std::string out_of_memory = "Runtime error 203 at 0007:0002.\r\n";
   const std::string explanation =
-      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
-      "it checks a large set that no weights separate)\n";
+      ": not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB "
+      "where the check before training needs its solvers, more while it checks a large set that "
+      "no weights separate)\n";
   check_cases(DELTA_TRAINER, DELTA_PROMPT,
               {
                   {.what = "XOR within 20 MiB",
@@ -1501,8 +1550,9 @@ TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
   GTEST_SKIP() << "the sanitizers need more address space than the limits here";
 #endif
   const std::string explanation =
-      ": not enough memory (see ulimit -v: a run needs about 19 MiB of address space, more while "
-      "it checks a large set that no weights separate)\n";
+      ": not enough memory (see ulimit -v: a run needs about 6 MiB of address space, 19 MiB "
+      "where the check before training needs its solvers, more while it checks a large set that "
+      "no weights separate)\n";
   const struct {
     std::string program;
     std::string name;
@@ -1524,7 +1574,7 @@ TEST(FailurePaths, EveryAddressSpaceLimitEndsInAnAnswerOr203) {
     options.input = run.typed;
     const RunResult answer = testing_support::run_program(run.program, dir.path(), options);
     ASSERT_LE(answer.status, 1) << what << answer.err;
-    rlim_t start = rlim_t{8} << 20;
+    rlim_t start = rlim_t{2} << 20;
     for (; start < (rlim_t{40} << 20); start += 256 << 10) {
       options.address_space_limit = start;
       if (testing_support::run_program(run.program, dir.path(), options).status != 127) {

@@ -456,6 +456,37 @@ void check_view(const Drawn& drawn) {
   EXPECT_NE(panel.find("id=\"final-line\""), std::string::npos);
 }
 
+// Sixty earlier lines crowd the patterns, two of them a pixel apart
+// beside the final line: the labels cross the earlier lines where they
+// must, but none crosses the line of the trace's final weights.
+void check_labels_off_final_line(const Drawn& drawn) {
+  const std::string& svg = drawn.svg;
+  const std::size_t at = svg.find("<line id=\"final-line\"");
+  ASSERT_NE(at, std::string::npos);
+  const std::string line = svg.substr(at, svg.find('>', at) - at);
+  const double x1 = attribute(line, "x1");
+  const double y1 = attribute(line, "y1");
+  const double x2 = attribute(line, "x2");
+  const double y2 = attribute(line, "y2");
+  EXPECT_EQ(drawn.trace.epochs.back().errors, 0);
+  EXPECT_EQ(drawn.trace.epochs.back().w, (std::vector<double>{1, 5, -174}));
+  const std::vector<Text> labels = texts(group(svg, "labels"));
+  EXPECT_EQ(labels.size(), 4u);
+  for (const Text& label : labels) {
+    const auto [left, right] = text_extent(label, 11);
+    // The glyphs of an 11-pixel text, less their ascenders.
+    const double top = label.y - 7;
+    const double bottom = label.y;
+    bool crossed = false;
+    for (int i = 0; i <= 1000; ++i) {
+      const double x = x1 + (x2 - x1) * i / 1000.0;
+      const double y = y1 + (y2 - y1) * i / 1000.0;
+      crossed = crossed || (x >= left && x <= right && y >= top && y <= bottom);
+    }
+    EXPECT_FALSE(crossed) << label.text << " at " << label.x << "," << label.y;
+  }
+}
+
 // --log-epochs: the epochs on a logarithmic axis, ticks at the powers of
 // ten, the trace's errors of every epoch along one line, a larger count
 // higher.
@@ -674,6 +705,7 @@ TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
     EXPECT_EQ(state.count("data-epoch") ? state.at("data-epoch") : "", std::to_string(e.epoch));
     EXPECT_EQ(state.count("data-errors") ? state.at("data-errors") : "", std::to_string(e.errors));
     EXPECT_EQ(state.count("data-weights") ? state.at("data-weights") : "", weights);
+    EXPECT_EQ(state.count("data-missed"), 0u) << where << ": AND's lines all cross its view";
   }
   // Step 5 of the steps table.
   std::istringstream table(run({"--steps", "and.txt"}).out);
@@ -699,6 +731,17 @@ TEST(PictureLayout, ThePageStepsThroughTheRunInABrowser) {
     step_weights += fields[i];
   }
   EXPECT_EQ(step.count("data-weights") ? step.at("data-weights") : "", step_weights);
+  // XOR's step 7 leaves (0, 1, 2): the line x2 = -2 misses the view, and
+  // the page says which output the unit gives everywhere in it.
+  std::istringstream xor_table(run({"--steps", "--max-epochs", "5", "xor.txt"}).out);
+  for (int i = 0; i <= 7; ++i) {
+    std::getline(xor_table, line);
+  }
+  ASSERT_TRUE(line.starts_with("2,7,3,C,")) << line;
+  EXPECT_TRUE(line.ends_with(",0,1,2")) << line;
+  const auto missed = page_state(dir.file("xor.html"), "#step=7");
+  EXPECT_EQ(missed.count("data-weights") ? missed.at("data-weights") : "", "0,1,2");
+  EXPECT_EQ(missed.count("data-missed") ? missed.at("data-missed") : "", "1");
   // The refused set trained anyway: its last epoch and its proof.
   const auto refused = page_state(dir.file("xor.html"), "");
   EXPECT_EQ(refused.count("data-epoch") ? refused.at("data-epoch") : "", "5");
@@ -746,6 +789,9 @@ TEST(PictureLayout, TellsWhatTheTraceHolds) {
        .text = XOR_TEXT,
        .options = {"--rule", "delta", "--max-epochs", "50"},
        .check = check_trained_anyway},
+      {.name = "crowded-final-line",
+       .text = "A 20 31 1\r\nB 21 30 0\r\nC 0 0 0\r\nD 40 41 1\r\n",
+       .check = check_labels_off_final_line},
       {.name = "log-epochs",
        .text = "A 21 1 1\r\nB 22 1 0\r\nC 0 0 0\r\n",
        .picture_options = {"--log-epochs"},

@@ -115,6 +115,14 @@ TEST(LabelPlacer, AvoidsLinesWhileItCan) {
   const auto crossing = crowded.place("label", 11, spots);
   ASSERT_TRUE(crossing);
   EXPECT_EQ(crossing->y, 50);
+
+  // Where every spot crosses a line, the one that crosses no firm line.
+  LabelPlacer firm(plot::Frame{0, 0, 200, 100});
+  firm.avoid({0, 47}, {200, 47}, true);
+  firm.avoid({0, 77}, {200, 77});
+  const auto off_firm = firm.place("label", 11, spots);
+  ASSERT_TRUE(off_firm);
+  EXPECT_EQ(off_firm->y, 80);
 }
 
 }  // namespace

@@ -161,8 +161,9 @@ TEST(RunMain, EveryEndGoesThroughTheOneExitPath) {
       {.what = "a failed allocation",
        .body = []() -> int { throw std::bad_alloc(); },
        .expected = {203, "Runtime error 203 at 0007:0001.\r\n",
-                    "prog: not enough memory (see ulimit -v: a run needs about 19 MiB of address "
-                    "space, more while it checks a large set that no weights separate)\n"}},
+                    "prog: not enough memory (see ulimit -v: a run needs about 6 MiB of address "
+                    "space, 19 MiB where the check before training needs its solvers, more while "
+                    "it checks a large set that no weights separate)\n"}},
       {.what = "a fault of the program",
        .body = []() -> int { throw std::logic_error("a conflict of one pattern"); },
        .expected = {217, "Runtime error 217 at 0008:0001.\r\n",

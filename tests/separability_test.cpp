@@ -174,6 +174,46 @@ TEST(Separability, WeightsBeyond64BitsAreHeldInDecimal) {
             (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8}));
 }
 
+// A separable set beyond a rule's reach is told only where the bound proves
+// it. Chain(k): w1 >= 1 and w[i+1] >= 32767 * w[i] + 1 with the bias at 0,
+// so the least largest weight is about 32768^(k-1): 2^30 for 3 inputs,
+// 2^75 for 6 (times 10 for the delta rule's weights, 2^78), each correction
+// moving a weight by at most 32767.
+TEST(Separability, SetsBeyondARulesReach) {
+  constexpr separability::WeightReach PERCEPTRON = {.unit = 1, .limit = 32768};
+  constexpr separability::WeightReach DELTA = {.unit = 10, .limit = std::int64_t{1} << 53};
+  const struct {
+    const char* what;
+    std::pair<std::vector<std::vector<int>>, std::vector<PatternValue>> set;
+    separability::WeightReach reach;
+    std::optional<std::pair<int, int>> beyond;  // log2 of the weights and corrections
+  } cases[] = {
+      {"AND", {{{0, 0}, {0, 1}, {1, 0}, {1, 1}}, {0, 0, 0, 1}}, PERCEPTRON, std::nullopt},
+      {"two links, 16 bits", chain(3, false), PERCEPTRON, std::pair{29, 15}},
+      {"two links, doubles", chain(3, false), DELTA, std::nullopt},
+      {"five links, doubles", chain(6, false), DELTA, std::pair{78, 59}},
+      {"five links, then bounded", chain(6, true), DELTA, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    const PatternMatrix patterns = with_bias(c.set.first);
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, c.set.second);
+    const std::optional<separability::BeyondReach> beyond =
+        separability::beyond_reach(patterns, c.set.second, verdict, c.reach);
+    ASSERT_EQ(beyond.has_value(), c.beyond.has_value()) << c.what;
+    if (beyond) {
+      EXPECT_EQ(std::pair(beyond->log2_weights, beyond->log2_corrections), *c.beyond) << c.what;
+    }
+  }
+  // Weights found beyond 16 bits that, scaled down, still separate: 3 on
+  // the positive side and 2 on the other of (16384, -32768).
+  const PatternMatrix patterns = with_bias({{3}, {2}});
+  const std::vector<PatternValue> targets = {1, 0};
+  separability::SeparabilityVerdict wide;
+  wide.weights = {100000, -200000};
+  EXPECT_FALSE(separability::beyond_reach(patterns, targets, wide, PERCEPTRON).has_value());
+}
+
 // Random inputs from -bound ... bound (0 or 1 for bound 1) with random
 // targets, from a fixed seed.
 std::pair<PatternMatrix, std::vector<PatternValue>> random_set(unsigned seed, int inputs,

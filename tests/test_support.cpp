@@ -167,7 +167,9 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
   int out_fd = out_pipe[0];
   int err_fd = err_pipe[0];
   std::string_view pending;  // input still to write
-  bool input_released = !options.wait_for.has_value();
+  // Waiting in standard error, the input is written at once.
+  bool input_released = !options.wait_for.has_value() || options.wait_in_errors;
+  bool waited = !options.wait_for.has_value();
   if (input_released) {
     pending = options.input;
   }
@@ -225,8 +227,9 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
       }
       (is_out ? result.out : result.err).append(buffer, static_cast<std::size_t>(got));
     }
-    if (!input_released && result.out.find(*options.wait_for) != std::string::npos) {
-      input_released = true;
+    if (!waited && (options.wait_in_errors ? result.err : result.out).find(*options.wait_for) !=
+                       std::string::npos) {
+      waited = true;
       if (options.at_text == RunOptions::Action::interrupt) {
         ::kill(pid, SIGINT);
       } else if (options.at_text == RunOptions::Action::terminate) {
@@ -236,9 +239,12 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
       } else if (options.at_text == RunOptions::Action::close_output) {
         close_fd(out_fd);
       }
-      pending = options.input;
-      if (pending.empty())
-        close_fd(in_fd);
+      if (!input_released) {
+        input_released = true;
+        pending = options.input;
+        if (pending.empty())
+          close_fd(in_fd);
+      }
     }
   }
   close_fd(in_fd);

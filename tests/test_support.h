@@ -61,6 +61,7 @@ struct RunOptions {
   // shows this text; then `at_text` happens, and the input is written.
   std::optional<std::string> wait_for;
   enum class Action { none, interrupt, terminate, hang_up, close_output } at_text = Action::none;
+  bool wait_in_errors = false;       // wait_for is looked for in standard error instead
   std::vector<int> ignored_signals;  // ignored when the program starts, as nohup leaves SIGHUP
   // RLIMIT_FSIZE in bytes. SIGXFSZ is at its default action, as a shell
   // leaves it, so that a write beyond the limit kills a program that does

@@ -73,15 +73,16 @@ std::string first_difference(const std::string& actual, const std::string& expec
 const std::filesystem::path PICTURES_PATH = PICTURES_DIR;
 
 // The golden pictures, byte for byte: AND and XOR (examples/expected), the
-// refusal of the parity of three inputs and letters.txt with its input
-// weights as a 5 x 7 image (docs/pictures). After a deliberate change of
+// refusal of the parity of three inputs, letters.txt with its input
+// weights as a 5 x 7 image and XOR's slide of 50 epochs trained all the
+// same (docs/pictures). After a deliberate change of
 // the picture, look at the new ones and copy them over the expected ones:
 //   cd examples && ../build/default/training_plot --output expected/and.svg and.txt
 //   cd docs/pictures && ../../build/default/training_plot parity3.txt
 //   cd examples && ../build/default/training_plot --grid 5x7 --output
 //     ../docs/pictures/letters-grid.svg letters.txt   (one line)
-//   cd examples && ../build/default/training_plot --slide --output
-//     ../docs/pictures/xor-slide.svg xor.txt   (one line)
+//   cd examples && ../build/default/training_plot --slide --max-epochs 50
+//     --output ../docs/pictures/xor-slide.svg xor.txt   (one line)
 TEST(TrainingPlot, DrawsTheGoldenPictures) {
   struct Golden {
     std::string text;  // the training text, in the folder of `golden` or examples/
@@ -94,7 +95,7 @@ TEST(TrainingPlot, DrawsTheGoldenPictures) {
       {"xor.txt", {}, 1, EXAMPLES_PATH / "expected" / "xor.svg"},
       {"parity3.txt", {}, 1, PICTURES_PATH / "parity3.svg"},
       {"letters.txt", {"--grid", "5x7"}, 0, PICTURES_PATH / "letters-grid.svg"},
-      {"xor.txt", {"--slide"}, 1, PICTURES_PATH / "xor-slide.svg"},
+      {"xor.txt", {"--slide", "--max-epochs", "50"}, 1, PICTURES_PATH / "xor-slide.svg"},
   };
   for (const Golden& golden : goldens) {
     TempDir dir;

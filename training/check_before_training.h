@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -37,16 +38,30 @@ inline constexpr std::string_view CHECKING_STATUS =
     "checking whether the patterns can be separated";
 inline constexpr std::string_view CHECKING_BRIEF = "check";
 
+// What the check before training found.
+struct SetCheck {
+  separability::SeparabilityVerdict verdict;
+  // When a reach was given and the set is separable only beyond it.
+  std::optional<separability::BeyondReach> beyond;
+};
+
 // The check of a run before its first epoch: reads the patterns of
-// `patterns` (read_patterns), decides, and frees them again before it
-// returns. `still_working` is passed on to decide_separability.
+// `patterns` (read_patterns), decides, with a rule's `reach` also whether a
+// separable set lies beyond it (beyond_reach), and frees the patterns again
+// before it returns. `still_working` is passed on to decide_separability.
 template <trainset::PatternSource Patterns>
-separability::SeparabilityVerdict check_before_training(
-    Patterns& patterns, trainset::TrainingSet& set, const std::function<void()>& still_working) {
+SetCheck check_before_training(Patterns& patterns, trainset::TrainingSet& set,
+                               const std::function<void()>& still_working,
+                               std::optional<separability::WeightReach> reach = std::nullopt) {
   const trainset::PatternMatrix matrix = read_patterns(patterns, set);
-  return separability::decide_separability(
-      matrix, std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count)),
-      still_working);
+  const auto targets = std::span(set.targets).first(static_cast<std::size_t>(set.pattern_count));
+  SetCheck check;
+  check.verdict = separability::decide_separability(matrix, targets, still_working);
+  if (reach) {
+    check.beyond =
+        separability::beyond_reach(matrix, targets, check.verdict, *reach, still_working);
+  }
+  return check;
 }
 
 }  // namespace trainers::training

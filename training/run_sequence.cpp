@@ -39,6 +39,13 @@ void RunConsole::warn(const Departure& departure) {
   progress_.add_note(departure.note);
 }
 
+void RunConsole::warn(std::string_view words) {
+  progress_.erase();
+  system::write_diagnostics(console_,
+                            std::string(program_) + ": warning: " + std::string(words) + "\n");
+  progress_.lines_written();
+}
+
 void RunConsole::tell_proof(std::span<const int> conflict,
                             std::span<const trainset::PatternValue> targets,
                             std::span<const std::string> multipliers) {

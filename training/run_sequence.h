@@ -46,6 +46,8 @@ namespace trainers::training {
 //   TARGETS_NOT_0_OR_1              the same of more than one such target
 //   unreachable_target(set)         the first pattern whose target the rule can never
 //                                   produce, if it refuses such sets before the check
+//   REACH                           what its weights hold exactly (WeightReach), and
+//   beyond_reach_words(beyond)      the warning of a set separable only beyond it
 //   train(patterns, set, w, watch)  its epoch loop from zero weights; a rule whose
 //                                   arithmetic can part from its rule takes a
 //                                   DepartureWatch as well, told as that happens
@@ -79,6 +81,10 @@ class RunConsole {
   // (the status line erased before and drawn again after), and keeps its
   // note in the status line for the rest of the run.
   void warn(const Departure& departure);
+
+  // Writes the warning line "program: warning: " and `words` on the
+  // diagnostics, the status line erased before and drawn again after.
+  void warn(std::string_view words);
 
   // What is kept of the label of the pattern of `departure`.
   std::string_view label(const Departure& departure) const;
@@ -117,23 +123,30 @@ struct RunEnd {
 // check whether weights separate the set (`checking` is called now and then
 // while it runs); and, when nothing was refused, the epoch loop from the zero
 // weights in `w`, told to `watch` (and `departed`, for a rule that takes
-// one), after `checked` is called. `w` holds the final weights.
+// one), after `checked` is called. With `beyond`, a separable set whose
+// weights lie beyond the rule's REACH is told to it, in the rule's words,
+// before the first epoch; without it that is not looked for. `w` holds the
+// final weights.
 template <typename Rule, typename Open>
-RunEnd<typename Rule::Outcome> check_and_train(trainset::TrainingSet& set, Open&& open,
-                                               std::span<typename Rule::Weight> w,
-                                               const std::function<void()>& checking,
-                                               const EpochWatch<typename Rule::Weight>& watch = {},
-                                               const DepartureWatch& departed = {},
-                                               const std::function<void()>& checked = {}) {
+RunEnd<typename Rule::Outcome> check_and_train(
+    trainset::TrainingSet& set, Open&& open, std::span<typename Rule::Weight> w,
+    const std::function<void()>& checking, const EpochWatch<typename Rule::Weight>& watch = {},
+    const DepartureWatch& departed = {}, const std::function<void()>& checked = {},
+    const std::function<void(const std::string&)>& beyond = {}) {
   RunEnd<typename Rule::Outcome> end;
   end.unreachable = Rule::unreachable_target(set);
   if (end.unreachable) {
     return end;
   }
   auto& patterns = open();
-  separability::SeparabilityVerdict verdict = check_before_training(patterns, set, checking);
-  end.conflict = std::move(verdict.conflict);
-  end.multipliers = std::move(verdict.multipliers);
+  SetCheck check = check_before_training(
+      patterns, set, checking,
+      beyond ? std::optional<separability::WeightReach>(Rule::REACH) : std::nullopt);
+  end.conflict = std::move(check.verdict.conflict);
+  end.multipliers = std::move(check.verdict.multipliers);
+  if (check.beyond) {
+    beyond(Rule::beyond_reach_words(*check.beyond));
+  }
   if (end.conflict.empty()) {
     if (checked) {
       checked();
@@ -159,9 +172,10 @@ std::string refusal_line(const RunEnd<Outcome>& end, const trainset::TrainingSet
 // locked store (its warnings on the diagnostics), check and train on the
 // pattern store with the status line, erase the line, report; a refused
 // conflict's proof goes to the diagnostics. The report's output is
-// prepared right after the conversion. A departure of the rule's
-// arithmetic is warned of on the diagnostics as it happens, and kept in the
-// status line. Returns the exit status, or throws RuntimeError.
+// prepared right after the conversion. A set separable only beyond the
+// rule's reach is warned of on the diagnostics before training; a departure
+// of the rule's arithmetic as it happens, and kept in the status line.
+// Returns the exit status, or throws RuntimeError.
 template <typename Rule>
 int run_trainer(const system::Console& console,
                 const std::optional<std::string>& operand = std::nullopt) {
@@ -211,7 +225,8 @@ int run_trainer(const system::Console& console,
       [&] {
         store.read_by(trainset::StoreReader::training);
         truncated.emplace(store.truncation_exit(Rule::PROGRAM));
-      });
+      },
+      [&shown_run](const std::string& words) { shown_run.warn(words); });
   if (opened) {
     store.check_length();
   }
