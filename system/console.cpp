@@ -77,6 +77,31 @@ class InterruptEndsLine {
   ~InterruptEndsLine() { end_line_on_interrupt(-1, false); }
 };
 
+// While it lives, or until end(), a keyboard interrupt is held back
+// (SIGINT blocked); one that came meanwhile is delivered once it is let go.
+class InterruptHeld {
+ public:
+  InterruptHeld() {
+    sigemptyset(&interrupt_);
+    sigaddset(&interrupt_, SIGINT);
+    ::sigprocmask(SIG_BLOCK, &interrupt_, &before_);
+  }
+  InterruptHeld(const InterruptHeld&) = delete;
+  InterruptHeld& operator=(const InterruptHeld&) = delete;
+  ~InterruptHeld() { end(); }
+  void end() {
+    if (held_) {
+      held_ = false;
+      ::sigprocmask(SIG_SETMASK, &before_, nullptr);
+    }
+  }
+
+ private:
+  sigset_t interrupt_;
+  sigset_t before_;
+  bool held_ = true;
+};
+
 // Stops the process as a read from the terminal does in the background
 // (SIGTTIN to its process group), and returns once it is continued, with the
 // continuation pending (it is blocked); `mask` is the signal mask outside
@@ -198,11 +223,13 @@ void write_diagnostics(const Console& console, std::string_view text) {
   try_write_all(console.diagnostics, text);
 }
 
-ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
-                              std::string_view piped_ends, std::string_view prompt,
-                              Location location) {
-  const int line_fd = open_line_fd(console);
-  const InterruptEndsLine interrupt_ends_line(line_fd);
+namespace {
+
+// The line of read_console_line, read while an interrupt ends the line open
+// on `line_fd` (open_line_fd).
+ConsoleLine read_line_ended_on_interrupt(const Console& console, int line_fd,
+                                         std::size_t piped_bytes, std::string_view piped_ends,
+                                         std::string_view prompt, Location location) {
   ConsoleLine read;
   if (::isatty(console.input) != 1) {
     read.line = read_piped_line(console.input, piped_bytes, piped_ends, location);
@@ -215,6 +242,30 @@ ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
     read.line_ended = true;
   }
   return read;
+}
+
+}  // namespace
+
+ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
+                              std::string_view piped_ends, std::string_view prompt,
+                              Location location) {
+  const int line_fd = open_line_fd(console);
+  const InterruptEndsLine interrupt_ends_line(line_fd);
+  return read_line_ended_on_interrupt(console, line_fd, piped_bytes, piped_ends, prompt, location);
+}
+
+ConsoleLine prompt_console_line(const Console& console, std::string_view prompt,
+                                Location prompt_location, std::size_t piped_bytes,
+                                std::string_view piped_ends, Location location) {
+  const int line_fd = open_line_fd(console);
+  // An interrupt before the write ends the run on the line the cursor
+  // stands on, one after it ends the prompt's line: held back across the
+  // write, it is delivered only once it ends that line.
+  InterruptHeld held;
+  write_console(console, prompt, prompt_location);
+  const InterruptEndsLine interrupt_ends_line(line_fd);
+  held.end();
+  return read_line_ended_on_interrupt(console, line_fd, piped_bytes, piped_ends, prompt, location);
 }
 
 bool echo_on_terminal(const Console& console, std::string_view text) {

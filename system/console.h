@@ -62,6 +62,15 @@ ConsoleLine read_console_line(const Console& console, std::size_t piped_bytes,
                               std::string_view piped_ends, std::string_view prompt,
                               Location location);
 
+// Writes `prompt` to the console output, as write_console does for
+// `prompt_location`, and reads the line typed after it as read_console_line
+// does. A keyboard interrupt is held back from before the write until it
+// ends the prompt's line: whenever it comes, the prompt is not shown or its
+// line is ended, and no line end is added to a line without the prompt.
+ConsoleLine prompt_console_line(const Console& console, std::string_view prompt,
+                                Location prompt_location, std::size_t piped_bytes,
+                                std::string_view piped_ends, Location location);
+
 // Shows `text` and a line end on the console output when it is a terminal,
 // as the terminal's echo would show a line typed there; true when it was
 // written. An output that is not a terminal gets nothing. A failure is

@@ -274,23 +274,6 @@ class TerminalRun {
     EXPECT_EQ(::ioctl(slave_, FIONREAD, &count), 0);
     return count;
   }
-  // Waits until the program sleeps in the kernel, as it does once it waits
-  // for a key, as one who reads the prompt before typing would; false when
-  // it does not within the time limit.
-  bool wait_until_sleeping(std::chrono::seconds limit = std::chrono::seconds(30)) {
-    const auto deadline = Clock::now() + limit;
-    while (Clock::now() < deadline) {
-      std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-      std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-      const std::size_t name_end = text.rfind(')');
-      if (name_end != std::string::npos && name_end + 2 < text.size() &&
-          text[name_end + 2] == 'S') {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return false;
-  }
   // Processor time the program has used.
   std::chrono::milliseconds cpu_time() const {
     std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
@@ -381,11 +364,6 @@ TEST(Terminal, ThePromptsLineIsEnded) {
     testing_support::write_file(dir.file("and.txt"), AND_TEXT);
     TerminalRun run(DELTA_TRAINER, dir, 80, "xterm", std::nullopt, arguments);
     EXPECT_TRUE(run.read_until_text("souboru: "));
-    // The prompt is written before the program makes Ctrl-C end its line:
-    // keys typed in between would find the line not yet open.
-    if (!keys.empty()) {
-      EXPECT_TRUE(run.wait_until_sleeping());
-    }
     run.type(keys);
     EXPECT_EQ(run.finish(), status) << keys << "\n" << run.shown();
     return run.shown().substr(run.shown().find("souboru: ") + 9);
@@ -395,6 +373,20 @@ TEST(Terminal, ThePromptsLineIsEnded) {
   EXPECT_EQ(shown_after_prompt({}, "and\x04", 0), typed) << "Ctrl-D";
   EXPECT_EQ(shown_after_prompt({"and"}, "", 0), typed) << "the operand";
   EXPECT_EQ(shown_after_prompt({}, "\x03", 255), "^C\r\n") << "Ctrl-C";
+}
+
+// Ctrl-C the moment the prompt starts to show, before the program can have
+// gone on to read the line: once any of the prompt is on the screen, the
+// interrupt ends its line, in every one of many runs.
+TEST(Terminal, CtrlCAsThePromptIsShownEndsItsLine) {
+  const TempDir dir;
+  for (int run_number = 0; run_number < 200; ++run_number) {
+    TerminalRun run(DELTA_TRAINER, dir, 80, "xterm");
+    ASSERT_TRUE(run.read_until_text("\nZ"));
+    run.type("\x03");
+    ASSERT_EQ(run.finish(), 255) << run.shown();
+    ASSERT_TRUE(run.shown().ends_with("\r\n")) << "run " << run_number << ": " << run.shown();
+  }
 }
 
 // With standard output in a file, the line end after Ctrl-D goes to the

@@ -58,14 +58,21 @@ TypedLine typed_line_of(std::string_view line) {
   return typed;
 }
 
-TypedLine read_typed_line(const system::Console& console) {
-  // From a pipe: the name, and the byte after it, which tells whether the
-  // line goes on.
-  const system::ConsoleLine read = system::read_console_line(
-      console, NAME_LIMIT + 1, NAME_ENDS, PROMPT, system::where::typed_line_read);
+namespace {
+
+TypedLine typed_line_read(const system::ConsoleLine& read) {
   TypedLine typed = typed_line_of(read.line);
   typed.line_ended = read.line_ended;
   return typed;
+}
+
+}  // namespace
+
+// From a pipe: the name, and the byte after it, which tells whether the
+// line goes on.
+TypedLine read_typed_line(const system::Console& console) {
+  return typed_line_read(system::read_console_line(console, NAME_LIMIT + 1, NAME_ENDS, PROMPT,
+                                                   system::where::typed_line_read));
 }
 
 FileNames file_names_of(const TypedLine& typed) {
@@ -96,14 +103,16 @@ FileNames file_names_of(const TypedLine& typed) {
 FileNames ask_file_names(const system::Console& console, std::string_view banner,
                          std::optional<std::string_view> given) {
   system::write_console(console, std::string(banner) + "\r\n", system::where::banner_write);
-  system::write_console(console, PROMPT, system::where::prompt_write);
   TypedLine typed;
   bool output_line_ended = false;
   if (given) {
+    system::write_console(console, PROMPT, system::where::prompt_write);
     typed = typed_line_of(*given);
     output_line_ended = system::echo_on_terminal(console, system::shown_text(*given));
   } else {
-    typed = read_typed_line(console);
+    typed = typed_line_read(system::prompt_console_line(console, PROMPT,
+                                                        system::where::prompt_write, NAME_LIMIT + 1,
+                                                        NAME_ENDS, system::where::typed_line_read));
     output_line_ended = typed.line_ended && system::same_terminal(console.input, console.output);
   }
   FileNames names = file_names_of(typed);
