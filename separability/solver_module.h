@@ -4,7 +4,7 @@
 #include <optional>
 #include <span>
 
-#include "separability/separability.h"
+#include "separability/verdict.h"
 #include "separability/weight_bound.h"
 #include "trainset/memory_patterns.h"
 #include "trainset/training_set.h"
