@@ -34,34 +34,18 @@ using trainers::trainset::PatternMatrix;
 using trainers::trainset::PatternValue;
 
 // A set as the check sees it: every pattern's inputs and the bias value 1.
-struct CheckedSet {
-  PatternMatrix patterns;
-  std::vector<PatternValue> targets;
-};
-
-CheckedSet checked_set(const std::vector<Pattern>& set) {
-  CheckedSet checked;
-  checked.patterns.n = set.empty() ? 1 : static_cast<int>(set.front().inputs.size()) + 1;
-  for (const Pattern& p : set) {
-    for (const int v : p.inputs) {
-      checked.patterns.values.push_back(static_cast<PatternValue>(v));
-    }
-    checked.patterns.values.push_back(1);
-    ++checked.patterns.count;
-    checked.targets.push_back(static_cast<PatternValue>(p.target));
-  }
-  return checked;
-}
+using CheckedSet = trainers::testing_support::MatrixSet;
+using trainers::testing_support::matrix_set;
 
 const CheckedSet& and_set() {
-  static const CheckedSet set = checked_set({{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}});
+  static const CheckedSet set = matrix_set({{{0, 0}, 0}, {{0, 1}, 0}, {{1, 0}, 0}, {{1, 1}, 1}});
   return set;
 }
 
 const CheckedSet& separable_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(255255);
-    return checked_set(trainers::testing_support::random_patterns(
+    return matrix_set(trainers::testing_support::random_patterns(
         random, 254, 255, 3, trainers::testing_support::Targets::separable));
   }();
   return set;
@@ -77,7 +61,7 @@ const CheckedSet& zero_one_set() {
         v = v > 0 ? 1 : 0;
       }
     }
-    return checked_set(patterns);
+    return matrix_set(patterns);
   }();
   return set;
 }
@@ -85,7 +69,7 @@ const CheckedSet& zero_one_set() {
 const CheckedSet& hard_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(120);
-    return checked_set(trainers::testing_support::random_patterns(
+    return matrix_set(trainers::testing_support::random_patterns(
         random, 120, 255, 32767, trainers::testing_support::Targets::random));
   }();
   return set;
@@ -94,7 +78,7 @@ const CheckedSet& hard_set() {
 const CheckedSet& one_signed_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(2);
-    return checked_set(trainers::testing_support::one_signed_patterns(random, 120, 255));
+    return matrix_set(trainers::testing_support::one_signed_patterns(random, 120, 255));
   }();
   return set;
 }
@@ -104,7 +88,7 @@ template <int pairs>
 const CheckedSet& near_pair_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(pairs);
-    return checked_set(trainers::testing_support::near_pairs(random, 127, pairs, 255));
+    return matrix_set(trainers::testing_support::near_pairs(random, 127, pairs, 255));
   }();
   return set;
 }
@@ -114,7 +98,7 @@ const CheckedSet& near_pair_set() {
 const CheckedSet& designed_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(254);
-    return checked_set(trainers::testing_support::near_pairs(random, 253, 127, 255, 1000));
+    return matrix_set(trainers::testing_support::near_pairs(random, 253, 127, 255, 1000));
   }();
   return set;
 }
@@ -123,7 +107,7 @@ template <int inputs, int others>
 const CheckedSet& chain_set() {
   static const CheckedSet set = [] {
     std::mt19937 random(inputs);
-    return checked_set(trainers::testing_support::chain_among_random(random, inputs, others));
+    return matrix_set(trainers::testing_support::chain_among_random(random, inputs, others));
   }();
   return set;
 }
@@ -150,7 +134,7 @@ void BM_Check(benchmark::State& state, const CheckedSet& (*which)()) {
 // name, sizes and a seed.
 template <const char* family, int seed, int... sizes>
 const CheckedSet& family_instance() {
-  static const CheckedSet set = checked_set(*trainers::testing_support::family_set(
+  static const CheckedSet set = matrix_set(*trainers::testing_support::family_set(
       family, std::vector<int>{sizes...}, static_cast<std::uint32_t>(seed)));
   return set;
 }

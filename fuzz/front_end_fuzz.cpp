@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "delta/delta_training.h"
+#include "fuzz/invariant.h"
 #include "perceptron/perceptron_training.h"
 #include "separability/basis_weights.h"
 #include "separability/conflict_certificate.h"
@@ -45,18 +46,10 @@
 
 namespace {
 
+using trainers::fuzzing::broken;
+using trainers::fuzzing::check;
 using trainers::testing_support::only;
 using trainers::trainset::LimitPolicy;
-
-[[noreturn]] void broken(const std::string& what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-  std::abort();
-}
-
-void check(bool holds, const std::string& what) {
-  if (!holds)
-    broken(what);
-}
 
 // Nothing in it can drive a terminal.
 bool printable(std::string_view text) {

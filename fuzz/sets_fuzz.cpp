@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/invariant.h"
 #include "separability/basis_weights.h"
 #include "separability/conflict_certificate.h"
 #include "separability/exact_witness.h"
@@ -37,18 +38,9 @@
 
 namespace {
 
+using trainers::fuzzing::check;
 using trainers::trainset::PatternMatrix;
 using trainers::trainset::PatternValue;
-
-[[noreturn]] void broken(const std::string& what) {
-  std::fprintf(stderr, "invariant broken: %s\n", what.c_str());
-  std::abort();
-}
-
-void check(bool holds, const std::string& what) {
-  if (!holds)
-    broken(what);
-}
 
 // The fuzzer's bytes, one at a time; 0 once they run out.
 class Bytes {

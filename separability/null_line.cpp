@@ -40,6 +40,18 @@ std::vector<slong> pivot_columns(nmod_mat_struct* echelon, slong rank) {
   return pivots;
 }
 
+// `to` (column 0, `count` entries) set to `from` divided by the greatest
+// common divisor of its entries; `to` may be `from`.
+void divide_by_content(IntegerMatrix& to, IntegerMatrix& from, slong count) {
+  Integer common;
+  for (slong k = 0; k < count; ++k) {
+    fmpz_gcd(common.get(), common.get(), from.at(k, 0));
+  }
+  for (slong k = 0; k < count; ++k) {
+    fmpz_divexact(to.at(k, 0), from.at(k, 0), common.get());
+  }
+}
+
 // The null space by elimination over the whole matrix.
 bool null_line_by_elimination(IntegerMatrix& a, IntegerMatrix& line) {
   const slong columns = fmpz_mat_ncols(a.get());
@@ -47,13 +59,7 @@ bool null_line_by_elimination(IntegerMatrix& a, IntegerMatrix& line) {
   if (fmpz_mat_nullspace(basis.get(), a.get()) != 1) {
     return false;
   }
-  Integer common;
-  for (slong k = 0; k < columns; ++k) {
-    fmpz_gcd(common.get(), common.get(), basis.at(k, 0));
-  }
-  for (slong k = 0; k < columns; ++k) {
-    fmpz_divexact(line.at(k, 0), basis.at(k, 0), common.get());
-  }
+  divide_by_content(line, basis, columns);
   return true;
 }
 
@@ -130,13 +136,7 @@ bool null_line(IntegerMatrix& a, IntegerMatrix& line) {
     fmpz_swap(line.at(pivots[static_cast<std::size_t>(k)], 0), solution.at(k, 0));
   }
   fmpz_swap(line.at(free_column, 0), den.get());
-  Integer common;
-  for (slong k = 0; k < columns; ++k) {
-    fmpz_gcd(common.get(), common.get(), line.at(k, 0));
-  }
-  for (slong k = 0; k < columns; ++k) {
-    fmpz_divexact(line.at(k, 0), line.at(k, 0), common.get());
-  }
+  divide_by_content(line, line, columns);
   // Every row, exactly: a prime that divides the wrong minors could have
   // made the rank look one lower than it is.
   Integer sum;

@@ -22,24 +22,7 @@ namespace {
 using trainset::PatternMatrix;
 using trainset::PatternValue;
 
-struct Checked {
-  PatternMatrix patterns;
-  std::vector<PatternValue> targets;
-};
-
-Checked with_bias(const std::vector<testing_support::Pattern>& set) {
-  Checked checked;
-  checked.patterns.n = static_cast<int>(set.front().inputs.size()) + 1;
-  for (const testing_support::Pattern& p : set) {
-    for (const int v : p.inputs) {
-      checked.patterns.values.push_back(static_cast<PatternValue>(v));
-    }
-    checked.patterns.values.push_back(1);
-    ++checked.patterns.count;
-    checked.targets.push_back(static_cast<PatternValue>(p.target));
-  }
-  return checked;
-}
+using Checked = testing_support::MatrixSet;
 
 // True when every multiplier is a positive whole number and the sum of
 // multiplier * x over the conflict's target-1 patterns equals the same sum
@@ -100,7 +83,7 @@ TEST(FamilySets, ConflictsAreTheReferenceFiltersAndCertified) {
     const std::string what = std::string(c.family) + " seed " + std::to_string(c.seed);
     const auto made = testing_support::family_set(c.family, c.sizes, c.seed);
     ASSERT_TRUE(made.has_value()) << what;
-    const Checked set = with_bias(*made);
+    const Checked set = testing_support::matrix_set(*made);
     const separability::SeparabilityVerdict verdict =
         separability::decide_separability(set.patterns, set.targets);
     int solves = 0;
@@ -122,7 +105,8 @@ TEST(FamilySets, ConflictsAreTheReferenceFiltersAndCertified) {
 TEST(FamilySets, NamesAndShapes) {
   EXPECT_FALSE(testing_support::family_set("chains", {10, 10, 99}, 1));
   EXPECT_FALSE(testing_support::family_set("chain", {10, 10}, 1));
-  const Checked set = with_bias(*testing_support::family_set("null_signs", {20}, 5));
+  const Checked set =
+      testing_support::matrix_set(*testing_support::family_set("null_signs", {20}, 5));
   EXPECT_EQ(set.patterns.count, 22);
   const separability::SeparabilityVerdict verdict =
       separability::decide_separability(set.patterns, set.targets);

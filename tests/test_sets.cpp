@@ -158,6 +158,20 @@ trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int
   return patterns;
 }
 
+MatrixSet matrix_set(const std::vector<Pattern>& set) {
+  MatrixSet matrix;
+  matrix.patterns.n = set.empty() ? 1 : static_cast<int>(set.front().inputs.size()) + 1;
+  for (const Pattern& p : set) {
+    for (const int v : p.inputs) {
+      matrix.patterns.values.push_back(static_cast<trainset::PatternValue>(v));
+    }
+    matrix.patterns.values.push_back(1);
+    ++matrix.patterns.count;
+    matrix.targets.push_back(static_cast<trainset::PatternValue>(p.target));
+  }
+  return matrix;
+}
+
 trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows) {
   return with_bias(rows, rows.empty() ? 0 : static_cast<int>(rows.front().size()));
 }

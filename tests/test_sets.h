@@ -74,6 +74,14 @@ std::vector<Pattern> near_pairs(std::mt19937& random, int inputs, int pairs, int
 trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows, int inputs);
 trainset::PatternMatrix with_bias(const std::vector<std::vector<int>>& rows);
 
+// Patterns as the check takes them: the matrix of their inputs with the bias
+// value 1 appended, as the conversion does, and their targets.
+struct MatrixSet {
+  trainset::PatternMatrix patterns;
+  std::vector<trainset::PatternValue> targets;
+};
+MatrixSet matrix_set(const std::vector<Pattern>& set);
+
 // Patterns given by their inputs, with their targets.
 struct PatternRows {
   std::vector<std::vector<int>> inputs;
