@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "perceptron/lane_epoch.h"
 #include "perceptron/perceptron_step.h"
+#include "perceptron/wrap.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
@@ -19,62 +21,9 @@ namespace trainers::perceptron {
 // perceptron_epoch learns, step for step, and tell the first step at which
 // the rule in 16 bits parted from the rule in whole numbers, at little cost.
 // The first epoch checks every step; later ones are proved safe by a bound
-// and run perceptron_epoch itself, or check each step on its own 32-bit sum.
-
-// The first step at which the 16-bit arithmetic parted from the perceptron
-// rule in whole numbers: before it, the weights are those the rule gives
-// without any limit; from it on, they may be anything.
-struct Wrap {
-  enum class What {
-    net_input,  // the net input wrapped to the other side of 0, so the step did the opposite
-    weight,     // a correction took a weight outside 16 bits
-  };
-  std::int64_t epoch = 0;  // 1-based
-  int pattern = 0;         // 1-based
-  What what = What::net_input;
-  int weight = 0;             // What::weight: the first weight that wrapped, 1-based
-  std::int64_t exact = 0;     // the true value
-  std::int16_t reads_as = 0;  // its low 16 bits, the value the run goes on with
-
-  friend bool operator==(const Wrap&, const Wrap&) = default;
-};
-
-// The net input exactly, whatever it is (255 products of at most 2^30).
-inline std::int64_t net_input_64(int n, const trainset::PatternValue* x, const Weight* w) {
-  std::int64_t sum = 0;
-  for (int i = 0; i < n; ++i) {
-    sum += std::int64_t{std::int32_t{x[i]} * std::int32_t{w[i]}};
-  }
-  return sum;
-}
-
-// Before the correction w += SIGN · x of the rule (correct<SIGN>), tells in
-// `wrap` the first weight it takes outside 16 bits, unless `wrapped`
-// already. It only reads.
-template <int SIGN>
-inline void watch_weights(int n, const trainset::PatternValue* x, const Weight* w, Wrap& wrap,
-                          bool& wrapped) {
-  // A pass that only reads vectorises whatever the compiler knows of the
-  // two vectors. Not 0 when some weight leaves 16 bits.
-  std::int32_t outside = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
-    outside |= v - static_cast<Weight>(v);
-  }
-  if (outside != 0 && !wrapped) [[unlikely]] {
-    for (int i = 0; i < n; ++i) {
-      const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
-      if (v != static_cast<Weight>(v)) {
-        wrap.what = Wrap::What::weight;
-        wrap.weight = i + 1;
-        wrap.exact = v;
-        wrap.reads_as = static_cast<Weight>(v);
-        wrapped = true;
-        break;
-      }
-    }
-  }
-}
+// and run perceptron_epoch, or check each step on its own 32-bit sum; both
+// in lanes (perceptron/lane_epoch.h) where the patterns lie one after
+// another.
 
 // The learning step of perceptron_step once the exact net input `exact` is
 // known: it learns exactly as that does (the same correction and update),
@@ -148,18 +97,19 @@ class WrapWatch {
   std::int64_t epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
                      std::span<Weight> w) {
     if (wrap_) {
-      return perceptron_epoch(patterns, set, w);
+      return plain_epoch(patterns, set, w);
     }
     if (largest_.size() != static_cast<std::size_t>(set.n)) {
       return first_epoch(epoch, patterns, set, w);
     }
     const Bound bound = bound_for(set.pattern_count, w);
     if (bound.net <= INT16_MAX && bound.weight <= INT16_MAX) {
-      return perceptron_epoch(patterns, set, w);
+      return plain_epoch(patterns, set, w);
     }
     if (bound.net <= INT32_MAX) {
-      return bound.weight <= INT16_MAX ? checked_epoch<std::int32_t, false>(epoch, patterns, set, w)
-                                       : checked_epoch<std::int32_t, true>(epoch, patterns, set, w);
+      return bound.weight <= INT16_MAX
+                 ? watched_epoch<LaneCheck::net_input>(epoch, patterns, set, w)
+                 : watched_epoch<LaneCheck::net_input_and_weights>(epoch, patterns, set, w);
     }
     return checked_epoch<std::int64_t, true>(epoch, patterns, set, w);
   }
@@ -183,6 +133,43 @@ class WrapWatch {
       bound.weight = std::max(bound.weight, reach);
     }
     return bound;
+  }
+
+  // perceptron_epoch, in lanes where the patterns lie one after another.
+  template <trainset::PatternSource Patterns>
+  static std::int64_t plain_epoch(Patterns& patterns, trainset::TrainingSet& set,
+                                  std::span<Weight> w) {
+#if defined(__SSE2__)
+    if (const std::span<const trainset::PatternValue> all = patterns.all_patterns(set);
+        set.pattern_count > 0 && !all.empty()) [[likely]] {
+      Wrap unused;
+      bool wrapped = false;
+      return lane_epoch<LaneCheck::none>(all, set, w, unused, wrapped);
+    }
+#endif
+    return perceptron_epoch(patterns, set, w);
+  }
+
+  // An epoch whose net inputs a bound proved exact in 32 bits, checked as
+  // CHECK says until the first wrap: in lanes where the patterns lie one
+  // after another, else checked_epoch.
+  template <LaneCheck CHECK, trainset::PatternSource Patterns>
+  std::int64_t watched_epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                             std::span<Weight> w) {
+#if defined(__SSE2__)
+    if (const std::span<const trainset::PatternValue> all = patterns.all_patterns(set);
+        set.pattern_count > 0 && !all.empty()) [[likely]] {
+      Wrap wrap;
+      bool wrapped = false;
+      const std::int64_t corrections = lane_epoch<CHECK>(all, set, w, wrap, wrapped);
+      if (wrapped) [[unlikely]] {
+        found(wrap, epoch, wrap.pattern);
+      }
+      return corrections;
+    }
+#endif
+    return checked_epoch<std::int32_t, CHECK == LaneCheck::net_input_and_weights>(epoch, patterns,
+                                                                                  set, w);
   }
 
   // Records the first wrap, found in pattern k of epoch `epoch`.
