@@ -152,25 +152,17 @@ class LaneWeights {
 
 // perceptron_step on the weights in lanes, for the pattern k whose values
 // start at `x` (width() of them readable), with the checks of CHECK until
-// `wrapped`: the check of perceptron_step_from on the 32-bit net input, and
-// watch_weights before a correction that leaves 16 bits. Returns true after
+// `wrapped`: watched_correction on the 32-bit net input, and watch_weights
+// before a correction that leaves 16 bits. REQUIRES: `wrapped` false unless
+// CHECK is none. Returns true after
 // a correction, and `wrapped` true after a wrap, which `wrap` tells.
 template <LaneCheck CHECK>
 inline bool lane_step(int k, const trainset::TrainingSet& set, const trainset::PatternValue* x,
                       LaneWeights& w, Wrap& wrap, bool& wrapped) {
   const std::int32_t sum = w.net_input(x);  // exact, where CHECK is not none
-  const auto s = static_cast<Weight>(sum);  // the net input the rule reads
   const trainset::PatternValue target = set.target(k);
-  const int sign = correction(s, target);
-  if constexpr (CHECK != LaneCheck::none) {
-    // The rule in whole numbers would correct otherwise.
-    if (sum != s && !wrapped && correction(sum, target) != sign) [[unlikely]] {
-      wrap.what = Wrap::What::net_input;
-      wrap.exact = sum;
-      wrap.reads_as = s;
-      wrapped = true;
-    }
-  }
+  const int sign = CHECK == LaneCheck::none ? correction(static_cast<Weight>(sum), target)
+                                            : watched_correction(sum, target, wrap, wrapped);
   switch (sign) {
     case 1:
       if constexpr (CHECK == LaneCheck::net_input_and_weights) {

@@ -34,6 +34,24 @@ inline std::int64_t net_input_64(int n, const trainset::PatternValue* x, const W
   return sum;
 }
 
+// The rule's correction (correction) for a pattern of `target` whose exact
+// net input is `exact`, read as its low 16 bits as the rule reads it; tells
+// in `wrap` (what and values) and `wrapped` when the rule in whole numbers
+// would correct otherwise. A net input that wraps but keeps its side of 0
+// changes nothing and is not told.
+template <typename Sum>
+inline int watched_correction(Sum exact, trainset::PatternValue target, Wrap& wrap, bool& wrapped) {
+  const auto s = static_cast<Weight>(exact);  // the net input the rule reads
+  const int sign = correction(s, target);
+  if (exact != s && correction(exact, target) != sign) [[unlikely]] {
+    wrap.what = Wrap::What::net_input;
+    wrap.exact = exact;
+    wrap.reads_as = s;
+    wrapped = true;
+  }
+  return sign;
+}
+
 // Before the correction w += SIGN · x of the rule (correct<SIGN>), tells in
 // `wrap` the first weight it takes outside 16 bits, unless `wrapped`
 // already. It only reads.

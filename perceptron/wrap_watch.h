@@ -37,17 +37,7 @@ inline bool perceptron_step_from(int k, const trainset::TrainingSet& set,
                                  const trainset::PatternValue* x, std::span<Weight> w,
                                  std::int64_t exact, Wrap& wrap, bool& wrapped) {
   const int n = set.n;
-  const auto s = static_cast<Weight>(exact);  // the net input the rule reads
-  const trainset::PatternValue target = set.target(k);
-  const int sign = correction(s, target);
-  // The rule in whole numbers would correct otherwise.
-  if (exact != s && correction(exact, target) != sign) [[unlikely]] {
-    wrap.what = Wrap::What::net_input;
-    wrap.exact = exact;
-    wrap.reads_as = s;
-    wrapped = true;
-  }
-  switch (sign) {
+  switch (watched_correction(exact, set.target(k), wrap, wrapped)) {
     case 1:
       if constexpr (CHECK_WEIGHTS) {
         watch_weights<1>(n, x, w.data(), wrap, wrapped);
@@ -102,12 +92,12 @@ class WrapWatch {
     if (largest_.size() != static_cast<std::size_t>(set.n)) {
       return first_epoch(epoch, patterns, set, w);
     }
-    const Bound bound = bound_for(set.pattern_count, w);
-    if (bound.net <= INT16_MAX && bound.weight <= INT16_MAX) {
+    const Bound bound = bound_for(w);
+    if (bound.net <= INT16_MAX && bound.weights_in_16_bits) {
       return plain_epoch(patterns, set, w);
     }
     if (bound.net <= INT32_MAX) {
-      return bound.weight <= INT16_MAX
+      return bound.weights_in_16_bits
                  ? watched_epoch<LaneCheck::net_input>(epoch, patterns, set, w)
                  : watched_epoch<LaneCheck::net_input_and_weights>(epoch, patterns, set, w);
     }
@@ -116,23 +106,26 @@ class WrapWatch {
 
  private:
   struct Bound {
-    std::int64_t net;     // no net input of the epoch is further from 0
-    std::int64_t weight;  // no weight of the epoch is further from 0
+    std::int64_t net;         // no net input of the epoch is further from 0
+    bool weights_in_16_bits;  // no weight of the epoch leaves 16 bits
   };
 
-  // The bound of an epoch that starts from the weights `w`: no weight moves
-  // further than `pattern_count` corrections by the largest magnitude of
-  // its component, and no net input beyond the sum of those furthest
-  // weights times those magnitudes.
-  Bound bound_for(int pattern_count, std::span<const Weight> w) const {
-    Bound bound{0, 0};
+  // The bound of an epoch that starts from the weights `w`: no weight w_i
+  // moves further than P corrections (P patterns) by the largest magnitude
+  // M_i of its component, to R_i = |w_i| + P·M_i, and no net input beyond
+  // the sum of M_i·R_i = M_i·|w_i| + P·M_i², whose second part is known
+  // with the magnitudes. Unsigned products of 32 bits into 64, so that the
+  // pass vectorises.
+  Bound bound_for(std::span<const Weight> w) const {
+    std::uint64_t net = spread_;
+    int outside = 0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-      const std::int64_t reach =
-          std::abs(std::int64_t{w[i]}) + std::int64_t{pattern_count} * largest_[i];
-      bound.net += largest_[i] * reach;
-      bound.weight = std::max(bound.weight, reach);
+      const std::int32_t v = w[i];
+      const auto magnitude = static_cast<std::uint32_t>(v < 0 ? -v : v);
+      net += std::uint64_t{magnitude} * largest_[i];
+      outside |= static_cast<std::int32_t>(magnitude) > room_[i] ? 1 : 0;
     }
-    return bound;
+    return {static_cast<std::int64_t>(net), outside == 0};
   }
 
   // perceptron_epoch, in lanes where the patterns lie one after another.
@@ -234,8 +227,14 @@ class WrapWatch {
       }
     });
     largest_.resize(static_cast<std::size_t>(n));
+    room_.resize(largest_.size());
+    spread_ = 0;
+    const auto p = static_cast<std::uint32_t>(set.pattern_count);
     for (std::size_t i = 0; i < largest_.size(); ++i) {
-      largest_[i] = std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]});
+      largest_[i] = static_cast<std::uint32_t>(
+          std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]}));
+      room_[i] = INT16_MAX - static_cast<std::int32_t>(p * largest_[i]);
+      spread_ += std::uint64_t{p} * largest_[i] * largest_[i];
     }
     return corrections;
   }
@@ -266,7 +265,13 @@ class WrapWatch {
   std::function<void(const Wrap&)> told_;
   std::vector<trainset::PatternValue> least_;     // of each component, in the first epoch
   std::vector<trainset::PatternValue> greatest_;  // of each component, in the first epoch
-  std::vector<std::int32_t> largest_;  // magnitude of each component over the set, once known
+  // Once the first epoch has seen the set: the largest magnitude M_i of
+  // each component over it, how far each weight may be from 0 at the start
+  // of an epoch for P corrections by M_i to keep it inside 16 bits
+  // (32767 - P·M_i), and the sum of P·M_i².
+  std::vector<std::uint32_t> largest_;
+  std::vector<std::int32_t> room_;
+  std::uint64_t spread_ = 0;
   std::optional<Wrap> wrap_;
 };
 

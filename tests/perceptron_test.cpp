@@ -232,6 +232,13 @@ TEST(TrainPerceptron, TellsTheFirstWrapOnce) {
       {.what = "epoch 2 reads 2^32 - 5 as -5",
        .patterns = {{{-32768, -32768, -32768, 32767, 255, 22, 4, 2}, 1}},
        .wrap = Wrap{2, 1, Wrap::What::net_input, 0, 4294967291, -5}},
+      // Epoch 7 starts from w = (-92, -138, 5), whose products with the
+      // largest magnitudes (119, 157, 1) add up to 32619: only the
+      // corrections the epoch may still make let the bound see the wrap.
+      {.what = "epoch 7 reads -37567 as 27969",
+       .patterns =
+           {{{-114, 78}, 1}, {{119, -110}, 0}, {{-52, 144}, 0}, {{36, 157}, 0}, {{7, 34}, 1}},
+       .wrap = Wrap{7, 4, Wrap::What::net_input, 0, -37567, 27969}},
       {.what = "pattern 2 takes w2 to 32768 in epoch 1",
        .patterns = {{{0, 0}, 1}, {{0, -32768}, 0}},
        .wrap = Wrap{1, 2, Wrap::What::weight, 2, 32768, -32768}},
