@@ -342,22 +342,24 @@ std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix&
   std::optional<WeightBound> best;
   // Keeps the largest bound proved; true once one lies beyond.
   const auto proved = [&](const std::optional<WeightBound>& bound) {
-    if (bound && (!best || bound->log2_bound > best->log2_bound || bound->beyond)) {
+    if (bound &&
+        (!best || bound->log2_bound > best->log2_bound || (bound->beyond && !best->beyond))) {
       best = bound;
     }
     return best && best->beyond;
   };
   std::vector<int> rows;
   std::vector<int> columns;
+  const auto proved_by_basis = [&](const BoundProgram& program) {
+    program.read_basis(rows, columns);
+    return proved(bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step));
+  };
   // The floating optimum lies within GLPK's tolerance of 0, so the whole
   // set's basis proves bounds up to about 2^29 and rarely more: enough for
   // 16 bits.
   BoundProgram whole(patterns, targets, counted);
-  if (whole.solve_float(budget.float_milliseconds)) {
-    whole.read_basis(rows, columns);
-    if (proved(bound_of_basis(patterns, targets, whole, rows, columns, scale, limit, step))) {
-      return best;
-    }
+  if (whole.solve_float(budget.float_milliseconds) && proved_by_basis(whole)) {
+    return best;
   }
   // Beyond that GLPK's rational simplex finds the optimal basis, which on
   // the whole set of a long chain among 255 dense patterns takes longer than
@@ -371,24 +373,21 @@ std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix&
       break;
     }
     BoundProgram program(patterns, targets, part);
-    if (program.solve_float(std::min(budget.float_milliseconds, milliseconds_left()))) {
-      program.read_basis(rows, columns);
-      if (proved(bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step))) {
-        return best;
-      }
-      if (milliseconds_left() > 0 && program.solve_exact(milliseconds_left())) {
-        program.read_basis(rows, columns);
-        if (proved(bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step))) {
-          return best;
-        }
-      }
+    if (program.solve_float(std::min(budget.float_milliseconds, milliseconds_left())) &&
+        (proved_by_basis(program) ||
+         (milliseconds_left() > 0 && program.solve_exact(milliseconds_left()) &&
+          proved_by_basis(program)))) {
+      break;
     }
   }
-  // The whole set, from its floating basis, in what time is left.
-  if (milliseconds_left() > 0 && exact_in_range(patterns, counted) &&
-      whole.solve_exact(milliseconds_left())) {
-    whole.read_basis(rows, columns);
-    proved(bound_of_basis(patterns, targets, whole, rows, columns, scale, limit, step));
+  // The whole set, from its floating basis, in what time is left; where a
+  // part is beyond already, only briefly, for the larger bound it may prove
+  // (a chain of 20 links alone: 2^303 in 3 ms, where its first 8 patterns
+  // prove 2^93).
+  const int left = best && best->beyond ? std::min(milliseconds_left(), budget.refine_milliseconds)
+                                        : milliseconds_left();
+  if (left > 0 && exact_in_range(patterns, counted) && whole.solve_exact(left)) {
+    proved_by_basis(whole);
   }
   return best;
 }

@@ -39,11 +39,13 @@ struct WeightBound {
 };
 
 // How long the bound's programs may take: the floating simplex on the whole
-// set, and GLPK's rational simplex on every program together. Tests narrow
-// them to reach what comes after a program cut off.
+// set; GLPK's rational simplex on every program together; and on the whole
+// set once a part has proved a bound beyond the limit. Tests narrow them to
+// reach what comes after a program cut off.
 struct BoundBudget {
   int float_milliseconds = 1000;
   int exact_milliseconds = 4000;
+  int refine_milliseconds = 250;
 };
 
 // Bounds, for the counted patterns of a separable set, the largest
