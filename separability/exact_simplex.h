@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -9,6 +10,15 @@
 #include "trainset/training_set.h"
 
 namespace trainers::separability {
+
+// A basis to start from, such as a floating-point solver's: the rows
+// 0 ... patterns.n of the program whose artificial (slack) column is basic,
+// and the patterns whose multiplier is, one basic column per row in all;
+// or fewer, which artificial columns complete to a basis.
+struct StartingBasis {
+  std::vector<int> rows;
+  std::vector<int> patterns;
+};
 
 // What decide_exactly found for one subset of the patterns.
 struct ExactDecision {
@@ -30,14 +40,6 @@ struct ExactDecision {
   bool warm = false;
 };
 
-// A basis to start from, such as a floating-point solver's: the rows
-// 0 ... patterns.n of the program whose artificial (slack) column is basic,
-// and the patterns whose multiplier is, one basic column per row in all.
-struct StartingBasis {
-  std::vector<int> rows;
-  std::vector<int> patterns;
-};
-
 // Decides exactly whether some w gives w·x > 0 for every target-1 pattern and
 // w·x <= 0 for every target-0 pattern among the patterns numbered in
 // `subset` (1-based, in any order, a repeated number counting once);
@@ -54,16 +56,46 @@ struct StartingBasis {
 // own. Throws std::invalid_argument for a number outside 1 ...
 // patterns.count.
 //
-// With `start`, the simplex method begins at that basis, factorised exactly,
-// where its columns form a basis of the subset's program (otherwise at the
-// artificial one); a point that is not feasible is made so by one more
-// artificial column. The basis is factorised by FLINT's determinant and
-// inverse, not by pivots; from a floating solver's basis that is nearly
-// right what is left takes a few pivots, where the artificial basis takes
+// With `start`, the simplex method begins at that basis, reached from the
+// artificial one by a pivot for each of its patterns that is in the
+// subset (`warm` when every one of them could enter; otherwise from as
+// much of it as did); a point that is not feasible is made so by one more
+// artificial column. From a floating solver's basis that is nearly right
+// what is left takes a few pivots, where the artificial basis takes
 // hundreds (near pairs: some 800). The answer is the same; a proof or
 // weights may differ.
 ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
                              std::span<const trainset::PatternValue> targets,
                              std::span<const int> subset, const StartingBasis* start = nullptr);
+
+// The exact simplex of one search's decisions (conflict_search), kept from
+// each decision to the next: each starts from the basis the last one ended
+// at, with the columns now left out taken out of it by a pivot each, where
+// a start anew takes a pivot for each of its columns from the artificial
+// basis. Its numbers (the fraction-free inverse) are held from one
+// decision to the next. Answers as decide_exactly's, with the same checks.
+class ExactSearch {
+ public:
+  // `counted`: the search's patterns, ascending, each with a target of 0 or
+  // 1; REQUIRES: the patterns and targets outlive the search.
+  ExactSearch(const trainset::PatternMatrix& patterns,
+              std::span<const trainset::PatternValue> targets, std::vector<int> counted);
+  // Frees FLINT's caches of the calling thread after the search's numbers.
+  ~ExactSearch();
+  ExactSearch(const ExactSearch&) = delete;
+  ExactSearch& operator=(const ExactSearch&) = delete;
+
+  // Decides the subset of the counted patterns whose entry of `on` (one per
+  // pattern, in their order) is true: the first time from `start` where one
+  // is given, as decide_exactly does, and afterwards from where the last
+  // decision ended, brought by a pivot for each of `start`'s patterns that
+  // is not basic there, where one is given. `pivots` counts this
+  // decision's own.
+  ExactDecision decide(const std::vector<bool>& on, const StartingBasis* start);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace trainers::separability
