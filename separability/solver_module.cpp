@@ -1,8 +1,12 @@
 #include "separability/solver_module.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <link.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -31,6 +35,59 @@ bool lack_of_memory(std::string_view words) {
          words.find("cannot allocate") != std::string_view::npos;
 }
 
+// True when the object's dynamic section asks the loader to write into its
+// read-only segments (text relocations): their pages are then its own
+// copies, not the file's.
+bool writes_read_only_segments(const dl_phdr_info& object) {
+  for (int k = 0; k < object.dlpi_phnum; ++k) {
+    const ElfW(Phdr)& segment = object.dlpi_phdr[k];
+    if (segment.p_type != PT_DYNAMIC) {
+      continue;
+    }
+    const auto* entry = reinterpret_cast<const ElfW(Dyn)*>(object.dlpi_addr + segment.p_vaddr);
+    for (; entry->d_tag != DT_NULL; ++entry) {
+      if (entry->d_tag == DT_TEXTREL ||
+          (entry->d_tag == DT_FLAGS && (entry->d_un.d_val & DF_TEXTREL) != 0)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+int give_back_read_only_pages(dl_phdr_info* object, std::size_t, void*) {
+  if (writes_read_only_segments(*object)) {
+    return 0;
+  }
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  for (int k = 0; k < object->dlpi_phnum; ++k) {
+    const ElfW(Phdr)& segment = object->dlpi_phdr[k];
+    if (segment.p_type != PT_LOAD || segment.p_flags != PF_R) {
+      continue;
+    }
+    // Only whole pages of the segment: a page it shares with a writable
+    // neighbour may hold that neighbour's written data.
+    const std::uintptr_t start = object->dlpi_addr + segment.p_vaddr;
+    const std::uintptr_t first = (start + page - 1) / page * page;
+    const std::uintptr_t end = (start + segment.p_filesz) / page * page;
+    if (end > first) {
+      ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    }
+  }
+  return 0;
+}
+
+// Binding the solvers' libraries at load reads their symbol tables and
+// relocations, and the symbol tables of every library loaded before them,
+// once: some 2 MiB of pages that then stay resident beside the check's
+// linear program for the rest of the run. The read-only segments are the
+// file's pages unchanged, so they are let go; whatever is read in them
+// later comes back from the page cache. The writable segments, and the
+// relocated data made read-only after binding, are left as they are.
+void give_back_binding_pages() {
+  ::dl_iterate_phdr(give_back_read_only_pages, nullptr);
+}
+
 }  // namespace
 
 const SolverEntries& solver_entries() {
@@ -47,6 +104,7 @@ const SolverEntries& solver_entries() {
   const char* failure = module == nullptr ? ::dlerror() : nullptr;
   if (module != nullptr) {
     if (void* const entries = ::dlsym(module, SOLVER_ENTRIES_SYMBOL)) {
+      give_back_binding_pages();
       return *reinterpret_cast<SolverEntriesFunction>(entries)();
     }
     failure = ::dlerror();
