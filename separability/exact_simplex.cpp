@@ -4,6 +4,8 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/fmpz_vec.h>
+#include <flint/nmod_mat.h>
+#include <flint/ulong_extras.h>
 
 #include <algorithm>
 #include <stdexcept>
@@ -136,8 +138,8 @@ class FarkasPhaseOne {
   // those of B^-1 * [b | I] do at B1 = I; the argument that no basis comes
   // back is the same. B1's columns are small integers, so the entries of
   // adj * B1 are formed as the test needs them.
-  bool start_from(const std::vector<int>& basic) {
-    if (basic.size() != static_cast<std::size_t>(m_)) {
+  bool start_from(std::vector<int> basic) {
+    if (basic.size() > static_cast<std::size_t>(m_)) {
       return false;
     }
     std::vector<bool> taken(static_cast<std::size_t>(m_) + pattern_of_column_.size(), false);
@@ -147,6 +149,9 @@ class FarkasPhaseOne {
         return false;
       }
       taken[static_cast<std::size_t>(v)] = true;
+    }
+    if (basic.size() < static_cast<std::size_t>(m_) && !complete_with_artificials(basic)) {
+      return false;
     }
     // Kept artificials stay on their own rows; the y columns take the
     // others in turn. B's column r is the basic column of row r.
@@ -314,6 +319,46 @@ class FarkasPhaseOne {
   // Column r of B1 (start_from), m_ coefficients.
   slong* order_column(int r) {
     return &order_columns_[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_)];
+  }
+
+  // Adds to `basic`, columns independent of each other, the artificial
+  // columns of the rows that make them a basis: the rows other than those
+  // on which the columns given are independent, found modulo a prime near
+  // 2^62 (columns independent there are independent over the integers).
+  // False when they are not independent modulo the prime.
+  bool complete_with_artificials(std::vector<int>& basic) const {
+    const auto given = static_cast<slong>(basic.size());
+    nmod_mat_t rows;
+    nmod_mat_init(rows, given, m_, n_nextprime(UWORD(1) << 62, 1));
+    const mp_limb_t prime = rows->mod.n;
+    for (slong c = 0; c < given; ++c) {
+      const int v = basic[static_cast<std::size_t>(c)];
+      for (int i = 0; i < m_; ++i) {
+        const slong a = is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_);
+        nmod_mat_entry(rows, c, i) =
+            a >= 0 ? static_cast<mp_limb_t>(a) : prime - static_cast<mp_limb_t>(-a);
+      }
+    }
+    const slong rank = nmod_mat_rref(rows);
+    std::vector<bool> covered(static_cast<std::size_t>(m_), false);
+    for (slong r = 0; r < rank; ++r) {
+      for (int i = 0; i < m_; ++i) {
+        if (nmod_mat_entry(rows, r, i) != 0) {
+          covered[static_cast<std::size_t>(i)] = true;
+          break;
+        }
+      }
+    }
+    nmod_mat_clear(rows);
+    if (rank < given) {
+      return false;
+    }
+    for (int i = 0; i < m_; ++i) {
+      if (!covered[static_cast<std::size_t>(i)]) {
+        basic.push_back(i);
+      }
+    }
+    return true;
   }
 
   // Makes `rows` the basis (the basic column of each row: artificial i < m_,
@@ -617,15 +662,16 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
       }
       for (const int k : start->patterns) {
         const auto at = std::lower_bound(columns.begin(), columns.end(), k);
-        // A pattern outside the subset's columns: no basis of its program.
-        basic.push_back(at != columns.end() && *at == k
-                            ? patterns.n + 1 + static_cast<int>(at - columns.begin())
-                            : -1);
+        // A pattern outside the subset's columns leaves its place to an
+        // artificial column.
+        if (at != columns.end() && *at == k) {
+          basic.push_back(patterns.n + 1 + static_cast<int>(at - columns.begin()));
+        }
       }
     }
     FarkasPhaseOne program(patterns, targets, std::move(columns));
     if (start != nullptr) {
-      decision.warm = program.start_from(basic);
+      decision.warm = program.start_from(std::move(basic));
     }
     program.solve();
     decision.pivots = program.pivots();

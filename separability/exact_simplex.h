@@ -10,6 +10,15 @@
 
 namespace trainers::separability {
 
+// A basis to start from, such as a floating-point solver's: the rows
+// 0 ... patterns.n of the program whose artificial (slack) column is basic,
+// and the patterns whose multiplier is, one basic column per row in all;
+// or fewer, which artificial columns complete to a basis.
+struct StartingBasis {
+  std::vector<int> rows;
+  std::vector<int> patterns;
+};
+
 // What decide_exactly found for one subset of the patterns.
 struct ExactDecision {
   bool separable = false;
@@ -28,14 +37,6 @@ struct ExactDecision {
   // tests and measurements.
   int pivots = 0;
   bool warm = false;
-};
-
-// A basis to start from, such as a floating-point solver's: the rows
-// 0 ... patterns.n of the program whose artificial (slack) column is basic,
-// and the patterns whose multiplier is, one basic column per row in all.
-struct StartingBasis {
-  std::vector<int> rows;
-  std::vector<int> patterns;
 };
 
 // Decides exactly whether some w gives w·x > 0 for every target-1 pattern and

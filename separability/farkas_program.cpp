@@ -27,6 +27,10 @@ constexpr int SHIFTED_RANGE = 80;
 // the fewer decisions are left to the exact simplex, at one floating solve
 // a try (docs/design.md).
 constexpr std::size_t SCALES_KEPT = 16;
+// The scales tried before the exact simplex from the last proof: nearly
+// every decision that the shifted program answers, it answers in one of the
+// first three.
+constexpr std::size_t FIRST_SCALES = 3;
 
 // The bits of a weight's magnitude: 0 for 0.
 int bits_of(std::int64_t w) {
@@ -176,6 +180,14 @@ void FarkasProgram::set_active(int j, bool on) {
 }
 
 FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
+  Answer answer = decide_current(weights, work);
+  if (!answer.separable) {
+    last_proof_ = answer.proof;
+  }
+  return answer;
+}
+
+FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& work) {
   ++work.decisions;
   Answer answer;
   bool any_one = false;
@@ -205,11 +217,29 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // 68 links: nearly every decision), the program is solved in the scales of
   // earlier exact weights (answer_from_shifted); once a decision has needed
   // that, the next ones try it first.
+  //
+  // In the deletion filter, where the last proof has lost only the column
+  // just left out, the exact simplex started from that proof's columns
+  // mostly takes a pivot or a few, against a dozen floating solves that
+  // fail first on the decisions that reach it (docs/design.md): once the
+  // most useful scales have not answered, it decides.
   shifted_optimum_ = false;
-  if (hard_ && answer_from_shifted(answer, work)) {
-    ++work.shifted_answers;
-    note_scales(answer);
-    return answer;
+  if (hard_) {
+    if (answer_from_shifted(0, FIRST_SCALES, answer, work)) {
+      ++work.shifted_answers;
+      note_scales(answer);
+      return answer;
+    }
+    if (weights == Weights::not_needed && near_last_proof()) {
+      answer = decide_by_last_resort(Start::proof, work);
+      note_scales(answer);
+      return answer;
+    }
+    if (answer_from_shifted(FIRST_SCALES, SCALES_KEPT, answer, work)) {
+      ++work.shifted_answers;
+      note_scales(answer);
+      return answer;
+    }
   }
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
@@ -251,7 +281,7 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
     return answer;
   }
   hard_ = true;
-  if (!shifted_optimum_ && answer_from_shifted(answer, work)) {
+  if (!shifted_optimum_ && answer_from_shifted(0, SCALES_KEPT, answer, work)) {
     ++work.shifted_answers;
     note_scales(answer);
     return answer;
@@ -266,7 +296,9 @@ FarkasProgram::Answer FarkasProgram::decide(Weights weights, SolveWork& work) {
   // solve cut off), its basis is no start at all.
   Start start = Start::none;
   if (weights == Weights::not_needed) {
-    if (shifted_optimum_) {
+    if (near_last_proof()) {
+      start = Start::proof;
+    } else if (shifted_optimum_) {
       start = Start::shifted;
     } else if (optimum && patterns_.n + 1 >= WARM_START_ROWS) {
       start = Start::floating;
@@ -305,15 +337,24 @@ void FarkasProgram::note_scales(const Answer& answer) {
   }
 }
 
-bool FarkasProgram::answer_from_shifted(Answer& answer, SolveWork& work) {
-  if (scales_.empty()) {
+bool FarkasProgram::near_last_proof() const {
+  int left_out = 0;
+  for (const int j : last_proof_) {
+    left_out += active(j) ? 0 : 1;
+  }
+  return !last_proof_.empty() && left_out <= 1;
+}
+
+bool FarkasProgram::answer_from_shifted(std::size_t first, std::size_t end, Answer& answer,
+                                        SolveWork& work) {
+  if (scales_.size() <= first) {
     return false;
   }
   // Neither GLPK's factors of the program in its own scales nor the shifted
   // program is held while the other is solved or its answer made exact.
   release_factors();
-  bool any_optimum = false;
-  for (std::size_t t = 0; t < scales_.size(); ++t) {
+  bool any_optimum = shifted_optimum_;
+  for (std::size_t t = first; t < std::min(end, scales_.size()); ++t) {
     row_exponent_ = scales_[t];
     if (answer_from_scales(answer, work)) {
       std::rotate(scales_.begin(), scales_.begin() + static_cast<std::ptrdiff_t>(t),
@@ -508,7 +549,11 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork
   const std::vector<int> subset = active_patterns();
   const bool from_basis = from != Start::none;
   StartingBasis start;
-  if (from == Start::shifted) {
+  if (from == Start::proof) {
+    for (const int j : last_proof_) {
+      start.patterns.push_back(pattern_of_column(j));
+    }
+  } else if (from == Start::shifted) {
     start = shifted_basis_;
   } else if (from == Start::floating) {
     // The rows and columns of the floating basis are those of the exact

@@ -80,6 +80,9 @@ class FarkasProgram {
   Answer decide(Weights weights, SolveWork& work);
 
  private:
+  // decide's work, but for keeping the proof.
+  Answer decide_current(Weights weights, SolveWork& work);
+
   // Reads the floating solver's optimum of the margin program into
   // `answer`, exactly: a separable answer by its duals rounded
   // (rounded_duals) or by its basis solved exactly (exact_basis_weights);
@@ -108,7 +111,12 @@ class FarkasProgram {
   // checks); the vector that did moves to the front. On weights that grow
   // by large ratios from one input to the next, the floating solver sees
   // in such scales what it cannot see at all in the patterns' own.
-  bool answer_from_shifted(Answer& answer, SolveWork& work);
+  // Only the vectors first ... end - 1 of the scales kept.
+  bool answer_from_shifted(std::size_t first, std::size_t end, Answer& answer, SolveWork& work);
+
+  // Whether the last proof has lost at most one column, the one just left
+  // out: the exact simplex then starts from its columns.
+  bool near_last_proof() const;
 
   // One such solve, in the scales row_exponent_.
   bool answer_from_scales(Answer& answer, SolveWork& work);
@@ -143,8 +151,9 @@ class FarkasProgram {
   bool answer_from_scaled(Answer& answer, SolveWork& work);
 
   // Where the exact simplex starts: the artificial basis, the floating
-  // program's current one, or the shifted program's last.
-  enum class Start { none, floating, shifted };
+  // program's current one, the shifted program's last, or the last proof's
+  // columns, completed by artificial ones.
+  enum class Start { none, floating, shifted, proof };
 
   // Decides the current subset by decide_exactly, which always ends, for
   // when the floating solver found no optimum or its basis proved nothing;
@@ -190,6 +199,7 @@ class FarkasProgram {
   // whether it was an optimum of this decision's subset.
   StartingBasis shifted_basis_;
   bool shifted_optimum_ = false;
+  std::vector<int> last_proof_;  // the columns of the last inseparable answer's proof
   // The last decision needed more than the floating solver's answers in
   // the program's own scales: the next tries the shifted program first.
   bool hard_ = false;
