@@ -8,6 +8,7 @@
 #include <flint/ulong_extras.h>
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -107,6 +108,7 @@ class FarkasPhaseOne {
         multipliers_(m_),
         alpha_(m_),
         entries_(m_) {
+    on_.assign(pattern_of_column_.size(), true);
     fmpz_mat_one(adj_.get());
     fmpz_one(det_.get());
     for (int i = 0; i < m_; ++i) {
@@ -175,6 +177,13 @@ class FarkasPhaseOne {
       // The columns are dependent: no basis.
       return false;
     }
+    begin_here();
+    return true;
+  }
+
+  // Makes the current basis the run's start B1 (see start_from), lifted
+  // to a feasible point by the column g where it is not one.
+  void begin_here() {
     int lowest = -1;
     for (int i = 0; i < m_; ++i) {
       if (fmpz_sgn(beta(i)) < 0 && (lowest < 0 || fmpz_cmp(beta(i), beta(lowest)) < 0)) {
@@ -221,7 +230,110 @@ class FarkasPhaseOne {
       ++pivots_;
     }
     warm_ = true;
-    return true;
+  }
+
+  // The y columns in the program, one entry each; before the run starts.
+  void switch_on(std::vector<bool> on) { on_ = std::move(on); }
+
+  // Takes the columns that `on` leaves out (one entry per y column) out of
+  // the program, for the next decision of a search: those that are basic,
+  // and g, leave the basis, each for the artificial column of its row's
+  // smallest non-zero entry of adj; then the basis reached is the run's
+  // start, lifted by a new g where its point is not feasible. From the
+  // last subset's basis, a subset one column smaller, or larger, is
+  // mostly a few pivots away, where a new start costs an exact inverse.
+  //
+  // Then each y column of `toward` (the program's columns, such as the
+  // last proof's) that is not basic enters, for a basic column outside
+  // `toward`, where the entering column's entry on its row is not 0 (the
+  // smallest such in magnitude): a start as near the subset's answer as
+  // that proof is, without an exact inverse.
+  void restart(std::vector<bool> on, const std::vector<int>& toward) {
+    on_ = std::move(on);
+    for (int r = 0; r < m_; ++r) {
+      const int v = basic_[static_cast<std::size_t>(r)];
+      if (v == lifting_column() || (!is_artificial(v) && !on_[static_cast<std::size_t>(v - m_)])) {
+        swap_in_artificial(r);
+      }
+    }
+    std::vector<bool> wanted(static_cast<std::size_t>(m_) + pattern_of_column_.size(), false);
+    for (const int v : toward) {
+      wanted[static_cast<std::size_t>(v)] = true;
+    }
+    for (const int v : toward) {
+      const int s = v - m_;
+      if (is_artificial(v) || !on_[static_cast<std::size_t>(s)] ||
+          is_basic_[static_cast<std::size_t>(s)]) {
+        continue;
+      }
+      form_alpha(s);
+      int r = -1;
+      for (int i = 0; i < m_; ++i) {
+        const int basic = basic_[static_cast<std::size_t>(i)];
+        if (!wanted[static_cast<std::size_t>(basic)] && !fmpz_is_zero(alpha_.at(i)) &&
+            (r < 0 || fmpz_cmpabs(alpha_.at(i), alpha_.at(r)) < 0)) {
+          r = i;
+        }
+      }
+      if (r >= 0) {
+        exchange(r, v);
+      }
+    }
+    begin_here();
+  }
+
+  // The basic column of row r leaves for the artificial column i whose
+  // entry adj[r][i] is the smallest in magnitude that is not 0 (there is
+  // one: row r of B^-1 is not 0, and its entries on the basic artificial
+  // columns' rows are), keeping det(B') = |adj[r][i]| small. The point
+  // reached need not be feasible.
+  void swap_in_artificial(int r) {
+    std::vector<bool> basic_artificial(static_cast<std::size_t>(m_), false);
+    for (const int v : basic_) {
+      if (v < m_) {
+        basic_artificial[static_cast<std::size_t>(v)] = true;
+      }
+    }
+    int best = -1;
+    for (int i = 0; i < m_; ++i) {
+      if (!basic_artificial[static_cast<std::size_t>(i)] && !fmpz_is_zero(adj_.at(r, i)) &&
+          (best < 0 || fmpz_cmpabs(adj_.at(r, i), adj_.at(r, best)) < 0)) {
+        best = i;
+      }
+    }
+    if (best < 0) {
+      throw std::logic_error("exact simplex: a row of the basis inverse is 0");
+    }
+    for (int k = 0; k < m_; ++k) {
+      fmpz_set(alpha_.at(k), adj_.at(k, best));
+    }
+    exchange(r, best);
+  }
+
+  // Column v (artificial i < m_, y column j as m_ + j), whose alpha is
+  // formed and not 0 on row r, replaces row r's basic column, whatever the
+  // sign of alpha[r]: adj and det(B) change sign together where it is
+  // negative, so that det(B) stays above 0.
+  void exchange(int r, int v) {
+    eliminate(adj_, r);
+    fmpz_set(det_.get(), alpha_.at(r));
+    if (fmpz_sgn(det_.get()) < 0) {
+      fmpz_neg(det_.get(), det_.get());
+      for (int i = 0; i < m_; ++i) {
+        for (int k = 0; k < m_; ++k) {
+          fmpz_neg(adj_.at(i, k), adj_.at(i, k));
+        }
+      }
+    }
+    const int leaving = basic_[static_cast<std::size_t>(r)];
+    if (leaving >= m_ && leaving != lifting_column()) {
+      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
+    }
+    basic_[static_cast<std::size_t>(r)] = v;
+    if (v >= m_) {
+      is_basic_[static_cast<std::size_t>(v - m_)] = true;
+    }
+    ++pivots_;
   }
 
   // Runs Phase I to its end: the optimum 0, or no entering column left.
@@ -438,7 +550,7 @@ class FarkasPhaseOne {
     Integer best_product;  // the same for the column chosen so far
     int best = -1;
     for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
-      if (is_basic_[j]) {
+      if (is_basic_[j] || !on_[j]) {
         continue;
       }
       fmpz_zero(product.get());
@@ -619,9 +731,65 @@ class FarkasPhaseOne {
   IntegerVector alpha_;                 // det(B) * B^-1 * A[s], as form_alpha(s) left it
   std::vector<slong> order_columns_;    // B1's columns from start_from, m_ each
   IntegerVector entries_;               // leaving_row_from_start's entries, by row
+  std::vector<bool> on_;                // for each y column: in the program
   bool warm_ = false;                   // started from B1
   int pivots_ = 0;
 };
+
+// What the program's run found: its proof, checked to meet every row, or
+// its weights, not yet checked.
+ExactDecision read_decision(FarkasPhaseOne& program) {
+  ExactDecision decision;
+  if (program.optimum_zero()) {
+    if (!program.proof_holds()) {
+      throw std::logic_error("exact simplex: the multipliers do not meet the rows");
+    }
+    decision.proof = program.proof();
+    return decision;
+  }
+  decision.separable = true;
+  ExactWeights weights = program.weights();
+  decision.weights = std::move(weights.small);
+  decision.wide_weights = std::move(weights.decimal);
+  return decision;
+}
+
+// Throws unless a separable decision's weights separate the patterns
+// `numbers` (ascending).
+void check_weights(const trainset::PatternMatrix& patterns,
+                   std::span<const trainset::PatternValue> targets, const std::vector<int>& numbers,
+                   const ExactDecision& decision) {
+  if (!decision.separable) {
+    return;
+  }
+  // The subset's own targets, every other pattern uncounted.
+  std::vector<trainset::PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
+  for (const int k : numbers) {
+    subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
+  }
+  if (decision.weights.empty() ? !separates(patterns, subset_targets, decision.wide_weights)
+                               : !separates(patterns, subset_targets, decision.weights)) {
+    throw std::logic_error("exact simplex: the weights found do not separate");
+  }
+}
+
+// The basis `start` as the program's columns (artificial i < n + 1, y
+// column j as n + 1 + j, j the index in `columns`), without the patterns
+// that are not among the columns switched on.
+std::vector<int> basic_columns(const StartingBasis& start, int n, const std::vector<int>& columns,
+                               const std::vector<bool>& on) {
+  std::vector<int> basic(start.rows.begin(), start.rows.end());
+  for (const int k : start.patterns) {
+    const auto at = std::lower_bound(columns.begin(), columns.end(), k);
+    const auto j = static_cast<std::size_t>(at - columns.begin());
+    // A pattern outside the subset leaves its place to an artificial
+    // column.
+    if (at != columns.end() && *at == k && on[j]) {
+      basic.push_back(n + 1 + static_cast<int>(j));
+    }
+  }
+  return basic;
+}
 
 }  // namespace
 
@@ -657,47 +825,72 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
     const FlintCaches caches;
     std::vector<int> basic;
     if (start != nullptr) {
-      for (const int i : start->rows) {
-        basic.push_back(i);
-      }
-      for (const int k : start->patterns) {
-        const auto at = std::lower_bound(columns.begin(), columns.end(), k);
-        // A pattern outside the subset's columns leaves its place to an
-        // artificial column.
-        if (at != columns.end() && *at == k) {
-          basic.push_back(patterns.n + 1 + static_cast<int>(at - columns.begin()));
-        }
-      }
+      basic = basic_columns(*start, patterns.n, columns, std::vector<bool>(columns.size(), true));
     }
     FarkasPhaseOne program(patterns, targets, std::move(columns));
-    if (start != nullptr) {
-      decision.warm = program.start_from(std::move(basic));
-    }
+    const bool warm = start != nullptr && program.start_from(std::move(basic));
     program.solve();
+    decision = read_decision(program);
     decision.pivots = program.pivots();
-    if (program.optimum_zero()) {
-      if (!program.proof_holds()) {
-        throw std::logic_error("exact simplex: the multipliers do not meet the rows");
-      }
-      decision.proof = program.proof();
-      return decision;
-    }
-    decision.separable = true;
-    ExactWeights weights = program.weights();
-    decision.weights = std::move(weights.small);
-    decision.wide_weights = std::move(weights.decimal);
+    decision.warm = warm;
   }
   // Checked once the program's numbers are gone: the check of weights in
   // decimal frees FLINT's caches when it ends.
-  // The subset's own targets, every other pattern uncounted.
-  std::vector<trainset::PatternValue> subset_targets(static_cast<std::size_t>(patterns.count), 2);
-  for (const int k : numbers) {
-    subset_targets[static_cast<std::size_t>(k - 1)] = targets[static_cast<std::size_t>(k - 1)];
+  check_weights(patterns, targets, numbers, decision);
+  return decision;
+}
+
+struct ExactSearch::State {
+  const trainset::PatternMatrix& patterns;
+  std::span<const trainset::PatternValue> targets;
+  std::vector<int> columns;
+  // The caches go after the program's numbers.
+  FlintCaches caches;
+  std::optional<FarkasPhaseOne> program;
+};
+
+ExactSearch::ExactSearch(const trainset::PatternMatrix& patterns,
+                         std::span<const trainset::PatternValue> targets, std::vector<int> counted)
+    : state_(new State{patterns, targets, std::move(counted), {}, std::nullopt}) {}
+
+ExactSearch::~ExactSearch() = default;
+
+ExactDecision ExactSearch::decide(const std::vector<bool>& on, const StartingBasis* start) {
+  State& s = *state_;
+  std::vector<int> numbers;
+  bool any_one = false;
+  for (std::size_t j = 0; j < s.columns.size(); ++j) {
+    if (on[j]) {
+      numbers.push_back(s.columns[j]);
+      any_one = any_one || s.targets[static_cast<std::size_t>(s.columns[j] - 1)] == 1;
+    }
   }
-  if (decision.weights.empty() ? !separates(patterns, subset_targets, decision.wide_weights)
-                               : !separates(patterns, subset_targets, decision.weights)) {
-    throw std::logic_error("exact simplex: the weights found do not separate");
+  ExactDecision decision;
+  if (!any_one) {
+    decision.separable = true;
+    decision.weights.assign(static_cast<std::size_t>(s.patterns.n), 0);
+    return decision;
   }
+  bool warm = true;
+  int before = 0;
+  if (!s.program) {
+    s.program.emplace(s.patterns, s.targets, s.columns);
+    s.program->switch_on(on);
+    warm = start != nullptr &&
+           s.program->start_from(basic_columns(*start, s.patterns.n, s.columns, on));
+  } else {
+    before = s.program->pivots();
+    std::vector<int> toward;
+    if (start != nullptr) {
+      toward = basic_columns(*start, s.patterns.n, s.columns, on);
+    }
+    s.program->restart(on, toward);
+  }
+  s.program->solve();
+  decision = read_decision(*s.program);
+  decision.pivots = s.program->pivots() - before;
+  decision.warm = warm;
+  check_weights(s.patterns, s.targets, numbers, decision);
   return decision;
 }
 

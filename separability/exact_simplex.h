@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -66,5 +67,36 @@ struct ExactDecision {
 ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
                              std::span<const trainset::PatternValue> targets,
                              std::span<const int> subset, const StartingBasis* start = nullptr);
+
+// The exact simplex of one search's decisions (conflict_search), kept from
+// each decision to the next: each starts from the basis the last one ended
+// at, with the columns now left out taken out of it by a pivot each, where
+// decide_exactly factorises a start anew (an exact inverse, seconds at 200
+// rows of numbers of thousands of bits). Its numbers (the fraction-free
+// inverse) are held from one decision to the next. Answers as
+// decide_exactly's, with the same checks.
+class ExactSearch {
+ public:
+  // `counted`: the search's patterns, ascending, each with a target of 0 or
+  // 1; REQUIRES: the patterns and targets outlive the search.
+  ExactSearch(const trainset::PatternMatrix& patterns,
+              std::span<const trainset::PatternValue> targets, std::vector<int> counted);
+  // Frees FLINT's caches of the calling thread after the search's numbers.
+  ~ExactSearch();
+  ExactSearch(const ExactSearch&) = delete;
+  ExactSearch& operator=(const ExactSearch&) = delete;
+
+  // Decides the subset of the counted patterns whose entry of `on` (one per
+  // pattern, in their order) is true: the first time from `start` where one
+  // is given, as decide_exactly does, and afterwards from where the last
+  // decision ended, brought by a pivot for each of `start`'s patterns that
+  // is not basic there, where one is given. `pivots` counts this
+  // decision's own.
+  ExactDecision decide(const std::vector<bool>& on, const StartingBasis* start);
+
+ private:
+  struct State;
+  std::unique_ptr<State> state_;
+};
 
 }  // namespace trainers::separability

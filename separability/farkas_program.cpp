@@ -574,7 +574,18 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork
   release_factors();
   ExactDecision decision;
   try {
-    decision = decide_exactly(patterns_, targets_, subset, from_basis ? &start : nullptr);
+    const bool first = !exact_search_;
+    if (first) {
+      exact_search_ = std::make_unique<ExactSearch>(patterns_, targets_, counted_);
+    }
+    std::vector<bool> on(static_cast<std::size_t>(columns()));
+    for (int j = 1; j <= columns(); ++j) {
+      on[static_cast<std::size_t>(j - 1)] = active(j);
+    }
+    // Once the search has its exact simplex, only a proof is worth steering
+    // it toward: the other starts are farther than where it is.
+    const bool steer = first || from == Start::proof;
+    decision = exact_search_->decide(on, from_basis && steer ? &start : nullptr);
   } catch (const std::bad_alloc&) {
     throw system::out_of_memory(system::where::memory_solver);
   }

@@ -3,6 +3,7 @@
 #include <glpk.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -200,6 +201,8 @@ class FarkasProgram {
   StartingBasis shifted_basis_;
   bool shifted_optimum_ = false;
   std::vector<int> last_proof_;  // the columns of the last inseparable answer's proof
+  // The exact simplex, from its first decision on, kept for the next.
+  std::unique_ptr<ExactSearch> exact_search_;
   // The last decision needed more than the floating solver's answers in
   // the program's own scales: the next tries the shifted program first.
   bool hard_ = false;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -387,6 +388,65 @@ TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
   }
   EXPECT_GT(warm, 100);
   EXPECT_GT(cold, 50);
+}
+
+// One search's decisions, each from where the last ended: subsets that
+// lose and regain a column or several at a time, as the deletion filter's
+// and the binary search's do, each steered or not toward a proof of an
+// earlier subset. Every answer is decide_exactly's and holds, on a thread of
+// its own, as the search runs.
+TEST(ExactSearch, EachDecisionFromTheLastAgreesWithAFreshOne) {
+  std::mt19937 random(4242);
+  int steered = 0;
+  int inseparable = 0;
+  for (int round = 0; round < 120; ++round) {
+    const bool wide = round % 3 == 2;  // 16-bit values
+    const auto [patterns, targets] = random_small_set(random, wide, true);
+    std::vector<int> counted;
+    for (int k = 1; k <= patterns.count; ++k) {
+      if (targets[static_cast<std::size_t>(k - 1)] != 2) {
+        counted.push_back(k);
+      }
+    }
+    std::thread worker([&] {
+      separability::ExactSearch search(patterns, targets, counted);
+      std::vector<bool> on(counted.size(), true);
+      std::vector<int> last_proof;
+      for (int step = 0; step < 12; ++step) {
+        const std::string what = "round " + std::to_string(round) + " step " + std::to_string(step);
+        if (step > 0 && !on.empty()) {
+          // One column or, now and then, several change.
+          const int changes = step % 4 == 3 ? 3 : 1;
+          for (int c = 0; c < changes; ++c) {
+            const std::size_t j = random() % on.size();
+            on[j] = !on[j];
+          }
+        }
+        std::vector<int> subset;
+        for (std::size_t j = 0; j < counted.size(); ++j) {
+          if (on[j]) {
+            subset.push_back(counted[j]);
+          }
+        }
+        separability::StartingBasis toward;
+        toward.patterns = last_proof;
+        const bool steer = !last_proof.empty() && step % 2 == 0;
+        steered += steer ? 1 : 0;
+        const separability::ExactDecision decision = search.decide(on, steer ? &toward : nullptr);
+        const separability::ExactDecision fresh =
+            separability::decide_exactly(patterns, targets, subset);
+        ASSERT_EQ(decision.separable, fresh.separable) << what;
+        expect_decision_holds(patterns, targets, subset, decision, what.c_str(), true);
+        if (!decision.separable) {
+          last_proof = decision.proof;
+          ++inseparable;
+        }
+      }
+    });
+    worker.join();
+  }
+  EXPECT_GT(steered, 100);
+  EXPECT_GT(inseparable, 100);
 }
 
 // The separability check decides on a thread of its own. FLINT keeps caches
