@@ -101,7 +101,7 @@ int loaded_objects() {
 
 // Binding the solvers' libraries at load reads their symbol tables and
 // relocations, the symbol tables of every object loaded before them, and
-// runs their initialisation once: some 2 MiB of pages that would then stay
+// runs their initialisation once: some 1 MiB of pages that would then stay
 // resident beside the check's linear program for the rest of the run. Their
 // read-only segments are the file's pages unchanged, so they are let go, and
 // whatever is read in them later comes back from the page cache; of the
