@@ -24,8 +24,8 @@ constexpr std::size_t FIRST_PART = 8;
 
 // GLPK's rational simplex reads its values as doubles to choose its pivots,
 // and stops with an internal error (which the guard takes for a lack of
-// memory) where one is beyond their range: a chain of 72 links among 73
-// patterns has values near 32767^-72, below 2^-1074. Every value of a basis
+// memory) where one is beyond their range: a chain of 72 links alone has
+// values near 32767^-72, below 2^-1074. Every value of a basis
 // is a quotient of determinants of the program's rows, each at most the
 // product of the lengths of its rows (Hadamard's bound), so a program whose
 // rows' lengths multiply to at most 2^EXACT_BITS keeps them in range, with
@@ -294,11 +294,13 @@ std::vector<int> growing_order(const trainset::PatternMatrix& patterns,
     rank[static_cast<std::size_t>(inputs[static_cast<std::size_t>(r)])] = r;
   }
   std::vector<bool> constant(static_cast<std::size_t>(n), !counted.empty());
-  for (const int k : counted) {
-    const std::span<const trainset::PatternValue> x = patterns.pattern(k);
+  if (!counted.empty()) {
     const std::span<const trainset::PatternValue> first = patterns.pattern(counted.front());
-    for (std::size_t i = 0; i < x.size(); ++i) {
-      constant[i] = constant[i] && x[i] == first[i] && x[i] != 0;
+    for (const int k : counted) {
+      const std::span<const trainset::PatternValue> x = patterns.pattern(k);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        constant[i] = constant[i] && x[i] == first[i] && x[i] != 0;
+      }
     }
   }
   std::vector<std::pair<int, int>> keyed;  // (largest rank, pattern)
