@@ -120,12 +120,26 @@ std::vector<Pattern> null_signs(std::mt19937& random, int inputs) {
   return set;
 }
 
+std::vector<Pattern> chain_among_dense(std::mt19937& random, int links, int inputs, int others) {
+  std::vector<Pattern> set = chain_among_random(random, std::min(links + 1, inputs), 0);
+  for (Pattern& p : set) {
+    p.inputs.resize(static_cast<std::size_t>(inputs), 0);
+  }
+  const std::vector<Pattern> rest = random_patterns(random, inputs, others, 32767, Targets::random);
+  set.insert(set.end(), rest.begin(), rest.end());
+  std::shuffle(set.begin(), set.end(), random);
+  return set;
+}
+
 std::optional<std::vector<Pattern>> family_set(std::string_view name, const std::vector<int>& sizes,
                                                std::uint32_t seed) {
   std::mt19937 random(seed);
   const auto count = sizes.size();
   if (name == "chain" && count == 3) {
     return chain_among_random(random, sizes[0], sizes[1], sizes[2]);
+  }
+  if (name == "chain_dense" && count == 3) {
+    return chain_among_dense(random, sizes[0], sizes[1], sizes[2]);
   }
   using From = NearRowsShape::From;
   const struct {

@@ -55,8 +55,18 @@ std::vector<Pattern> near_columns(std::mt19937& random, int inputs, int patterns
 // bits.
 std::vector<Pattern> null_signs(std::mt19937& random, int inputs);
 
+// A chain of `links` links (the origin with target 0, the first unit vector
+// with target 1, and for each link i a target-1 pattern of -32767 at input i
+// and 1 at input i + 1) on the first links + 1 of `inputs` inputs, the others
+// 0, among `others` patterns of random values from -32767 ... 32767 on every
+// input with random targets, shuffled: separable where the patterns are no
+// more than inputs + 1, and beyond 16 bits from 2 links, beyond the delta
+// rule's exact doubles from 5.
+std::vector<Pattern> chain_among_dense(std::mt19937& random, int links, int inputs, int others);
+
 // A family by name, as the benchmark and family_set call it:
 //   chain INPUTS OTHERS BOUND   chain_among_random with others from -BOUND ... BOUND
+//   chain_dense LINKS INPUTS OTHERS  chain_among_dense
 //   near_rows INPUTS PATTERNS        each row a step of every input from a random earlier row
 //   near_walk INPUTS PATTERNS        ... from the row before it
 //   near_star INPUTS PATTERNS        ... from the first row

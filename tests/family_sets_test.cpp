@@ -66,6 +66,10 @@ TEST(FamilySets, ConflictsAreTheReferenceFiltersAndCertified) {
       {"chain", {16, 10, 99}, 2},
       {"chain", {10, 16, 32767}, 3},
       {"chain", {14, 12, 32767}, 4},
+      // A chain on the first inputs among dense 16-bit patterns: separable
+      // with fewer patterns than values, mostly not with more.
+      {"chain_dense", {6, 20, 12}, 1},
+      {"chain_dense", {4, 10, 20}, 2},
       // Rows each a step from an earlier one, in each of the shapes: from a
       // random earlier row, the row before, the first row; by -1 or 1; on one
       // input; from a first row at the bounds; near multiples; near inputs.
