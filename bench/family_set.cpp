@@ -6,7 +6,15 @@
 //
 //   chain INPUTS OTHERS BOUND      a chain of INPUTS - 1 links among OTHERS
 //                                  random patterns of -BOUND ... BOUND
+//   chain_dense LINKS INPUTS OTHERS
+//                                  a chain of LINKS links on the first inputs among OTHERS
+//                                  random patterns of 16-bit values on every input
 //   near_rows INPUTS PATTERNS      rows each a step of -1, 0 or 1 from an earlier one
+//   near_walk, near_star, near_rows_pm, near_rows_one, near_walk_one,
+//   near_bounds INPUTS PATTERNS    the same from the row before, from the first row, by
+//                                  -1 or 1, on one input, from a first row at the bounds
+//   near_multiples INPUTS PATTERNS rows c * v plus a step
+//   near_columns INPUTS PATTERNS   inputs each a step from an earlier input
 //   near_pairs INPUTS PAIRS PATTERNS
 //   null_signs INPUTS              INPUTS + 2 patterns, targets the null vector's signs
 //   random INPUTS PATTERNS BOUND   random values and targets
@@ -35,7 +43,11 @@ int main(int argc, char** argv) {
   const auto set =
       read ? trainers::testing_support::family_set(argv[1], sizes, seed) : std::nullopt;
   if (!set) {
-    std::cerr << "usage: family_set chain|near_rows|near_pairs|null_signs|random SEED SIZE...\n";
+    std::cerr
+        << "usage: family_set "
+           "chain|chain_dense|near_rows|near_walk|near_star|near_rows_pm|near_rows_one|"
+           "near_walk_one|near_bounds|near_multiples|near_columns|near_pairs|null_signs|random "
+           "SEED SIZE...\n";
     return 2;
   }
   const std::string text = trainers::testing_support::training_text(*set);

@@ -141,6 +141,8 @@ const CheckedSet& family_instance() {
 
 constexpr char CHAIN[] = "chain";
 constexpr char NEAR_ROWS[] = "near_rows";
+constexpr char NEAR_BOUNDS[] = "near_bounds";
+constexpr char NEAR_COLUMNS[] = "near_columns";
 constexpr char NEAR_PAIRS[] = "near_pairs";
 constexpr char NULL_SIGNS[] = "null_signs";
 constexpr char RANDOM[] = "random";
@@ -221,8 +223,10 @@ BENCHMARK_CAPTURE(BM_Check, chain_80_and_100, chain_set<80, 100>)
     ->UseRealTime();
 // The families, one set each, at the sizes of the format: a chain of 40
 // links among 100 random 16-bit patterns, of 60 and 80 links among 100 of
-// -99 ... 99 (the 80-link one the slowest the benchmark runs), near rows,
-// near pairs, the null vector's signs, and random sets of 255 patterns.
+// -99 ... 99 (the 80-link one the slowest the benchmark runs), near rows
+// (the rare sets of 110 and of a walk from the bounds whose filter reaches
+// the exact simplex, and near inputs), near pairs, the null vector's signs,
+// and random sets of 255 patterns.
 #define FAMILY(name, ...)                                          \
   BENCHMARK_CAPTURE(BM_Family, name, family_instance<__VA_ARGS__>) \
       ->Unit(benchmark::kMillisecond)                              \
@@ -232,6 +236,9 @@ FAMILY(chain_40_among_100_wide, CHAIN, 1, 41, 100, 32767);
 FAMILY(chain_60_among_100, CHAIN, 1, 61, 100, 99);
 FAMILY(chain_80_among_100, CHAIN, 1, 81, 100, 99);
 FAMILY(near_rows_255x120, NEAR_ROWS, 1, 120, 255);
+FAMILY(near_rows_255x110, NEAR_ROWS, 1, 110, 255);
+FAMILY(near_bounds_255x120, NEAR_BOUNDS, 1, 120, 255);
+FAMILY(near_columns_255x120, NEAR_COLUMNS, 1, 120, 255);
 FAMILY(near_pairs_64_255x128, NEAR_PAIRS, 1, 128, 64, 255);
 FAMILY(null_signs_255x253, NULL_SIGNS, 1, 253);
 FAMILY(random_255x254_wide, RANDOM, 1, 254, 255, 32767);

@@ -4,8 +4,6 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 #include <flint/fmpz_vec.h>
-#include <flint/nmod_mat.h>
-#include <flint/ulong_extras.h>
 
 #include <algorithm>
 #include <optional>
@@ -126,63 +124,18 @@ class FarkasPhaseOne {
     }
   }
 
-  // Starts from the basis whose rows have the basic columns `basic`
-  // (artificial i < m, y column j as m + j), when they form one; true then.
-  //
-  // The basis is factorised at once (factorize). A point that is not feasible (a
-  // floating basis is often a pivot or two from the exact one) is made so
-  // by one more artificial column g = -B * u, u the rows of negative value:
-  // entering on the most negative row, it lifts all of them to 0 or above.
-  // g costs 1 like the others and, like them, never enters again.
+  // Makes the current basis the run's start B1. A point that is not
+  // feasible (a proof's basis without the column just left out, a floating
+  // basis a pivot or two from the exact one) is made so by one more
+  // artificial column g = -B * u, u the rows of negative value: entering on
+  // the most negative row, it lifts all of them to 0 or above. g costs 1
+  // like the others and, like them, never enters again.
   //
   // The lexicographic ratio test then compares the rows of B^-1 * [b | B1]
   // for the basis B1 reached, which start lexicographically positive as
   // those of B^-1 * [b | I] do at B1 = I; the argument that no basis comes
   // back is the same. B1's columns are small integers, so the entries of
   // adj * B1 are formed as the test needs them.
-  bool start_from(std::vector<int> basic) {
-    if (basic.size() > static_cast<std::size_t>(m_)) {
-      return false;
-    }
-    std::vector<bool> taken(static_cast<std::size_t>(m_) + pattern_of_column_.size(), false);
-    for (const int v : basic) {
-      if (v < 0 || static_cast<std::size_t>(v) >= taken.size() ||
-          taken[static_cast<std::size_t>(v)]) {
-        return false;
-      }
-      taken[static_cast<std::size_t>(v)] = true;
-    }
-    if (basic.size() < static_cast<std::size_t>(m_) && !complete_with_artificials(basic)) {
-      return false;
-    }
-    // Kept artificials stay on their own rows; the y columns take the
-    // others in turn. B's column r is the basic column of row r.
-    std::vector<int> rows(static_cast<std::size_t>(m_), -1);
-    for (const int v : basic) {
-      if (is_artificial(v)) {
-        rows[static_cast<std::size_t>(v)] = v;
-      }
-    }
-    std::size_t next = 0;
-    for (const int v : basic) {
-      if (is_artificial(v)) {
-        continue;
-      }
-      while (rows[next] >= 0) {
-        ++next;
-      }
-      rows[next] = v;
-    }
-    if (!factorize(rows)) {
-      // The columns are dependent: no basis.
-      return false;
-    }
-    begin_here();
-    return true;
-  }
-
-  // Makes the current basis the run's start B1 (see start_from), lifted
-  // to a feasible point by the column g where it is not one.
   void begin_here() {
     int lowest = -1;
     for (int i = 0; i < m_; ++i) {
@@ -248,7 +201,14 @@ class FarkasPhaseOne {
   // `toward`, where the entering column's entry on its row is not 0 (the
   // smallest such in magnitude): a start as near the subset's answer as
   // that proof is, without an exact inverse.
-  void restart(std::vector<bool> on, const std::vector<int>& toward) {
+  //
+  // True when every column of `toward` that is switched on is basic then.
+  // From the artificial basis, that is a start at `toward` (a floating
+  // solver's basis, say) reached by a pivot for each of its y columns,
+  // where FLINT's exact inverse would hold numbers of the Hadamard bound's
+  // size for all m² entries at once (47 MiB at 123 rows of 16-bit values;
+  // docs/design.md).
+  bool restart(std::vector<bool> on, const std::vector<int>& toward) {
     on_ = std::move(on);
     for (int r = 0; r < m_; ++r) {
       const int v = basic_[static_cast<std::size_t>(r)];
@@ -260,6 +220,7 @@ class FarkasPhaseOne {
     for (const int v : toward) {
       wanted[static_cast<std::size_t>(v)] = true;
     }
+    bool reached = true;
     for (const int v : toward) {
       const int s = v - m_;
       if (is_artificial(v) || !on_[static_cast<std::size_t>(s)] ||
@@ -277,9 +238,12 @@ class FarkasPhaseOne {
       }
       if (r >= 0) {
         exchange(r, v);
+      } else {
+        reached = false;
       }
     }
     begin_here();
+    return reached;
   }
 
   // The basic column of row r leaves for the artificial column i whose
@@ -424,99 +388,13 @@ class FarkasPhaseOne {
   }
 
  private:
-  // The artificial columns: one per row, and g of start_from.
+  // The artificial columns: one per row, and g of begin_here.
   bool is_artificial(int v) const { return v < m_ || v == lifting_column(); }
   int lifting_column() const { return m_ + static_cast<int>(pattern_of_column_.size()); }
 
-  // Column r of B1 (start_from), m_ coefficients.
+  // Column r of B1 (begin_here), m_ coefficients.
   slong* order_column(int r) {
     return &order_columns_[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_)];
-  }
-
-  // Adds to `basic`, columns independent of each other, the artificial
-  // columns of the rows that make them a basis: the rows other than those
-  // on which the columns given are independent, found modulo a prime near
-  // 2^62 (columns independent there are independent over the integers).
-  // False when they are not independent modulo the prime.
-  bool complete_with_artificials(std::vector<int>& basic) const {
-    const auto given = static_cast<slong>(basic.size());
-    nmod_mat_t rows;
-    nmod_mat_init(rows, given, m_, n_nextprime(UWORD(1) << 62, 1));
-    const mp_limb_t prime = rows->mod.n;
-    for (slong c = 0; c < given; ++c) {
-      const int v = basic[static_cast<std::size_t>(c)];
-      for (int i = 0; i < m_; ++i) {
-        const slong a = is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_);
-        nmod_mat_entry(rows, c, i) =
-            a >= 0 ? static_cast<mp_limb_t>(a) : prime - static_cast<mp_limb_t>(-a);
-      }
-    }
-    const slong rank = nmod_mat_rref(rows);
-    std::vector<bool> covered(static_cast<std::size_t>(m_), false);
-    for (slong r = 0; r < rank; ++r) {
-      for (int i = 0; i < m_; ++i) {
-        if (nmod_mat_entry(rows, r, i) != 0) {
-          covered[static_cast<std::size_t>(i)] = true;
-          break;
-        }
-      }
-    }
-    nmod_mat_clear(rows);
-    if (rank < given) {
-      return false;
-    }
-    for (int i = 0; i < m_; ++i) {
-      if (!covered[static_cast<std::size_t>(i)]) {
-        basic.push_back(i);
-      }
-    }
-    return true;
-  }
-
-  // Makes `rows` the basis (the basic column of each row: artificial i < m_,
-  // y column j as m_ + j) at once: adj = det(B) * B^-1 from FLINT's
-  // determinant and inverse, rather than by m pivots from the artificial
-  // basis, each of which works on every entry of adj. False, the state
-  // untouched, when the columns are dependent.
-  bool factorize(const std::vector<int>& rows) {
-    IntegerMatrix b(m_, m_);
-    for (int r = 0; r < m_; ++r) {
-      const int v = rows[static_cast<std::size_t>(r)];
-      for (int i = 0; i < m_; ++i) {
-        fmpz_set_si(b.at(i, r), is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_));
-      }
-    }
-    Integer det;
-    fmpz_mat_det(det.get(), b.get());
-    if (fmpz_is_zero(det.get())) {
-      return false;
-    }
-    IntegerMatrix inverse(m_, m_);
-    Integer denominator;
-    if (fmpz_mat_inv(inverse.get(), denominator.get(), b.get()) == 0) {
-      return false;
-    }
-    // inverse / denominator = B^-1, so adj = inverse * |det| / denominator,
-    // each entry a whole number: |det(B)| * B^-1, with det_ = |det(B)| > 0.
-    if (fmpz_sgn(det.get()) < 0) {
-      fmpz_neg(det.get(), det.get());
-    }
-    for (int i = 0; i < m_; ++i) {
-      for (int k = 0; k < m_; ++k) {
-        fmpz_mul(adj_.at(i, k), inverse.at(i, k), det.get());
-        fmpz_divexact(adj_.at(i, k), adj_.at(i, k), denominator.get());
-      }
-    }
-    fmpz_swap(det_.get(), det.get());
-    std::fill(is_basic_.begin(), is_basic_.end(), false);
-    for (int r = 0; r < m_; ++r) {
-      const int v = rows[static_cast<std::size_t>(r)];
-      basic_[static_cast<std::size_t>(r)] = v;
-      if (!is_artificial(v)) {
-        is_basic_[static_cast<std::size_t>(v - m_)] = true;
-      }
-    }
-    return true;
   }
 
   // Coefficient of y column j (0-based) in row i.
@@ -603,7 +481,7 @@ class FarkasPhaseOne {
     return best;
   }
 
-  // The same test after start_from, on the rows of (beta, adj * B1): column
+  // The same test after begin_here, on the rows of (beta, adj * B1): column
   // by column, each entry formed once for the rows still tied, until one
   // row is left.
   int leaving_row_from_start() {
@@ -729,7 +607,7 @@ class FarkasPhaseOne {
   Integer det_;                         // det(B) > 0
   IntegerVector multipliers_;           // det(B) * u, as price() left it
   IntegerVector alpha_;                 // det(B) * B^-1 * A[s], as form_alpha(s) left it
-  std::vector<slong> order_columns_;    // B1's columns from start_from, m_ each
+  std::vector<slong> order_columns_;    // B1's columns from begin_here, m_ each
   IntegerVector entries_;               // leaving_row_from_start's entries, by row
   std::vector<bool> on_;                // for each y column: in the program
   bool warm_ = false;                   // started from B1
@@ -823,12 +701,13 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
 
   {
     const FlintCaches caches;
-    std::vector<int> basic;
+    std::vector<bool> on(columns.size(), true);
+    std::vector<int> toward;
     if (start != nullptr) {
-      basic = basic_columns(*start, patterns.n, columns, std::vector<bool>(columns.size(), true));
+      toward = basic_columns(*start, patterns.n, columns, on);
     }
     FarkasPhaseOne program(patterns, targets, std::move(columns));
-    const bool warm = start != nullptr && program.start_from(std::move(basic));
+    const bool warm = start != nullptr && program.restart(std::move(on), toward);
     program.solve();
     decision = read_decision(program);
     decision.pivots = program.pivots();
@@ -873,18 +752,21 @@ ExactDecision ExactSearch::decide(const std::vector<bool>& on, const StartingBas
   }
   bool warm = true;
   int before = 0;
+  std::vector<int> toward;
+  if (start != nullptr) {
+    toward = basic_columns(*start, s.patterns.n, s.columns, on);
+  }
   if (!s.program) {
     s.program.emplace(s.patterns, s.targets, s.columns);
-    s.program->switch_on(on);
-    warm = start != nullptr &&
-           s.program->start_from(basic_columns(*start, s.patterns.n, s.columns, on));
+    if (start == nullptr) {
+      s.program->switch_on(on);
+      warm = false;
+    } else {
+      warm = s.program->restart(on, toward);
+    }
   } else {
     before = s.program->pivots();
-    std::vector<int> toward;
-    if (start != nullptr) {
-      toward = basic_columns(*start, s.patterns.n, s.columns, on);
-    }
-    s.program->restart(on, toward);
+    warm = s.program->restart(on, toward);
   }
   s.program->solve();
   decision = read_decision(*s.program);

@@ -56,12 +56,12 @@ struct ExactDecision {
 // own. Throws std::invalid_argument for a number outside 1 ...
 // patterns.count.
 //
-// With `start`, the simplex method begins at that basis, factorised exactly,
-// where its columns form a basis of the subset's program (otherwise at the
-// artificial one); a point that is not feasible is made so by one more
-// artificial column. The basis is factorised by FLINT's determinant and
-// inverse, not by pivots; from a floating solver's basis that is nearly
-// right what is left takes a few pivots, where the artificial basis takes
+// With `start`, the simplex method begins at that basis, reached from the
+// artificial one by a pivot for each of its patterns that is in the
+// subset (`warm` when every one of them could enter; otherwise from as
+// much of it as did); a point that is not feasible is made so by one more
+// artificial column. From a floating solver's basis that is nearly right
+// what is left takes a few pivots, where the artificial basis takes
 // hundreds (near pairs: some 800). The answer is the same; a proof or
 // weights may differ.
 ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
@@ -71,10 +71,9 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
 // The exact simplex of one search's decisions (conflict_search), kept from
 // each decision to the next: each starts from the basis the last one ended
 // at, with the columns now left out taken out of it by a pivot each, where
-// decide_exactly factorises a start anew (an exact inverse, seconds at 200
-// rows of numbers of thousands of bits). Its numbers (the fraction-free
-// inverse) are held from one decision to the next. Answers as
-// decide_exactly's, with the same checks.
+// a start anew takes a pivot for each of its columns from the artificial
+// basis. Its numbers (the fraction-free inverse) are held from one
+// decision to the next. Answers as decide_exactly's, with the same checks.
 class ExactSearch {
  public:
   // `counted`: the search's patterns, ascending, each with a target of 0 or

@@ -76,8 +76,9 @@ std::optional<BeyondReach> beyond_reach(const trainset::PatternMatrix& patterns,
       }
     }
   }
-  const std::optional<WeightBound> bound = solver_entries().bound(
-      patterns, targets, reach.unit, reach.limit, largest_input, still_working);
+  const std::optional<WeightBound> bound =
+      solver_entries().bound(patterns, targets, reach.unit, reach.limit, largest_input,
+                             approximate_weights(verdict), still_working);
   if (!bound || !bound->beyond) {
     return std::nullopt;
   }

@@ -9,7 +9,8 @@
 //      GLPK in floating point (farkas_program), decides the whole set; each
 //      floating answer is made exact where it arises: weights checked in
 //      whole numbers, or a proof whose null space FLINT computes exactly,
-//      with an exact simplex (exact_simplex) where floating point fails;
+//      with an exact simplex (exact_simplex) where floating point fails,
+//      kept from one decision of the search to the next;
 //   3. an inseparable set is narrowed by a deletion filter (conflict_search)
 //      to an irreducible conflict, whose multipliers (conflict_certificate)
 //      are the proof shown to the user.

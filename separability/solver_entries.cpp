@@ -65,12 +65,12 @@ void decide(const trainset::PatternMatrix& patterns,
 
 std::optional<WeightBound> bound(const trainset::PatternMatrix& patterns,
                                  std::span<const trainset::PatternValue> targets, long scale,
-                                 long limit, long step,
+                                 long limit, long step, std::span<const long double> weights,
                                  const std::function<void()>& still_working) {
   std::optional<WeightBound> found;
   run_beside(still_working, [&] {
     prepare_solver_libraries();
-    found = smallest_weights_bound(patterns, targets, scale, limit, step);
+    found = smallest_weights_bound(patterns, targets, scale, limit, step, weights);
   });
   return found;
 }

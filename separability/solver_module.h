@@ -29,7 +29,7 @@ struct SolverEntries {
   // smallest_weights_bound.
   std::optional<WeightBound> (*bound)(const trainset::PatternMatrix& patterns,
                                       std::span<const trainset::PatternValue> targets, long scale,
-                                      long limit, long step,
+                                      long limit, long step, std::span<const long double> found,
                                       const std::function<void()>& still_working);
 };
 

@@ -2,7 +2,11 @@
 
 #include <glpk.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstddef>
+#include <numeric>
 #include <vector>
 
 #include "separability/exact_witness.h"
@@ -12,9 +16,21 @@
 namespace trainers::separability {
 namespace {
 
-// How long the floating and the rational simplex may take on the program.
-constexpr int FLOAT_MILLISECONDS = 1000;
-constexpr int EXACT_MILLISECONDS = 6000;
+// The first part of the set bounded on its own, in patterns; each next one
+// twice as large. A chain needs two links beyond 16 bits and five beyond
+// the delta rule's 2^53 / 10, so the first part reaches either where the
+// order puts a chain's first links first.
+constexpr std::size_t FIRST_PART = 8;
+
+// GLPK's rational simplex reads its values as doubles to choose its pivots,
+// and stops with an internal error (which the guard takes for a lack of
+// memory) where one is beyond their range: a chain of 72 links alone has
+// values near 32767^-72, below 2^-1074. Every value of a basis
+// is a quotient of determinants of the program's rows, each at most the
+// product of the lengths of its rows (Hadamard's bound), so a program whose
+// rows' lengths multiply to at most 2^EXACT_BITS keeps them in range, with
+// room for the sums of a few hundred such terms.
+constexpr double EXACT_BITS = 900;
 
 // The program of the bound, over the columns w[1 ... n] (each in -1 ... 1)
 // and m (at least 0), maximising m: one row for each counted pattern,
@@ -25,15 +41,13 @@ constexpr int EXACT_MILLISECONDS = 6000;
 // object, unless a failure inside GLPK freed it already.
 class BoundProgram {
  public:
+  // The program of the patterns `part` (1-based, each counted).
   BoundProgram(const trainset::PatternMatrix& patterns,
-               std::span<const trainset::PatternValue> targets)
-      : patterns_(patterns) {
+               std::span<const trainset::PatternValue> targets, std::span<const int> part)
+      : patterns_(patterns), counted_(part.begin(), part.end()) {
     const int n = patterns.n;
-    for (int k = 1; k <= patterns.count; ++k) {
-      if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
-        counted_.push_back(k);
-        one_.push_back(targets[static_cast<std::size_t>(k - 1)] == 1);
-      }
+    for (const int k : counted_) {
+      one_.push_back(targets[static_cast<std::size_t>(k - 1)] == 1);
     }
     const int m = static_cast<int>(counted_.size());
     std::vector<int> index(static_cast<std::size_t>(n) + 2);
@@ -78,14 +92,14 @@ class BoundProgram {
   BoundProgram(const BoundProgram&) = delete;
   BoundProgram& operator=(const BoundProgram&) = delete;
 
-  // The floating simplex, scaled, from the standard basis; true when it
-  // left a basis to read.
-  bool solve_float() {
+  // The floating simplex, scaled, from the standard basis, for at most
+  // `milliseconds`; true when it left a basis to read.
+  bool solve_float(int milliseconds) {
     glp_smcp parm;
     glp_init_smcp(&parm);
     parm.msg_lev = GLP_MSG_OFF;
     parm.presolve = GLP_OFF;
-    parm.tm_lim = FLOAT_MILLISECONDS;
+    parm.tm_lim = milliseconds;
     int ret = 0;
     guarded_solver_call([&] {
       glp_scale_prob(lp_, GLP_SF_AUTO);
@@ -96,13 +110,14 @@ class BoundProgram {
     return ret == 0 || ret == GLP_EITLIM || ret == GLP_ETMLIM;
   }
 
-  // GLPK's rational simplex from the current basis, which ends at the
-  // optimal basis exactly where it ends in time.
-  bool solve_exact() {
+  // GLPK's rational simplex from the current basis, for at most
+  // `milliseconds`, which ends at the optimal basis exactly where it ends in
+  // time.
+  bool solve_exact(int milliseconds) {
     glp_smcp parm;
     glp_init_smcp(&parm);
     parm.msg_lev = GLP_MSG_OFF;
-    parm.tm_lim = EXACT_MILLISECONDS;
+    parm.tm_lim = milliseconds;
     int ret = 0;
     guarded_solver_call([&] { ret = glp_exact(lp_, &parm); });
     return ret == 0;
@@ -241,29 +256,142 @@ std::optional<WeightBound> bound_of_basis(const trainset::PatternMatrix& pattern
   return bound;
 }
 
+// Whether GLPK's rational simplex may be run on the program of `part`: its
+// rows' lengths, m's coefficient included, multiply to at most 2^EXACT_BITS.
+bool exact_in_range(const trainset::PatternMatrix& patterns, std::span<const int> part) {
+  double bits = 0;
+  for (const int k : part) {
+    double squares = 1;
+    for (const trainset::PatternValue v : patterns.pattern(k)) {
+      squares += static_cast<double>(v) * v;
+    }
+    bits += 0.5 * std::log2(squares);
+  }
+  return bits <= EXACT_BITS;
+}
+
+// The counted patterns in the order in which the parts grow: by the largest
+// rank, among the inputs it does not hold at 0, of an input's weight in
+// `found` (ranked from the smallest magnitude), then by number. An input that
+// every counted pattern holds at the same value (the bias) ranks no pattern,
+// since it would rank every one alike. For a chain, whose weights grow link
+// by link in any weights that separate it, that is its anchor first and then
+// link after link, ahead of dense patterns, which hold the largest weight.
+std::vector<int> growing_order(const trainset::PatternMatrix& patterns,
+                               std::span<const int> counted, std::span<const long double> found) {
+  const int n = patterns.n;
+  std::vector<int> inputs(static_cast<std::size_t>(n));
+  std::iota(inputs.begin(), inputs.end(), 0);
+  const auto magnitude = [&](int i) {
+    return static_cast<std::size_t>(i) < found.size()
+               ? std::fabs(found[static_cast<std::size_t>(i)])
+               : 0.0L;
+  };
+  std::stable_sort(inputs.begin(), inputs.end(),
+                   [&](int a, int b) { return magnitude(a) < magnitude(b); });
+  std::vector<int> rank(static_cast<std::size_t>(n));
+  for (int r = 0; r < n; ++r) {
+    rank[static_cast<std::size_t>(inputs[static_cast<std::size_t>(r)])] = r;
+  }
+  std::vector<bool> constant(static_cast<std::size_t>(n), !counted.empty());
+  if (!counted.empty()) {
+    const std::span<const trainset::PatternValue> first = patterns.pattern(counted.front());
+    for (const int k : counted) {
+      const std::span<const trainset::PatternValue> x = patterns.pattern(k);
+      for (std::size_t i = 0; i < x.size(); ++i) {
+        constant[i] = constant[i] && x[i] == first[i] && x[i] != 0;
+      }
+    }
+  }
+  std::vector<std::pair<int, int>> keyed;  // (largest rank, pattern)
+  for (const int k : counted) {
+    int largest = -1;
+    const std::span<const trainset::PatternValue> x = patterns.pattern(k);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+      if (x[i] != 0 && !constant[i]) {
+        largest = std::max(largest, rank[i]);
+      }
+    }
+    keyed.emplace_back(largest, k);
+  }
+  std::sort(keyed.begin(), keyed.end());
+  std::vector<int> order;
+  for (const auto& [largest, k] : keyed) {
+    order.push_back(k);
+  }
+  return order;
+}
+
 }  // namespace
 
 std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix& patterns,
                                                   std::span<const trainset::PatternValue> targets,
-                                                  long scale, long limit, long step) {
-  BoundProgram program(patterns, targets);
+                                                  long scale, long limit, long step,
+                                                  std::span<const long double> found,
+                                                  BoundBudget budget) {
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point end = Clock::now() + std::chrono::milliseconds(budget.exact_milliseconds);
+  const auto milliseconds_left = [&] {
+    return static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count());
+  };
+  std::vector<int> counted;
+  for (int k = 1; k <= patterns.count; ++k) {
+    if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
+      counted.push_back(k);
+    }
+  }
+  std::optional<WeightBound> best;
+  // Keeps the largest bound proved; true once one lies beyond.
+  const auto proved = [&](const std::optional<WeightBound>& bound) {
+    if (bound &&
+        (!best || bound->log2_bound > best->log2_bound || (bound->beyond && !best->beyond))) {
+      best = bound;
+    }
+    return best && best->beyond;
+  };
   std::vector<int> rows;
   std::vector<int> columns;
-  std::optional<WeightBound> bound;
-  if (program.solve_float()) {
+  const auto proved_by_basis = [&](const BoundProgram& program) {
     program.read_basis(rows, columns);
-    bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
+    return proved(bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step));
+  };
+  // The floating optimum lies within GLPK's tolerance of 0, so the whole
+  // set's basis proves bounds up to about 2^29 and rarely more: enough for
+  // 16 bits.
+  BoundProgram whole(patterns, targets, counted);
+  if (whole.solve_float(budget.float_milliseconds) && proved_by_basis(whole)) {
+    return best;
   }
-  // The floating optimum lies within GLPK's tolerance of 0, so its basis
-  // proves bounds up to about 2^29 and rarely more. Where that is too
-  // little, GLPK's rational simplex from it finds the optimal basis, in
-  // time: a 20-link chain among 255 patterns of 121 values takes it 4.3 s;
-  // among 255 of 255, more than its limit, and nothing is told.
-  if ((!bound || !bound->beyond) && program.solve_exact()) {
-    program.read_basis(rows, columns);
-    bound = bound_of_basis(patterns, targets, program, rows, columns, scale, limit, step);
+  // Beyond that GLPK's rational simplex finds the optimal basis, which on
+  // the whole set of a long chain among 255 dense patterns takes longer than
+  // its budget, or has values beyond a double's range. A few links of the
+  // chain prove enough: the parts in growing order, each twice the last,
+  // each within range, until one is beyond.
+  const std::vector<int> order = growing_order(patterns, counted, found);
+  for (std::size_t size = FIRST_PART; size < order.size() && milliseconds_left() > 0; size *= 2) {
+    const std::span<const int> part = std::span(order).first(size);
+    if (!exact_in_range(patterns, part)) {
+      break;
+    }
+    BoundProgram program(patterns, targets, part);
+    if (program.solve_float(std::min(budget.float_milliseconds, milliseconds_left())) &&
+        (proved_by_basis(program) ||
+         (milliseconds_left() > 0 && program.solve_exact(milliseconds_left()) &&
+          proved_by_basis(program)))) {
+      break;
+    }
   }
-  return bound;
+  // The whole set, from its floating basis, in what time is left; where a
+  // part is beyond already, only briefly, for the larger bound it may prove
+  // (a chain of 20 links alone: 2^303 in 3 ms, where its first 8 patterns
+  // prove 2^93).
+  const int left = best && best->beyond ? std::min(milliseconds_left(), budget.refine_milliseconds)
+                                        : milliseconds_left();
+  if (left > 0 && exact_in_range(patterns, counted) && whole.solve_exact(left)) {
+    proved_by_basis(whole);
+  }
+  return best;
 }
 
 }  // namespace trainers::separability

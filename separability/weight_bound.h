@@ -23,7 +23,8 @@ namespace trainers::separability {
 // (solved as its equivalent with every |w[i]| <= 1, maximising the least
 // w·x over target 1), whose floating-point basis is solved exactly for
 // them, and where that proves too little GLPK's rational simplex finds the
-// optimal basis, within a time limit. A wrong basis only
+// optimal basis, within a time limit, of a program whose values a double
+// still holds. A wrong basis only
 // weakens the bound: it can never claim too much, and it claims only that
 // no smaller weights exist, never that weights of that size separate.
 struct WeightBound {
@@ -37,15 +38,34 @@ struct WeightBound {
   int log2_steps = 0;
 };
 
+// How long the bound's programs may take: the floating simplex on the whole
+// set; GLPK's rational simplex on every program together; and on the whole
+// set once a part has proved a bound beyond the limit. Tests narrow them to
+// reach what comes after a program cut off.
+struct BoundBudget {
+  int float_milliseconds = 1000;
+  int exact_milliseconds = 4000;
+  int refine_milliseconds = 250;
+};
+
 // Bounds, for the counted patterns of a separable set, the largest
 // magnitude of any whole-number weight vector that separates them, and
 // compares scale times the bound with `limit` (the weights of a rule that
-// are `scale` times whole numbers, held exactly up to `limit`). Nothing when
-// no bound above 0 was found. Call on a thread prepared for the solver
+// are `scale` times whole numbers, held exactly up to `limit`). Weights that
+// separate the set separate every part of it, so a bound proved on a part
+// holds for the whole: where the whole set's floating basis proves too
+// little, parts of it are bounded exactly, growing, until one lies beyond
+// (the first one beyond is told, which may be less than the whole set's).
+// `found` holds the magnitudes of separating weights found before, one per
+// input, which order the parts: first the patterns whose inputs all have
+// small weights there, as the first links of a chain have. Nothing when no
+// bound above 0 was found. Call on a thread prepared for the solver
 // libraries (prepare_solver_libraries); a lack of memory inside them throws
 // the run-time error for it.
 std::optional<WeightBound> smallest_weights_bound(const trainset::PatternMatrix& patterns,
                                                   std::span<const trainset::PatternValue> targets,
-                                                  long scale, long limit, long step);
+                                                  long scale, long limit, long step,
+                                                  std::span<const long double> found,
+                                                  BoundBudget budget = {});
 
 }  // namespace trainers::separability

@@ -4,9 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "tests/family_sets.h"
 
 namespace trainers {
 
@@ -334,6 +338,42 @@ TEST(PerceptronTrainer, ASecondRunReplacesTheFirstResult) {
             "Vektor vah byl zmenen 4 krat.\r\n"
             "Vektor vah je = (1 1 0 )\r\n"
             "\r\n");
+}
+
+// The check's peak memory on the densest sets the format allows that no
+// weights separate: 254 inputs of 16-bit values, where GLPK's program and
+// the factors of its bases are largest. The whole run, libraries included,
+// stays within 16 MiB of resident memory. The sanitizers' shadow memory
+// counts in the resident set, so their builds skip this.
+TEST(PerceptronTrainer, TheCheckOfADenseSetStaysWithin16MiB) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident set";
+#endif
+  const struct {
+    const char* what;
+    const char* family;
+    std::vector<int> sizes;
+    std::uint32_t seed;
+  } sets[] = {
+      {"one conflict of all 255 patterns", "null_signs", {253}, 1},
+      {"near pairs", "near_pairs", {253, 127, 255}, 2},
+  };
+  for (const auto& set : sets) {
+    const std::optional<std::vector<Pattern>> patterns =
+        testing_support::family_set(set.family, set.sizes, set.seed);
+    ASSERT_TRUE(patterns) << set.what;
+    TempDir dir;
+    testing_support::write_file(dir.file("dense.txt"), testing_support::training_text(*patterns));
+    RunOptions options;
+    options.input = "dense\n";
+    const RunResult result = testing_support::run_program(PERCEPTRON_TRAINER, dir.path(), options);
+    EXPECT_EQ(result.status, 1) << set.what << "\n" << result.err;
+    EXPECT_TRUE(
+        read_file(dir.file("vystup.txt"))
+            .ends_with("nelze oddelit zadnym vektorem vah, trenovani by nikdy neskoncilo.\r\n\r\n"))
+        << set.what;
+    EXPECT_LE(result.peak_rss_kib, 16 * 1024) << set.what;
+  }
 }
 
 }  // namespace

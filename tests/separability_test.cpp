@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,8 @@
 #include "separability/basis_weights.h"
 #include "separability/exact_witness.h"
 #include "separability/farkas_program.h"
+#include "separability/solver_memory.h"
+#include "separability/weight_bound.h"
 #include "tests/test_support.h"
 #include "training/check_before_training.h"
 
@@ -212,6 +215,86 @@ TEST(Separability, SetsBeyondARulesReach) {
   separability::SeparabilityVerdict wide;
   wide.weights = {100000, -200000};
   EXPECT_FALSE(separability::beyond_reach(patterns, targets, wide, PERCEPTRON).has_value());
+}
+
+// The chain of chain(links + 1) on the first links + 1 of `inputs` inputs,
+// the others 0, among `others` patterns of random 16-bit inputs with random
+// targets, shuffled: separable where there are fewer patterns than inputs,
+// and a program of dense rows whose whole set GLPK's rational simplex
+// bounds only slowly.
+std::pair<PatternMatrix, std::vector<PatternValue>> chain_among_dense(unsigned seed, int links,
+                                                                      int inputs, int others) {
+  auto [rows, targets] = chain(links + 1, false);
+  for (std::vector<int>& row : rows) {
+    row.resize(static_cast<std::size_t>(inputs), 0);
+  }
+  std::mt19937 random(seed);
+  for (const testing_support::Pattern& p : testing_support::random_patterns(
+           random, inputs, others, 32767, testing_support::Targets::random)) {
+    rows.push_back(p.inputs);
+    targets.push_back(static_cast<PatternValue>(p.target));
+  }
+  std::vector<std::size_t> order(rows.size());
+  std::iota(order.begin(), order.end(), 0);
+  std::shuffle(order.begin(), order.end(), random);
+  std::vector<std::vector<int>> shuffled_rows;
+  std::vector<PatternValue> shuffled_targets;
+  for (const std::size_t k : order) {
+    shuffled_rows.push_back(rows[k]);
+    shuffled_targets.push_back(targets[k]);
+  }
+  return {with_bias(shuffled_rows), shuffled_targets};
+}
+
+// Chains beyond the delta rule's doubles whose whole program GLPK's rational
+// simplex cannot bound: with over 71 links its values fall below a double's
+// range (it stopped with an internal error, which ended the run as out of
+// memory), and among dense patterns it takes longer than its budget. A few
+// of their first links, bounded on their own, prove enough; the bound never
+// exceeds what the check's own weights show to be enough.
+TEST(Separability, ChainsBeyondTheDeltaRuleWhoseWholeProgramIsOutOfReach) {
+  constexpr long UNIT = 10;
+  constexpr long LIMIT = long{1} << 53;
+  const struct {
+    const char* what;
+    std::pair<PatternMatrix, std::vector<PatternValue>> set;
+    separability::BoundBudget budget;
+  } cases[] = {
+      {"120 links", {with_bias(chain(121, false).first), chain(121, false).second}, {}},
+      {"253 links, as many as a line holds",
+       {with_bias(chain(254, false).first), chain(254, false).second},
+       {}},
+      {"10 links among 40 dense patterns, 100 ms",
+       chain_among_dense(7, 10, 100, 40),
+       {.float_milliseconds = 1000, .exact_milliseconds = 100}},
+  };
+  for (const auto& c : cases) {
+    const auto& [patterns, targets] = c.set;
+    const separability::SeparabilityVerdict verdict =
+        separability::decide_separability(patterns, targets);
+    ASSERT_TRUE(verdict.separable()) << c.what;
+    std::vector<long double> found;
+    for (const std::int64_t v : verdict.weights) {
+      found.push_back(std::fabs(static_cast<long double>(v)));
+    }
+    for (const std::string& v : verdict.wide_weights) {
+      found.push_back(std::fabs(std::strtold(v.c_str(), nullptr)));
+    }
+    ASSERT_EQ(found.size(), static_cast<std::size_t>(patterns.n)) << c.what;
+    std::optional<separability::WeightBound> bound;
+    std::thread([&] {
+      separability::prepare_solver_libraries();
+      bound = separability::smallest_weights_bound(patterns, targets, UNIT, LIMIT, UNIT * 32767,
+                                                   found, c.budget);
+      separability::release_solver_libraries();
+    }).join();
+    ASSERT_TRUE(bound.has_value()) << c.what;
+    EXPECT_TRUE(bound->beyond) << c.what;
+    EXPECT_GE(bound->log2_bound, 53) << c.what;
+    // floor(log2(10 * bound)) <= log2(10 * the largest weight found).
+    const long double largest = *std::max_element(found.begin(), found.end());
+    EXPECT_LE(bound->log2_bound, std::log2(UNIT * largest)) << c.what;
+  }
 }
 
 // Random inputs from -bound ... bound (0 or 1 for bound 1) with random

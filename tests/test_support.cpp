@@ -5,6 +5,7 @@
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -252,9 +253,10 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
   close_fd(err_fd);
 
   int wait_status = 0;
+  struct rusage usage {};
   if (!result.timed_out) {
     // The pipes are closed; give the child the rest of the time to exit.
-    while (::waitpid(pid, &wait_status, WNOHANG) == 0) {
+    while (::wait4(pid, &wait_status, WNOHANG, &usage) == 0) {
       if (std::chrono::steady_clock::now() > deadline) {
         result.timed_out = true;
         ::kill(pid, SIGKILL);
@@ -264,8 +266,9 @@ RunResult run_program(const std::string& program, const std::filesystem::path& d
     }
   }
   if (result.timed_out) {
-    ::waitpid(pid, &wait_status, 0);
+    ::wait4(pid, &wait_status, 0, &usage);
   }
+  result.peak_rss_kib = usage.ru_maxrss;
   if (WIFEXITED(wait_status)) {
     result.status = WEXITSTATUS(wait_status);
   } else if (WIFSIGNALED(wait_status)) {

@@ -51,6 +51,7 @@ struct RunResult {
   std::string err;  // standard error
   int status = -1;  // exit status, or 128 + signal number if killed by one
   bool timed_out = false;
+  long peak_rss_kib = 0;  // the program's peak resident set (getrusage's ru_maxrss)
 };
 
 // How to run a program.
