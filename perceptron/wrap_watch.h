@@ -9,7 +9,9 @@
 #include <utility>
 #include <vector>
 
+#include "perceptron/lane_epoch.h"
 #include "perceptron/perceptron_step.h"
+#include "perceptron/wrap.h"
 #include "trainset/pattern_store.h"
 #include "trainset/training_set.h"
 
@@ -19,62 +21,9 @@ namespace trainers::perceptron {
 // perceptron_epoch learns, step for step, and tell the first step at which
 // the rule in 16 bits parted from the rule in whole numbers, at little cost.
 // The first epoch checks every step; later ones are proved safe by a bound
-// and run perceptron_epoch itself, or check each step on its own 32-bit sum.
-
-// The first step at which the 16-bit arithmetic parted from the perceptron
-// rule in whole numbers: before it, the weights are those the rule gives
-// without any limit; from it on, they may be anything.
-struct Wrap {
-  enum class What {
-    net_input,  // the net input wrapped to the other side of 0, so the step did the opposite
-    weight,     // a correction took a weight outside 16 bits
-  };
-  std::int64_t epoch = 0;  // 1-based
-  int pattern = 0;         // 1-based
-  What what = What::net_input;
-  int weight = 0;             // What::weight: the first weight that wrapped, 1-based
-  std::int64_t exact = 0;     // the true value
-  std::int16_t reads_as = 0;  // its low 16 bits, the value the run goes on with
-
-  friend bool operator==(const Wrap&, const Wrap&) = default;
-};
-
-// The net input exactly, whatever it is (255 products of at most 2^30).
-inline std::int64_t net_input_64(int n, const trainset::PatternValue* x, const Weight* w) {
-  std::int64_t sum = 0;
-  for (int i = 0; i < n; ++i) {
-    sum += std::int64_t{std::int32_t{x[i]} * std::int32_t{w[i]}};
-  }
-  return sum;
-}
-
-// Before the correction w += SIGN · x of the rule (correct<SIGN>), tells in
-// `wrap` the first weight it takes outside 16 bits, unless `wrapped`
-// already. It only reads.
-template <int SIGN>
-inline void watch_weights(int n, const trainset::PatternValue* x, const Weight* w, Wrap& wrap,
-                          bool& wrapped) {
-  // A pass that only reads vectorises whatever the compiler knows of the
-  // two vectors. Not 0 when some weight leaves 16 bits.
-  std::int32_t outside = 0;
-  for (int i = 0; i < n; ++i) {
-    const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
-    outside |= v - static_cast<Weight>(v);
-  }
-  if (outside != 0 && !wrapped) [[unlikely]] {
-    for (int i = 0; i < n; ++i) {
-      const std::int32_t v = std::int32_t{w[i]} + SIGN * std::int32_t{x[i]};
-      if (v != static_cast<Weight>(v)) {
-        wrap.what = Wrap::What::weight;
-        wrap.weight = i + 1;
-        wrap.exact = v;
-        wrap.reads_as = static_cast<Weight>(v);
-        wrapped = true;
-        break;
-      }
-    }
-  }
-}
+// and run perceptron_epoch, or check each step on its own 32-bit sum; both
+// in lanes (perceptron/lane_epoch.h) where the patterns lie one after
+// another.
 
 // The learning step of perceptron_step once the exact net input `exact` is
 // known: it learns exactly as that does (the same correction and update),
@@ -88,17 +37,7 @@ inline bool perceptron_step_from(int k, const trainset::TrainingSet& set,
                                  const trainset::PatternValue* x, std::span<Weight> w,
                                  std::int64_t exact, Wrap& wrap, bool& wrapped) {
   const int n = set.n;
-  const auto s = static_cast<Weight>(exact);  // the net input the rule reads
-  const trainset::PatternValue target = set.target(k);
-  const int sign = correction(s, target);
-  // The rule in whole numbers would correct otherwise.
-  if (exact != s && correction(exact, target) != sign) [[unlikely]] {
-    wrap.what = Wrap::What::net_input;
-    wrap.exact = exact;
-    wrap.reads_as = s;
-    wrapped = true;
-  }
-  switch (sign) {
+  switch (watched_correction(exact, set.target(k), wrap, wrapped)) {
     case 1:
       if constexpr (CHECK_WEIGHTS) {
         watch_weights<1>(n, x, w.data(), wrap, wrapped);
@@ -148,41 +87,82 @@ class WrapWatch {
   std::int64_t epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
                      std::span<Weight> w) {
     if (wrap_) {
-      return perceptron_epoch(patterns, set, w);
+      return plain_epoch(patterns, set, w);
     }
     if (largest_.size() != static_cast<std::size_t>(set.n)) {
       return first_epoch(epoch, patterns, set, w);
     }
-    const Bound bound = bound_for(set.pattern_count, w);
-    if (bound.net <= INT16_MAX && bound.weight <= INT16_MAX) {
-      return perceptron_epoch(patterns, set, w);
+    const Bound bound = bound_for(w);
+    if (bound.net <= INT16_MAX && bound.weights_in_16_bits) {
+      return plain_epoch(patterns, set, w);
     }
     if (bound.net <= INT32_MAX) {
-      return bound.weight <= INT16_MAX ? checked_epoch<std::int32_t, false>(epoch, patterns, set, w)
-                                       : checked_epoch<std::int32_t, true>(epoch, patterns, set, w);
+      return bound.weights_in_16_bits
+                 ? watched_epoch<LaneCheck::net_input>(epoch, patterns, set, w)
+                 : watched_epoch<LaneCheck::net_input_and_weights>(epoch, patterns, set, w);
     }
     return checked_epoch<std::int64_t, true>(epoch, patterns, set, w);
   }
 
  private:
   struct Bound {
-    std::int64_t net;     // no net input of the epoch is further from 0
-    std::int64_t weight;  // no weight of the epoch is further from 0
+    std::int64_t net;         // no net input of the epoch is further from 0
+    bool weights_in_16_bits;  // no weight of the epoch leaves 16 bits
   };
 
-  // The bound of an epoch that starts from the weights `w`: no weight moves
-  // further than `pattern_count` corrections by the largest magnitude of
-  // its component, and no net input beyond the sum of those furthest
-  // weights times those magnitudes.
-  Bound bound_for(int pattern_count, std::span<const Weight> w) const {
-    Bound bound{0, 0};
+  // The bound of an epoch that starts from the weights `w`: no weight w_i
+  // moves further than P corrections (P patterns) by the largest magnitude
+  // M_i of its component, to R_i = |w_i| + P·M_i, and no net input beyond
+  // the sum of M_i·R_i = M_i·|w_i| + P·M_i², whose second part is known
+  // with the magnitudes. Unsigned products of 32 bits into 64, so that the
+  // pass vectorises.
+  Bound bound_for(std::span<const Weight> w) const {
+    std::uint64_t net = spread_;
+    int outside = 0;
     for (std::size_t i = 0; i < w.size(); ++i) {
-      const std::int64_t reach =
-          std::abs(std::int64_t{w[i]}) + std::int64_t{pattern_count} * largest_[i];
-      bound.net += largest_[i] * reach;
-      bound.weight = std::max(bound.weight, reach);
+      const std::int32_t v = w[i];
+      const auto magnitude = static_cast<std::uint32_t>(v < 0 ? -v : v);
+      net += std::uint64_t{magnitude} * largest_[i];
+      outside |= static_cast<std::int32_t>(magnitude) > room_[i] ? 1 : 0;
     }
-    return bound;
+    return {static_cast<std::int64_t>(net), outside == 0};
+  }
+
+  // perceptron_epoch, in lanes where the patterns lie one after another.
+  template <trainset::PatternSource Patterns>
+  static std::int64_t plain_epoch(Patterns& patterns, trainset::TrainingSet& set,
+                                  std::span<Weight> w) {
+#if defined(__SSE2__)
+    if (const std::span<const trainset::PatternValue> all = patterns.all_patterns(set);
+        set.pattern_count > 0 && !all.empty()) [[likely]] {
+      Wrap unused;
+      bool wrapped = false;
+      return lane_epoch<LaneCheck::none>(all, set, w, unused, wrapped);
+    }
+#endif
+    return perceptron_epoch(patterns, set, w);
+  }
+
+  // An epoch whose net inputs a bound proved exact in 32 bits, checked as
+  // CHECK says until the first wrap: in lanes where the patterns lie one
+  // after another, else checked_epoch.
+  template <LaneCheck CHECK, trainset::PatternSource Patterns>
+  std::int64_t watched_epoch(std::int64_t epoch, Patterns& patterns, trainset::TrainingSet& set,
+                             std::span<Weight> w) {
+#if defined(__SSE2__)
+    if (const std::span<const trainset::PatternValue> all = patterns.all_patterns(set);
+        set.pattern_count > 0 && !all.empty()) [[likely]] {
+      Wrap wrap;
+      bool wrapped = false;
+      const std::int64_t corrections = lane_epoch<CHECK>(all, set, w, wrap, wrapped);
+      if (wrapped) [[unlikely]] {
+        found(wrap, epoch, wrap.pattern);
+      }
+      return corrections;
+    }
+#endif
+    return checked_epoch<std::int32_t, CHECK == LaneCheck::net_input_and_weights>(epoch, patterns,
+                                                                                  set, w);
   }
 
   // Records the first wrap, found in pattern k of epoch `epoch`.
@@ -247,8 +227,14 @@ class WrapWatch {
       }
     });
     largest_.resize(static_cast<std::size_t>(n));
+    room_.resize(largest_.size());
+    spread_ = 0;
+    const auto p = static_cast<std::uint32_t>(set.pattern_count);
     for (std::size_t i = 0; i < largest_.size(); ++i) {
-      largest_[i] = std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]});
+      largest_[i] = static_cast<std::uint32_t>(
+          std::max(std::int32_t{greatest_[i]}, -std::int32_t{least_[i]}));
+      room_[i] = INT16_MAX - static_cast<std::int32_t>(p * largest_[i]);
+      spread_ += std::uint64_t{p} * largest_[i] * largest_[i];
     }
     return corrections;
   }
@@ -279,7 +265,13 @@ class WrapWatch {
   std::function<void(const Wrap&)> told_;
   std::vector<trainset::PatternValue> least_;     // of each component, in the first epoch
   std::vector<trainset::PatternValue> greatest_;  // of each component, in the first epoch
-  std::vector<std::int32_t> largest_;  // magnitude of each component over the set, once known
+  // Once the first epoch has seen the set: the largest magnitude M_i of
+  // each component over it, how far each weight may be from 0 at the start
+  // of an epoch for P corrections by M_i to keep it inside 16 bits
+  // (32767 - P·M_i), and the sum of P·M_i².
+  std::vector<std::uint32_t> largest_;
+  std::vector<std::int32_t> room_;
+  std::uint64_t spread_ = 0;
   std::optional<Wrap> wrap_;
 };
 

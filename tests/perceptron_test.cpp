@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <random>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "delta/delta_training.h"
+#include "perceptron/lane_epoch.h"
 #include "perceptron/perceptron_report.h"
 #include "perceptron/perceptron_training.h"
 #include "tests/test_support.h"
@@ -181,6 +186,25 @@ TEST(PerceptronStep, TheCheckedStepTellsWhere16BitsPartFromTheRule) {
     };
     check.template operator()<std::int64_t>(", 64-bit sums");
     check.template operator()<std::int32_t>(", 32-bit sums");
+#if defined(__SSE2__)
+    // The same step in lanes: the pattern alone, copied into whole vectors.
+    std::vector<Weight> w = c.w;
+    perceptron::Wrap wrap;
+    bool wrapped = false;
+    EXPECT_EQ(perceptron::lane_epoch<perceptron::LaneCheck::net_input_and_weights>(
+                  std::span(set.x).first(c.x.size()), set, w, wrap, wrapped),
+              corrected ? 1 : 0)
+        << c.what << ", in lanes";
+    EXPECT_EQ(w, plain) << c.what << ", in lanes";
+    ASSERT_EQ(wrapped, c.told.has_value()) << c.what << ", in lanes";
+    if (c.told) {
+      EXPECT_EQ(wrap.pattern, 1) << c.what << ", in lanes";
+      EXPECT_EQ(wrap.what, c.told->what) << c.what << ", in lanes";
+      EXPECT_EQ(wrap.weight, c.told->weight) << c.what << ", in lanes";
+      EXPECT_EQ(wrap.exact, c.told->exact) << c.what << ", in lanes";
+      EXPECT_EQ(wrap.reads_as, c.told->reads_as) << c.what << ", in lanes";
+    }
+#endif
   }
 }
 
@@ -208,6 +232,13 @@ TEST(TrainPerceptron, TellsTheFirstWrapOnce) {
       {.what = "epoch 2 reads 2^32 - 5 as -5",
        .patterns = {{{-32768, -32768, -32768, 32767, 255, 22, 4, 2}, 1}},
        .wrap = Wrap{2, 1, Wrap::What::net_input, 0, 4294967291, -5}},
+      // Epoch 7 starts from w = (-92, -138, 5), whose products with the
+      // largest magnitudes (119, 157, 1) add up to 32619: only the
+      // corrections the epoch may still make let the bound see the wrap.
+      {.what = "epoch 7 reads -37567 as 27969",
+       .patterns =
+           {{{-114, 78}, 1}, {{119, -110}, 0}, {{-52, 144}, 0}, {{36, 157}, 0}, {{7, 34}, 1}},
+       .wrap = Wrap{7, 4, Wrap::What::net_input, 0, -37567, 27969}},
       {.what = "pattern 2 takes w2 to 32768 in epoch 1",
        .patterns = {{{0, 0}, 1}, {{0, -32768}, 0}},
        .wrap = Wrap{1, 2, Wrap::What::weight, 2, 32768, -32768}},
@@ -340,11 +371,12 @@ TEST(TrainPerceptron, TheWatchedEpochsAreTheRulesEpochs) {
       perceptron::train_perceptron(
           patterns, memory.set, w,
           [&](std::int64_t e, std::int64_t corrections, std::span<const Weight> after) {
-            ASSERT_EQ(corrections, perceptron::perceptron_epoch(patterns, memory.set, reference))
-                << "trial " << trial << ", epoch " << e;
-            ASSERT_TRUE(std::equal(after.begin(), after.end(), reference.begin()))
-                << "trial " << trial << ", epoch " << e;
-            if (e == EPOCHS) {
+            // The first difference ends the run, which might not end else.
+            const bool same =
+                corrections == perceptron::perceptron_epoch(patterns, memory.set, reference) &&
+                std::equal(after.begin(), after.end(), reference.begin());
+            EXPECT_TRUE(same) << "trial " << trial << ", epoch " << e;
+            if (!same || e == EPOCHS) {
               throw Stop{};
             }
           },
@@ -355,6 +387,170 @@ TEST(TrainPerceptron, TheWatchedEpochsAreTheRulesEpochs) {
   }
   EXPECT_GT(late_wraps, 5);
 }
+
+#if defined(__SSE2__)
+// Values that end exactly where a page that cannot be read begins, as the
+// last pattern of a store may end at the end of its mapping: a read past the
+// last value stops the test.
+class GuardedValues {
+ public:
+  explicit GuardedValues(std::span<const trainset::PatternValue> values) {
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t bytes = values.size_bytes();
+    pages_ = (bytes + page - 1) / page * page + page;
+    void* const mapped =
+        ::mmap(nullptr, pages_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    EXPECT_NE(mapped, MAP_FAILED);
+    base_ = static_cast<std::byte*>(mapped);
+    EXPECT_EQ(::mprotect(base_ + pages_ - page, page, PROT_NONE), 0);
+    auto* const first = reinterpret_cast<trainset::PatternValue*>(base_ + pages_ - page - bytes);
+    std::copy(values.begin(), values.end(), first);
+    values_ = {first, values.size()};
+  }
+  GuardedValues(const GuardedValues&) = delete;
+  GuardedValues& operator=(const GuardedValues&) = delete;
+  ~GuardedValues() { ::munmap(base_, pages_); }
+
+  std::span<const trainset::PatternValue> values() const { return values_; }
+
+ private:
+  std::byte* base_ = nullptr;
+  std::size_t pages_ = 0;
+  std::span<const trainset::PatternValue> values_;
+};
+
+// The epoch in lanes against the rule's own epoch, epoch after epoch, for
+// widths on both sides of whole vectors and counts of patterns down to one,
+// whose last patterns are read into vectors of their own: the same
+// corrections and weights, and with the checks the first wrap that the
+// checked step in 64 bits finds, in the same pattern. The values stay small
+// enough for every net input to fit in 32 bits, which the watch proves
+// before it checks in lanes: at most 1000, or values of at most 30 and a last
+// input of -32768 or 0, whose weight wraps soon; targets of 2 are never
+// corrected.
+TEST(TrainPerceptron, TheEpochsInLanesAreTheRulesEpochs) {
+  using perceptron::LaneCheck;
+  using perceptron::Wrap;
+  constexpr std::int64_t EPOCHS = 40;
+  std::mt19937 random(4040);
+  const int widths[] = {1, 2, 3, 7, 8, 9, 15, 16, 17, 23, 24, 25, 31, 33, 40};
+  const int counts[] = {1, 2, 3, 5, 30};
+  // The bound of the values, and whether the last input is often -32768.
+  const struct {
+    int bound;
+    bool last_large;
+  } kinds[] = {{1, false}, {3, false}, {1000, false}, {30, true}};
+  int wraps[2] = {0, 0};  // of net inputs, of weights
+  for (const int n : widths) {
+    for (const int count : counts) {
+      for (const auto [bound, last_large] : kinds) {
+        std::vector<Pattern> set = testing_support::random_patterns(
+            random, n - 1, count, bound, testing_support::Targets::random);
+        for (Pattern& pattern : set) {
+          if (last_large && n > 1) {
+            // -32768 in a quarter of them, else 0: its weight stays 0 until
+            // the first correction by -32768, which wraps it when it
+            // subtracts.
+            pattern.inputs.back() = std::uniform_int_distribution(0, 3)(random) == 0 ? -32768 : 0;
+          }
+        }
+        auto memory = testing_support::memory_set(set, LimitPolicy::lenient);
+        memory.set.targets[0] = count > 2 ? 2 : memory.set.targets[0];
+        trainset::MemoryPatterns patterns = memory.patterns();
+        const GuardedValues guarded(memory.matrix.values);
+        const std::string where = "n " + std::to_string(n) + ", " + std::to_string(count) +
+                                  " patterns of values up to " + std::to_string(bound) +
+                                  (last_large ? ", the last input often -32768" : "");
+        std::vector<Weight> reference(static_cast<std::size_t>(n), 0);
+        std::vector<Weight> plain = reference;
+        std::vector<Weight> summed = reference;
+        std::vector<Weight> watched = reference;
+        Wrap expected;
+        Wrap wrap;
+        bool expected_wrapped = false;
+        bool wrapped = false;
+        bool sum_wrapped = false;
+        // The epoch and pattern of the first wrap each check finds.
+        std::optional<std::pair<std::int64_t, int>> first;
+        std::optional<std::pair<std::int64_t, int>> sum_first;
+        for (std::int64_t epoch = 1; epoch <= EPOCHS; ++epoch) {
+          // The watch's check in 64 bits, step after step, until the first wrap.
+          std::int64_t expected_corrections = 0;
+          std::vector<Weight> checked = reference;
+          for (int k = 1; k <= count; ++k) {
+            const trainset::PatternValue* const x = memory.matrix.pattern(k).data();
+            const bool before = expected_wrapped;
+            expected_corrections +=
+                before ? perceptron::perceptron_step(k, memory.set, x, checked)
+                       : perceptron::perceptron_step_checked<std::int64_t>(
+                             k, memory.set, x, checked, expected, expected_wrapped);
+            if (expected_wrapped && !before) {
+              expected.pattern = k;
+            }
+          }
+          const std::int64_t corrections =
+              perceptron::perceptron_epoch(patterns, memory.set, reference);
+          ASSERT_EQ(checked, reference) << where << ", epoch " << epoch;
+          ASSERT_EQ(expected_corrections, corrections) << where << ", epoch " << epoch;
+
+          Wrap unused;
+          bool unused_wrapped = false;
+          ASSERT_EQ(perceptron::lane_epoch<LaneCheck::none>(guarded.values(), memory.set, plain,
+                                                            unused, unused_wrapped),
+                    corrections)
+              << where << ", epoch " << epoch;
+          ASSERT_EQ(plain, reference) << where << ", epoch " << epoch;
+
+          // With the check of the net input alone.
+          Wrap sum_wrap;
+          const bool sum_was_wrapped = sum_wrapped;
+          ASSERT_EQ(sum_was_wrapped
+                        ? perceptron::lane_epoch<LaneCheck::none>(guarded.values(), memory.set,
+                                                                  summed, sum_wrap, sum_wrapped)
+                        : perceptron::lane_epoch<LaneCheck::net_input>(
+                              guarded.values(), memory.set, summed, sum_wrap, sum_wrapped),
+                    corrections)
+              << where << ", epoch " << epoch;
+          ASSERT_EQ(summed, reference) << where << ", epoch " << epoch;
+          if (sum_wrapped && !sum_was_wrapped) {
+            EXPECT_EQ(sum_wrap.what, Wrap::What::net_input) << where << ", epoch " << epoch;
+            sum_first = {epoch, sum_wrap.pattern};
+          }
+
+          const bool was_wrapped = wrapped;
+          ASSERT_EQ(was_wrapped ? perceptron::lane_epoch<LaneCheck::none>(
+                                      guarded.values(), memory.set, watched, wrap, wrapped)
+                                : perceptron::lane_epoch<LaneCheck::net_input_and_weights>(
+                                      guarded.values(), memory.set, watched, wrap, wrapped),
+                    corrections)
+              << where << ", epoch " << epoch;
+          ASSERT_EQ(watched, reference) << where << ", epoch " << epoch;
+          ASSERT_EQ(wrapped, expected_wrapped) << where << ", epoch " << epoch;
+          if (wrapped && !was_wrapped) {
+            expected.epoch = wrap.epoch;  // the caller's to set
+            EXPECT_EQ(wrap, expected) << where << ", epoch " << epoch;
+            ++wraps[wrap.what == Wrap::What::net_input ? 0 : 1];
+            first = {epoch, wrap.pattern};
+          }
+          if (corrections == 0) {
+            break;
+          }
+        }
+        // The check of the net input alone finds the same first wrap of a
+        // net input, or one after the first wrap of a weight.
+        if (!wrapped || expected.what == Wrap::What::net_input) {
+          EXPECT_EQ(sum_first, first) << where;
+        } else {
+          EXPECT_TRUE(!sum_first || *sum_first > *first) << where;
+        }
+      }
+    }
+  }
+  // Both kinds of wrap were met.
+  EXPECT_GT(wraps[0], 5);
+  EXPECT_GT(wraps[1], 5);
+}
+#endif
 
 TEST(TrainPerceptron, LearnsAndEpochByEpoch) {
   const auto and_set =
