@@ -343,8 +343,9 @@ TEST(DecideExactly, AgreesWithTheSeparabilityCheck) {
 
 // A starting basis changes the path, never the answer: random bases of
 // random sets, feasible or not (the one extra artificial column lifts
-// them), dependent (the artificial basis instead), or not a basis of the
-// subset's program at all (a pattern outside it, a column too few).
+// them), dependent (as much of them as can enter, not `warm`), or not a
+// basis of the subset's program at all (a pattern outside it, a column too
+// few).
 TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
   std::mt19937 random(2323);
   int warm = 0;
