@@ -194,7 +194,8 @@ class FarkasPhaseOne {
   // smallest non-zero entry of adj; then the basis reached is the run's
   // start, lifted by a new g where its point is not feasible. From the
   // last subset's basis, a subset one column smaller, or larger, is
-  // mostly a few pivots away, where a new start costs an exact inverse.
+  // mostly a few pivots away, where a start anew takes a pivot for every
+  // column of it.
   //
   // Then each y column of `toward` (the program's columns, such as the
   // last proof's) that is not basic enters, for a basic column outside

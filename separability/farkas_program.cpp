@@ -289,7 +289,8 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
   // Where no weights are wanted the exact simplex starts from a floating
   // basis: the shifted program's optimum, nearer the exact one on the
   // programs that reach it, or else the unscaled program's where it is large
-  // enough for the factorisation (m pivots) to pay: on programs of near pairs
+  // enough for reaching it (a pivot for each of its columns) to pay: on
+  // programs of near pairs
   // it saves most of the pivots from the artificial basis, while on the
   // smaller programs of chains among random patterns it made the check
   // slower (docs/design.md). Where the floating solver found no optimum (a
