@@ -18,20 +18,9 @@ namespace {
 
 using namespace end_to_end;
 
-// The text of a chain of `inputs` inputs that forces weights growing
-// 32767-fold from one input to the next: the origin with target 0, the
-// first unit vector with target 1, and for each input but the last one a
-// target-1 pattern of -32767 there and 1 at the next.
+// The text of a chain of `inputs` inputs (testing_support::chain_patterns).
 std::string chain_text(int inputs) {
-  std::vector<Pattern> chain(static_cast<std::size_t>(inputs) + 1,
-                             Pattern{std::vector<int>(static_cast<std::size_t>(inputs), 0), 1});
-  chain[0].target = 0;
-  chain[1].inputs[0] = 1;
-  for (std::size_t i = 0; i + 1 < static_cast<std::size_t>(inputs); ++i) {
-    chain[i + 2].inputs[i] = -32767;
-    chain[i + 2].inputs[i + 1] = 1;
-  }
-  return testing_support::training_text(chain);
+  return testing_support::training_text(testing_support::chain_patterns(inputs));
 }
 
 // A run interrupted once standard error shows `text`.

@@ -200,21 +200,7 @@ TEST(DecideExactly, DegenerateSetAHasAnIrreducibleConflict) {
 // the next (w[i+1] > 32767 * w[i] > 0): separable, but by no weights in 64
 // bits; they come in decimal.
 TEST(DecideExactly, WeightsBeyond64BitsComeInDecimal) {
-  constexpr int INPUTS = 6;
-  std::vector<std::vector<int>> rows;
-  std::vector<PatternValue> targets;
-  rows.emplace_back(INPUTS, 0);  // bias weight <= 0
-  targets.push_back(0);
-  rows.emplace_back(INPUTS, 0);  // w[0] > 0
-  rows.back()[0] = 1;
-  targets.push_back(1);
-  for (int i = 0; i + 1 < INPUTS; ++i) {
-    rows.emplace_back(INPUTS, 0);
-    rows.back()[static_cast<std::size_t>(i)] = -32767;
-    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
-    targets.push_back(1);
-  }
-  const PatternMatrix patterns = with_bias(rows);
+  const auto [patterns, targets] = testing_support::matrix_set(testing_support::chain_patterns(6));
   const separability::ExactDecision whole =
       separability::decide_exactly(patterns, targets, all_of(patterns));
   EXPECT_TRUE(whole.separable);

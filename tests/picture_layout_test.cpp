@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tests/end_to_end.h"
+#include "tests/test_sets.h"
 
 namespace trainers {
 
@@ -599,34 +600,17 @@ std::string crowded_conflict() {
 // the next, closed by a pattern that bounds the last weight: 52 patterns
 // of 50 inputs no weights separate, with very long multipliers.
 std::string long_chain() {
-  constexpr int INPUTS = 50;
-  std::vector<std::vector<int>> rows;
-  std::vector<int> targets;
-  rows.emplace_back(INPUTS, 0);
-  targets.push_back(0);
-  rows.emplace_back(INPUTS, 0);
-  rows.back()[0] = 1;
-  targets.push_back(1);
-  for (int i = 0; i + 1 < INPUTS; ++i) {
-    rows.emplace_back(INPUTS, 0);
-    rows.back()[static_cast<std::size_t>(i)] = -32767;
-    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
-    targets.push_back(1);
-  }
-  rows.emplace_back(INPUTS, 0);
-  rows.back()[0] = -32766;
-  rows.back()[INPUTS - 1] = 1;
-  targets.push_back(0);
+  const std::vector<testing_support::Pattern> chain = testing_support::chain_patterns(50, true);
   std::string text;
-  for (std::size_t k = 0; k < rows.size(); ++k) {
+  for (std::size_t k = 0; k < chain.size(); ++k) {
     text += 'c';
     text += std::to_string(k + 1);
-    for (const int x : rows[k]) {
+    for (const int x : chain[k].inputs) {
       text += ' ';
       text += std::to_string(x);
     }
     text += ' ';
-    text += std::to_string(targets[k]);
+    text += std::to_string(chain[k].target);
     text += "\r\n";
   }
   return text;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "delta/delta_training.h"
@@ -20,6 +21,7 @@
 #include "separability/farkas_program.h"
 #include "separability/solver_memory.h"
 #include "separability/weight_bound.h"
+#include "tests/test_sets.h"
 #include "tests/test_support.h"
 #include "training/check_before_training.h"
 
@@ -73,26 +75,9 @@ void expect_verdict_holds(const PatternMatrix& patterns, const std::vector<Patte
 // i + 1, target 1) makes w[i+1] > 32767 * w[i]. `closed` adds a target-0
 // pattern that bounds the last weight by 32766 * w1, which no weights meet.
 std::pair<std::vector<std::vector<int>>, std::vector<PatternValue>> chain(int inputs, bool closed) {
-  std::vector<std::vector<int>> rows;
-  std::vector<PatternValue> targets;
-  rows.emplace_back(inputs, 0);
-  targets.push_back(0);
-  rows.emplace_back(inputs, 0);
-  rows.back()[0] = 1;
-  targets.push_back(1);
-  for (int i = 0; i + 1 < inputs; ++i) {
-    rows.emplace_back(inputs, 0);
-    rows.back()[static_cast<std::size_t>(i)] = -32767;
-    rows.back()[static_cast<std::size_t>(i) + 1] = 1;
-    targets.push_back(1);
-  }
-  if (closed) {
-    rows.emplace_back(inputs, 0);
-    rows.back()[0] = -32766;
-    rows.back()[static_cast<std::size_t>(inputs) - 1] = 1;
-    targets.push_back(0);
-  }
-  return {rows, targets};
+  testing_support::PatternRows rows =
+      testing_support::rows_of(testing_support::chain_patterns(inputs, closed));
+  return {std::move(rows.inputs), std::move(rows.targets)};
 }
 
 TEST(Separability, SmallSetsAndTheirConflicts) {

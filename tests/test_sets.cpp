@@ -74,17 +74,38 @@ std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int p
   return set;
 }
 
-std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others, int bound) {
+std::vector<Pattern> chain_patterns(int inputs, bool closed) {
+  const auto width = static_cast<std::size_t>(inputs);
   std::vector<Pattern> set;
-  set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 0});
-  set.push_back({std::vector<int>(static_cast<std::size_t>(inputs), 0), 1});
+  set.push_back({std::vector<int>(width, 0), 0});
+  set.push_back({std::vector<int>(width, 0), 1});
   set.back().inputs[0] = 1;
-  for (int i = 0; i + 1 < inputs; ++i) {
-    Pattern p{std::vector<int>(static_cast<std::size_t>(inputs), 0), 1};
-    p.inputs[static_cast<std::size_t>(i)] = -32767;
-    p.inputs[static_cast<std::size_t>(i) + 1] = 1;
+  for (std::size_t i = 0; i + 1 < width; ++i) {
+    Pattern p{std::vector<int>(width, 0), 1};
+    p.inputs[i] = -32767;
+    p.inputs[i + 1] = 1;
     set.push_back(p);
   }
+  if (closed) {
+    Pattern p{std::vector<int>(width, 0), 0};
+    p.inputs[0] = -32766;
+    p.inputs[width - 1] = 1;
+    set.push_back(p);
+  }
+  return set;
+}
+
+PatternRows rows_of(const std::vector<Pattern>& patterns) {
+  PatternRows rows;
+  for (const Pattern& p : patterns) {
+    rows.inputs.push_back(p.inputs);
+    rows.targets.push_back(static_cast<trainset::PatternValue>(p.target));
+  }
+  return rows;
+}
+
+std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others, int bound) {
+  std::vector<Pattern> set = chain_patterns(inputs);
   std::vector<Pattern> rest = random_patterns(random, inputs, others, bound, Targets::random);
   set.insert(set.end(), rest.begin(), rest.end());
   std::shuffle(set.begin(), set.end(), random);

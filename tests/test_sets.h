@@ -50,11 +50,17 @@ std::vector<Pattern> random_patterns(std::mt19937& random, int inputs, int patte
 // of one sign, as counts and measurements are), with random targets.
 std::vector<Pattern> one_signed_patterns(std::mt19937& random, int inputs, int patterns);
 
-// A chain that forces weights growing 32767-fold from one input to the
-// next (the origin with target 0, the first unit vector with target 1, and
-// for each input i but the last a target-1 pattern of -32767 at input i and
-// 1 at input i + 1), and `others` patterns of inputs drawn from -bound ...
-// bound with random targets, shuffled together. Separable or not, the
+// A chain of `inputs` inputs that forces weights growing 32767-fold from
+// one input to the next: the origin with target 0, the first unit vector
+// with target 1, and for each input i but the last a target-1 pattern of
+// -32767 at input i and 1 at input i + 1 (w[i+1] > 32767 * w[i] > 0), in
+// that order. `closed` adds a target-0 pattern of -32766 at the first input
+// and 1 at the last, which bounds the last weight by 32766 * w[0]: then no
+// weights separate them.
+std::vector<Pattern> chain_patterns(int inputs, bool closed = false);
+
+// The chain_patterns(inputs), and `others` patterns of inputs drawn from
+// -bound ... bound with random targets, shuffled together. Separable or not, the
 // floating-point simplex is not to be trusted on it.
 std::vector<Pattern> chain_among_random(std::mt19937& random, int inputs, int others,
                                         int bound = 99);
@@ -87,6 +93,9 @@ struct PatternRows {
   std::vector<std::vector<int>> inputs;
   std::vector<trainset::PatternValue> targets;
 };
+
+// The inputs and targets of `patterns`, in their order.
+PatternRows rows_of(const std::vector<Pattern>& patterns);
 
 // Two degenerate sets on which the floating-point simplex cycles from the
 // basis the conflict search leaves it: the first cannot be separated (its
