@@ -683,41 +683,15 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
                                 std::to_string(patterns.count));
   }
   std::vector<int> columns;
-  bool any_one = false;
   for (const int k : numbers) {
-    const trainset::PatternValue target = targets[static_cast<std::size_t>(k - 1)];
-    if (is_counted(target)) {
+    if (is_counted(targets[static_cast<std::size_t>(k - 1)])) {
       columns.push_back(k);
-      any_one = any_one || target == 1;
     }
   }
-
-  ExactDecision decision;
-  if (!any_one) {
-    // Nothing has to fire: the zero weights separate.
-    decision.separable = true;
-    decision.weights.assign(static_cast<std::size_t>(patterns.n), 0);
-    return decision;
-  }
-
-  {
-    const FlintCaches caches;
-    std::vector<bool> on(columns.size(), true);
-    std::vector<int> toward;
-    if (start != nullptr) {
-      toward = basic_columns(*start, patterns.n, columns, on);
-    }
-    FarkasPhaseOne program(patterns, targets, std::move(columns));
-    const bool warm = start != nullptr && program.restart(std::move(on), toward);
-    program.solve();
-    decision = read_decision(program);
-    decision.pivots = program.pivots();
-    decision.warm = warm;
-  }
-  // Checked once the program's numbers are gone: the check of weights in
-  // decimal frees FLINT's caches when it ends.
-  check_weights(patterns, targets, numbers, decision);
-  return decision;
+  // One decision of a search of its own, whose numbers and FLINT's caches
+  // are gone when it returns.
+  ExactSearch search(patterns, targets, columns);
+  return search.decide(std::vector<bool>(columns.size(), true), start);
 }
 
 struct ExactSearch::State {
@@ -751,22 +725,20 @@ ExactDecision ExactSearch::decide(const std::vector<bool>& on, const StartingBas
     decision.weights.assign(static_cast<std::size_t>(s.patterns.n), 0);
     return decision;
   }
-  bool warm = true;
-  int before = 0;
-  std::vector<int> toward;
-  if (start != nullptr) {
-    toward = basic_columns(*start, s.patterns.n, s.columns, on);
-  }
-  if (!s.program) {
+  const bool first = !s.program;
+  if (first) {
     s.program.emplace(s.patterns, s.targets, s.columns);
-    if (start == nullptr) {
-      s.program->switch_on(on);
-      warm = false;
-    } else {
-      warm = s.program->restart(on, toward);
-    }
+  }
+  const int before = s.program->pivots();
+  bool warm = false;
+  if (first && start == nullptr) {
+    // From the artificial basis, as a run on its own.
+    s.program->switch_on(on);
   } else {
-    before = s.program->pivots();
+    std::vector<int> toward;
+    if (start != nullptr) {
+      toward = basic_columns(*start, s.patterns.n, s.columns, on);
+    }
     warm = s.program->restart(on, toward);
   }
   s.program->solve();
