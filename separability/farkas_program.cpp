@@ -547,7 +547,6 @@ bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
 FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork& work) {
   ++work.last_resorts;
   const Stopwatch watch(work.exact_simplex_seconds);
-  const std::vector<int> subset = active_patterns();
   const bool from_basis = from != Start::none;
   StartingBasis start;
   if (from == Start::proof) {
@@ -570,8 +569,7 @@ FarkasProgram::Answer FarkasProgram::decide_by_last_resort(Start from, SolveWork
       }
     }
   }
-  // The exact simplex's numbers and GLPK's factors are not held together
-  // either.
+  // GLPK's factors are let go while the exact simplex pivots.
   release_factors();
   ExactDecision decision;
   try {

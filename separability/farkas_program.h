@@ -123,10 +123,11 @@ class FarkasProgram {
   bool answer_from_scales(Answer& answer, SolveWork& work);
 
   // The problem keeps the LU factors of its last basis for the floating
-  // solver's next warm start. The exact simplex factors the basis anew in
-  // its own numbers, so before it runs the problem is replaced by a copy
-  // that keeps the basis (the statuses of rows and columns) but not those
-  // factors, and the two are never held together.
+  // solver's next warm start. The exact simplex holds the basis in its own
+  // numbers, so before it runs the problem is replaced by a copy that keeps
+  // the basis (the statuses of rows and columns) but not those factors,
+  // which the next floating solve makes anew: while the exact simplex
+  // pivots, GLPK's factors are not held beside its numbers.
   void release_factors();
 
   // Only basic columns can be non-zero in the multipliers of a basic
@@ -153,13 +154,15 @@ class FarkasProgram {
 
   // Where the exact simplex starts: the artificial basis, the floating
   // program's current one, the shifted program's last, or the last proof's
-  // columns, completed by artificial ones.
+  // columns, with artificial ones where they are fewer than the rows.
   enum class Start { none, floating, shifted, proof };
 
-  // Decides the current subset by decide_exactly, which always ends, for
-  // when the floating solver found no optimum or its basis proved nothing;
-  // from the basis `from` (a separable answer's weights then depend on it,
-  // so only where none are wanted).
+  // Decides the current subset by the search's exact simplex (ExactSearch),
+  // which always ends, for when the floating solver found no optimum or its
+  // basis proved nothing: its first decision from the basis `from` (a
+  // separable answer's weights then depend on it, so only where none are
+  // wanted), every later one from where the last ended, steered toward the
+  // last proof where `from` is that proof.
   Answer decide_by_last_resort(Start from, SolveWork& work);
 
   // The row duals of the margin program, scaled by a power of two and
