@@ -12,7 +12,8 @@
 // hard kind (tests/family_sets.h) and tells how many decisions its search
 // made and where the time went. The chains are timed also with every
 // decision one rational solve (BM_Baseline), the straightforward exact
-// solver the check is measured against. Every
+// solver the check is measured against; BM_ExactSimplex decides a whole set
+// by the exact simplex alone, for its pivoting rules. Every
 // set is generated from a fixed seed and held in memory, as the check holds
 // it. Times are wall-clock: the solver runs on a thread of its own.
 #include <benchmark/benchmark.h>
@@ -23,6 +24,7 @@
 #include <vector>
 
 #include "bench/exact_baseline.h"
+#include "separability/exact_simplex.h"
 #include "separability/separability.h"
 #include "tests/family_sets.h"
 #include "tests/test_sets.h"
@@ -182,6 +184,24 @@ void BM_Baseline(benchmark::State& state, const CheckedSet& (*which)()) {
   state.counters["exact_solves"] = solves;
 }
 
+// The whole set decided by the exact simplex alone, from the artificial
+// basis, as when no floating answer holds: how many pivots its rules take,
+// on random patterns, near pairs, chains and near rows (run-bench-all).
+void BM_ExactSimplex(benchmark::State& state, const CheckedSet& (*which)()) {
+  const CheckedSet& set = which();
+  std::vector<int> every;
+  for (int k = 1; k <= set.patterns.count; ++k) {
+    every.push_back(k);
+  }
+  trainers::separability::ExactDecision decision;
+  for (auto _ : state) {
+    decision = trainers::separability::decide_exactly(set.patterns, set.targets, every);
+    benchmark::DoNotOptimize(decision.proof.data());
+  }
+  state.counters["separable"] = decision.separable ? 1 : 0;
+  state.counters["pivots"] = decision.pivots;
+}
+
 BENCHMARK_CAPTURE(BM_Check, and_4x3, and_set)->Unit(benchmark::kMicrosecond)->UseRealTime();
 BENCHMARK_CAPTURE(BM_Check, separable_255x255, separable_set)
     ->Unit(benchmark::kMillisecond)
@@ -244,6 +264,18 @@ FAMILY(null_signs_255x253, NULL_SIGNS, 1, 253);
 FAMILY(random_255x254_wide, RANDOM, 1, 254, 255, 32767);
 FAMILY(random_255x60_zero_one, RANDOM, 1, 60, 255, 1);
 #undef FAMILY
+
+#define EXACT(name, set)                        \
+  BENCHMARK_CAPTURE(BM_ExactSimplex, name, set) \
+      ->Unit(benchmark::kMillisecond)           \
+      ->Iterations(1)                           \
+      ->UseRealTime()
+EXACT(hard_255x121, hard_set);
+EXACT(near_pairs_64_255x128, near_pair_set<64>);
+EXACT(chain_50_and_60, (chain_set<50, 60>));
+EXACT(chain_80_among_100_wide, (family_instance<CHAIN, 1, 81, 100, 32767>));
+EXACT(near_rows_255x110, (family_instance<NEAR_ROWS, 1, 110, 255>));
+#undef EXACT
 
 // The straightforward exact solver on a chain and on a family's set; it
 // takes minutes (run by name, not in the benchmark's default run).

@@ -4,6 +4,7 @@
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,23 @@ ExactWeights held(const IntegerMatrix& w, int n) {
   return weights;
 }
 
+// The weights in row 0 of `w` divided by their common factor `common`,
+// when they put every counted pattern of `checked` on its side.
+std::optional<ExactWeights> separating(const trainset::PatternMatrix& patterns,
+                                       std::span<const trainset::PatternValue> targets,
+                                       IntegerMatrix& w, const fmpz* common,
+                                       std::span<const int> checked) {
+  if (fmpz_cmp_ui(common, 1) > 0) {
+    for (int i = 0; i < patterns.n; ++i) {
+      fmpz_divexact(w.at(0, i), w.at(0, i), common);
+    }
+  }
+  if (!on_their_sides(patterns, targets, w, checked)) {
+    return std::nullopt;
+  }
+  return held(w, patterns.n);
+}
+
 }  // namespace
 
 std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& patterns,
@@ -76,6 +94,7 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
     return std::nullopt;
   }
   IntegerMatrix w(1, patterns.n);
+  Integer common;
   {
     IntegerMatrix a(equations, unknowns);
     IntegerMatrix ones(equations, 1);
@@ -106,7 +125,6 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
     }
     // w = solution / denominator, scaled by |denominator| and divided by the
     // common factor of its components: the same direction in whole numbers.
-    Integer common;
     for (slong u = 0; u < static_cast<slong>(free_inputs.size()); ++u) {
       fmpz* const component = w.at(0, free_inputs[static_cast<std::size_t>(u)]);
       fmpz_set(component, solution.at(u, 0));
@@ -115,16 +133,34 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
       }
       fmpz_gcd(common.get(), common.get(), component);
     }
-    if (fmpz_cmp_ui(common.get(), 1) > 0) {
-      for (int i = 0; i < patterns.n; ++i) {
-        fmpz_divexact(w.at(0, i), w.at(0, i), common.get());
-      }
-    }
   }
-  if (!on_their_sides(patterns, targets, w, checked)) {
+  // The system and its solution are let go before the weights are checked.
+  return separating(patterns, targets, w, common.get(), checked);
+}
+
+std::optional<ExactWeights> scaled_weights(const trainset::PatternMatrix& patterns,
+                                           std::span<const trainset::PatternValue> targets,
+                                           std::span<const std::int64_t> mantissas,
+                                           std::span<const int> exponents,
+                                           std::span<const int> checked) {
+  if (mantissas.size() != static_cast<std::size_t>(patterns.n) ||
+      exponents.size() != mantissas.size() ||
+      std::any_of(exponents.begin(), exponents.end(), [](int e) { return e < 0; })) {
     return std::nullopt;
   }
-  return held(w, patterns.n);
+  const FlintCaches caches;
+  IntegerMatrix w(1, patterns.n);
+  Integer common;
+  for (int i = 0; i < patterns.n; ++i) {
+    fmpz* const component = w.at(0, i);
+    fmpz_set_si(component, mantissas[static_cast<std::size_t>(i)]);
+    fmpz_mul_2exp(component, component, static_cast<ulong>(exponents[static_cast<std::size_t>(i)]));
+    fmpz_gcd(common.get(), common.get(), component);
+  }
+  if (fmpz_is_zero(common.get())) {
+    return std::nullopt;
+  }
+  return separating(patterns, targets, w, common.get(), checked);
 }
 
 bool separates(const trainset::PatternMatrix& patterns,

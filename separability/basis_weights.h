@@ -44,6 +44,18 @@ std::optional<ExactWeights> basis_weights(const trainset::PatternMatrix& pattern
                                           std::span<const int> checked,
                                           std::span<const int> shifts = {});
 
+// The weights mantissas[i] * 2^exponents[i] (patterns.n of each), divided
+// by their common factor, when they put every pattern of `checked` on its
+// side, summed exactly; nothing otherwise. For the floating duals of a
+// program in shifted scales, rounded: weights of thousands of bits, each
+// known to a double's precision. Frees FLINT's caches of the calling thread
+// before it returns.
+std::optional<ExactWeights> scaled_weights(const trainset::PatternMatrix& patterns,
+                                           std::span<const trainset::PatternValue> targets,
+                                           std::span<const std::int64_t> mantissas,
+                                           std::span<const int> exponents,
+                                           std::span<const int> checked);
+
 // True when the decimal weights `w` (patterns.n of them) give w·x > 0 for
 // every target-1 pattern and w·x <= 0 for every target-0 pattern, summed
 // exactly; patterns with other targets do not count. False for a component

@@ -2,38 +2,22 @@
 
 #include <flint/flint.h>
 #include <flint/fmpz.h>
-#include <flint/fmpz_mat.h>
 #include <flint/fmpz_vec.h>
 
 #include <algorithm>
+#include <cmath>
 #include <optional>
+#include <random>
 #include <stdexcept>
 #include <string>
 
 #include "separability/basis_weights.h"
 #include "separability/exact_witness.h"
 #include "separability/flint_numbers.h"
+#include "separability/modular_basis.h"
 
 namespace trainers::separability {
 namespace {
-
-// A vector of `length` FLINT integers, all 0 at first.
-class IntegerVector {
- public:
-  explicit IntegerVector(slong length) : length_(length), values_(_fmpz_vec_init(length)) {}
-  ~IntegerVector() { _fmpz_vec_clear(values_, length_); }
-  IntegerVector(const IntegerVector&) = delete;
-  IntegerVector& operator=(const IntegerVector&) = delete;
-
-  // Component i, 0 <= i < length.
-  fmpz* at(slong i) { return values_ + i; }
-  const fmpz* at(slong i) const { return values_ + i; }
-  fmpz* data() { return values_; }
-
- private:
-  slong length_;
-  fmpz* values_;
-};
 
 // f += g * a for a pattern's coefficient a. FLINT 2.9's fmpz_addmul_si gets
 // some sums near 2^63 wrong, so the product goes through the unsigned forms.
@@ -63,27 +47,47 @@ void add_product(fmpz* f, const fmpz* g, slong a) {
 // u[n - 1]) has w·x >= u[n] > 0 for every target-1 pattern and w·x <= 0 for
 // every target-0 one: it separates the subset.
 //
-// The arithmetic is exact and fraction-free: the basis inverse is held as
-// adj = det(B) * B^-1, an integer matrix, with det(B) > 0. Replacing the
-// basic column of row r by column s, with alpha = adj * A[s] (so alpha[r] >
-// 0 for a pivot), gives det(B') = alpha[r], leaves row r of adj as it is, and
-// makes every other row i (alpha[r] * adj[i] - alpha[i] * adj[r]) / det(B),
-// a division without remainder (the entries are the cofactors of B').
+// The arithmetic is exact. With adj = det(B) * B^-1 (an integer matrix,
+// det(B) > 0), what the method needs is held as integers scaled by det(B):
+// the basic values beta = adj * b, the multipliers det(B) * u, and for a
+// pivot the entering column alpha = adj * A[s] and row r of adj, both
+// solved from the basis (ModularBasis) rather than read from adj, which
+// is never held. Replacing the basic column of row r by column s (alpha[r]
+// > 0 for a pivot) gives det(B') = alpha[r], leaves row r of adj as it
+// is, and makes every other row i (alpha[r] * adj[i] - alpha[i] * adj[r]) /
+// det(B), a division without remainder (the entries are the cofactors of
+// B'); the basic values and the multipliers, combinations of adj's columns
+// and rows, change alike.
 //
 // The leaving row comes from the lexicographic ratio test: among the rows
-// with alpha[i] > 0, the one whose row of B^-1 * [b | I], divided by
-// alpha[i], is lexicographically smallest; no two rows tie, since B^-1 is
-// invertible. The rows of B^-1 * [b | I] start lexicographically positive
-// (B = I, b >= 0) and stay so, and each pivot makes the row c_B * B^-1 *
-// [b | I] (the sum of the artificials, then the multipliers) strictly
-// smaller lexicographically, whatever column enters with a negative reduced
-// cost: no basis ever comes back, so the run ends, however degenerate the
-// program. (It runs as the simplex method would on b + (eps, eps^2, ...,
-// eps^m) for a small enough eps > 0, where no basic value is ever 0.) The
-// entering column is the one with the most negative reduced cost (Dantzig's
-// rule), the first of them on a tie. An artificial column never re-enters
-// once it has left: the run is then the same rule on the program without
-// that column.
+// with alpha[i] > 0, the one whose row of B^-1 * [b | P], divided by
+// alpha[i], is lexicographically smallest; no two rows tie, since B^-1 * P
+// is invertible. P = [B1 * d | B1], for the run's start B1 (the identity
+// from the artificial basis) and d a vector of random positive numbers,
+// fixed by a seed: the rows of B^-1 * [b | P] start lexicographically
+// positive (B = B1, b >= 0, d > 0) and stay so, and each pivot makes the
+// row c_B * B^-1 * [b | P] strictly smaller lexicographically, whatever
+// column enters with a negative reduced cost: no basis ever comes back, so
+// the run ends, however degenerate the program. (It runs as the simplex
+// method would on b + P * (eps, eps^2, ...) for a small enough eps > 0,
+// where no basic value is ever 0.) Only the first two columns are held
+// (perturb): the third and later ones are solved only where two rows tie
+// in the first two, which happens only where d falls on one of finitely
+// many hyperplanes. An artificial column never re-enters once it has left:
+// the run is then the same rule on the program without that column.
+//
+// The entering column is chosen by Devex pricing (Forrest and Goldfarb's
+// reference framework): of the columns with a negative reduced cost d[j],
+// the one with the largest d[j]^2 / v[j], where v[j] estimates the squared
+// length of the column in the current basis, relative to the columns
+// nonbasic when the weights began, and grows with every pivot that moves
+// the column (update_devex). Dantzig's rule (the most negative d[j]) sees
+// only the multipliers' scale: on weights that grow by large ratios from
+// one input to the next it keeps choosing the columns on the largest ones,
+// and took 1.6 to 3.5 times the pivots on chains (docs/design.md). Which
+// column enters changes only the path: any with a negative reduced cost
+// makes the row above smaller, so the run ends whatever the weights, which
+// are held in doubles as powers of two.
 //
 // Bland's rule (the smallest index entering and leaving) ends as well, but it
 // stalls on these programs, every right-hand side 0 but one: it pivots on
@@ -102,16 +106,21 @@ class FarkasPhaseOne {
         coefficients_(static_cast<std::size_t>(m_) * pattern_of_column_.size()),
         basic_(static_cast<std::size_t>(m_)),
         is_basic_(pattern_of_column_.size(), false),
-        adj_(m_, m_),
+        basis_(m_),
+        beta_(m_),
+        perturbed_(m_),
         multipliers_(m_),
         alpha_(m_),
-        entries_(m_) {
+        row_(m_),
+        entries_(m_),
+        devex_(pattern_of_column_.size(), 0.0) {
     on_.assign(pattern_of_column_.size(), true);
-    fmpz_mat_one(adj_.get());
     fmpz_one(det_.get());
     for (int i = 0; i < m_; ++i) {
       basic_[static_cast<std::size_t>(i)] = i;
+      fmpz_one(multipliers_.at(i));
     }
+    fmpz_one(beta_.at(n_));
     for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
       const int k = pattern_of_column_[j];
       const bool one = targets[static_cast<std::size_t>(k - 1)] == 1;
@@ -122,6 +131,8 @@ class FarkasPhaseOne {
       }
       column[n_] = one ? 1 : 0;
     }
+    lifting_.assign(static_cast<std::size_t>(m_), 0);
+    perturb();
   }
 
   // Makes the current basis the run's start B1. A point that is not
@@ -130,59 +141,34 @@ class FarkasPhaseOne {
   // artificial column g = -B * u, u the rows of negative value: entering on
   // the most negative row, it lifts all of them to 0 or above. g costs 1
   // like the others and, like them, never enters again.
-  //
-  // The lexicographic ratio test then compares the rows of B^-1 * [b | B1]
-  // for the basis B1 reached, which start lexicographically positive as
-  // those of B^-1 * [b | I] do at B1 = I; the argument that no basis comes
-  // back is the same. B1's columns are small integers, so the entries of
-  // adj * B1 are formed as the test needs them.
   void begin_here() {
     int lowest = -1;
     for (int i = 0; i < m_; ++i) {
-      if (fmpz_sgn(beta(i)) < 0 && (lowest < 0 || fmpz_cmp(beta(i), beta(lowest)) < 0)) {
+      if (fmpz_sgn(beta_.at(i)) < 0 &&
+          (lowest < 0 || fmpz_cmp(beta_.at(i), beta_.at(lowest)) < 0)) {
         lowest = i;
       }
     }
-    // B1's columns, the current basis's, g in place of the one it replaces.
-    order_columns_.assign(static_cast<std::size_t>(m_) * static_cast<std::size_t>(m_), 0);
-    for (int r = 0; r < m_; ++r) {
-      const int v = basic_[static_cast<std::size_t>(r)];
-      for (int i = 0; i < m_; ++i) {
-        order_column(r)[i] = is_artificial(v) ? (i == v ? 1 : 0) : coefficient(i, v - m_);
-      }
-    }
     if (lowest >= 0) {
-      // B^-1 * g = -u: row `lowest` of adj changes sign, and every other
-      // row i with u[i] = 1 has row `lowest` taken from it.
+      // B^-1 * g = -u: alpha = -det(B) on the rows of negative value.
       std::vector<slong> g(static_cast<std::size_t>(m_), 0);
-      std::vector<bool> negative(static_cast<std::size_t>(m_), false);
+      std::vector<slong> column(static_cast<std::size_t>(m_));
       for (int r = 0; r < m_; ++r) {
-        negative[static_cast<std::size_t>(r)] = fmpz_sgn(beta(r)) < 0;
-        if (negative[static_cast<std::size_t>(r)]) {
+        fmpz_zero(alpha_.at(r));
+        if (fmpz_sgn(beta_.at(r)) < 0) {
+          fmpz_neg(alpha_.at(r), det_.get());
+          column_values(basic_[static_cast<std::size_t>(r)], column.data());
           for (int i = 0; i < m_; ++i) {
-            g[static_cast<std::size_t>(i)] -= order_column(r)[i];
+            g[static_cast<std::size_t>(i)] -= column[static_cast<std::size_t>(i)];
           }
         }
       }
-      for (int r = 0; r < m_; ++r) {
-        if (r != lowest && negative[static_cast<std::size_t>(r)]) {
-          for (int k = 0; k < m_; ++k) {
-            fmpz_sub(adj_.at(r, k), adj_.at(r, k), adj_.at(lowest, k));
-          }
-        }
-      }
-      for (int k = 0; k < m_; ++k) {
-        fmpz_neg(adj_.at(lowest, k), adj_.at(lowest, k));
-      }
-      const int leaving = basic_[static_cast<std::size_t>(lowest)];
-      if (!is_artificial(leaving)) {
-        is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
-      }
-      basic_[static_cast<std::size_t>(lowest)] = lifting_column();
-      std::copy(g.begin(), g.end(), order_column(lowest));
-      ++pivots_;
+      // The old g, if basic, has left already (restart).
+      lifting_ = std::move(g);
+      form_row(lowest);
+      exchange(lowest, lifting_column());
     }
-    warm_ = true;
+    perturb();
   }
 
   // The y columns in the program, one entry each; before the run starts.
@@ -191,9 +177,9 @@ class FarkasPhaseOne {
   // Takes the columns that `on` leaves out (one entry per y column) out of
   // the program, for the next decision of a search: those that are basic,
   // and g, leave the basis, each for the artificial column of its row's
-  // smallest non-zero entry of adj; then the basis reached is the run's
-  // start, lifted by a new g where its point is not feasible. From the
-  // last subset's basis, a subset one column smaller, or larger, is
+  // smallest non-zero entry of det(B) * B^-1; then the basis reached is the
+  // run's start, lifted by a new g where its point is not feasible. From
+  // the last subset's basis, a subset one column smaller, or larger, is
   // mostly a few pivots away, where a start anew takes a pivot for every
   // column of it.
   //
@@ -201,14 +187,9 @@ class FarkasPhaseOne {
   // last proof's) that is not basic enters, for a basic column outside
   // `toward`, where the entering column's entry on its row is not 0 (the
   // smallest such in magnitude): a start as near the subset's answer as
-  // that proof is, without an exact inverse.
+  // that proof is.
   //
   // True when every column of `toward` that is switched on is basic then.
-  // From the artificial basis, that is a start at `toward` (a floating
-  // solver's basis, say) reached by a pivot for each of its y columns,
-  // where FLINT's exact inverse would hold numbers of the Hadamard bound's
-  // size for all m² entries at once (47 MiB at 123 rows of 16-bit values;
-  // docs/design.md).
   bool restart(std::vector<bool> on, const std::vector<int>& toward) {
     on_ = std::move(on);
     for (int r = 0; r < m_; ++r) {
@@ -228,7 +209,7 @@ class FarkasPhaseOne {
           is_basic_[static_cast<std::size_t>(s)]) {
         continue;
       }
-      form_alpha(s);
+      form_alpha(v);
       int r = -1;
       for (int i = 0; i < m_; ++i) {
         const int basic = basic_[static_cast<std::size_t>(i)];
@@ -238,6 +219,7 @@ class FarkasPhaseOne {
         }
       }
       if (r >= 0) {
+        form_row(r);
         exchange(r, v);
       } else {
         reached = false;
@@ -247,70 +229,18 @@ class FarkasPhaseOne {
     return reached;
   }
 
-  // The basic column of row r leaves for the artificial column i whose
-  // entry adj[r][i] is the smallest in magnitude that is not 0 (there is
-  // one: row r of B^-1 is not 0, and its entries on the basic artificial
-  // columns' rows are), keeping det(B') = |adj[r][i]| small. The point
-  // reached need not be feasible.
-  void swap_in_artificial(int r) {
-    std::vector<bool> basic_artificial(static_cast<std::size_t>(m_), false);
-    for (const int v : basic_) {
-      if (v < m_) {
-        basic_artificial[static_cast<std::size_t>(v)] = true;
-      }
-    }
-    int best = -1;
-    for (int i = 0; i < m_; ++i) {
-      if (!basic_artificial[static_cast<std::size_t>(i)] && !fmpz_is_zero(adj_.at(r, i)) &&
-          (best < 0 || fmpz_cmpabs(adj_.at(r, i), adj_.at(r, best)) < 0)) {
-        best = i;
-      }
-    }
-    if (best < 0) {
-      throw std::logic_error("exact simplex: a row of the basis inverse is 0");
-    }
-    for (int k = 0; k < m_; ++k) {
-      fmpz_set(alpha_.at(k), adj_.at(k, best));
-    }
-    exchange(r, best);
-  }
-
-  // Column v (artificial i < m_, y column j as m_ + j), whose alpha is
-  // formed and not 0 on row r, replaces row r's basic column, whatever the
-  // sign of alpha[r]: adj and det(B) change sign together where it is
-  // negative, so that det(B) stays above 0.
-  void exchange(int r, int v) {
-    eliminate(adj_, r);
-    fmpz_set(det_.get(), alpha_.at(r));
-    if (fmpz_sgn(det_.get()) < 0) {
-      fmpz_neg(det_.get(), det_.get());
-      for (int i = 0; i < m_; ++i) {
-        for (int k = 0; k < m_; ++k) {
-          fmpz_neg(adj_.at(i, k), adj_.at(i, k));
-        }
-      }
-    }
-    const int leaving = basic_[static_cast<std::size_t>(r)];
-    if (leaving >= m_ && leaving != lifting_column()) {
-      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
-    }
-    basic_[static_cast<std::size_t>(r)] = v;
-    if (v >= m_) {
-      is_basic_[static_cast<std::size_t>(v - m_)] = true;
-    }
-    ++pivots_;
-  }
-
   // Runs Phase I to its end: the optimum 0, or no entering column left.
   void solve() {
     while (!optimum_zero()) {
-      price();
       const int s = entering_column();
       if (s < 0) {
         return;
       }
-      form_alpha(s);
-      pivot(leaving_row(), s);
+      form_alpha(m_ + s);
+      const int r = leaving_row();
+      form_row(r);
+      update_devex(r, s);
+      exchange(r, m_ + s);
     }
   }
 
@@ -319,7 +249,7 @@ class FarkasPhaseOne {
   // True when the y columns alone meet every row: the optimum is 0.
   bool optimum_zero() const {
     for (int i = 0; i < m_; ++i) {
-      if (is_artificial(basic_[static_cast<std::size_t>(i)]) && !fmpz_is_zero(beta(i))) {
+      if (is_artificial(basic_[static_cast<std::size_t>(i)]) && !fmpz_is_zero(beta_.at(i))) {
         return false;
       }
     }
@@ -332,7 +262,7 @@ class FarkasPhaseOne {
     std::vector<int> numbers;
     for (int i = 0; i < m_; ++i) {
       const int v = basic_[static_cast<std::size_t>(i)];
-      if (!is_artificial(v) && fmpz_sgn(beta(i)) > 0) {
+      if (!is_artificial(v) && fmpz_sgn(beta_.at(i)) > 0) {
         numbers.push_back(pattern_of_column_[static_cast<std::size_t>(v - m_)]);
       }
     }
@@ -350,7 +280,7 @@ class FarkasPhaseOne {
       for (int row = 0; row < m_; ++row) {
         const int v = basic_[static_cast<std::size_t>(row)];
         if (!is_artificial(v)) {
-          add_product(sum.get(), beta(row), coefficient(i, v - m_));
+          add_product(sum.get(), beta_.at(row), coefficient(i, v - m_));
         }
       }
       if (i < n_ ? !fmpz_is_zero(sum.get()) : !fmpz_equal(sum.get(), det_.get())) {
@@ -362,8 +292,10 @@ class FarkasPhaseOne {
 
   // After solve() with an optimum above 0: the separating weights -u[0],
   // ..., -u[n - 1] scaled by det(B) and divided by their common factor, in
-  // 64 bits where each fits, else in decimal.
+  // 64 bits where each fits, else in decimal. The multipliers are solved
+  // anew from the basis for them, not taken from the pivots' updates.
   ExactWeights weights() {
+    solve_multipliers();
     IntegerVector w(n_);
     for (int i = 0; i < n_; ++i) {
       fmpz_neg(w.at(i), multipliers_.at(i));
@@ -393,40 +325,169 @@ class FarkasPhaseOne {
   bool is_artificial(int v) const { return v < m_ || v == lifting_column(); }
   int lifting_column() const { return m_ + static_cast<int>(pattern_of_column_.size()); }
 
-  // Column r of B1 (begin_here), m_ coefficients.
-  slong* order_column(int r) {
-    return &order_columns_[static_cast<std::size_t>(r) * static_cast<std::size_t>(m_)];
-  }
-
   // Coefficient of y column j (0-based) in row i.
   slong coefficient(int i, int j) const {
     return coefficients_[static_cast<std::size_t>(j) * static_cast<std::size_t>(m_) +
                          static_cast<std::size_t>(i)];
   }
 
-  // det(B) times the value of the basic column of row i: adj * b, with b the
-  // unit vector of row n, is adj's last column.
-  const fmpz* beta(int i) const { return adj_.at(i, n_); }
-
-  // The multipliers scaled by det(B): the sum of the rows of adj whose basic
-  // column is artificial (cost 1).
-  void price() {
-    _fmpz_vec_zero(multipliers_.data(), m_);
-    for (int i = 0; i < m_; ++i) {
-      if (is_artificial(basic_[static_cast<std::size_t>(i)])) {
-        for (int k = 0; k < m_; ++k) {
-          fmpz_add(multipliers_.at(k), multipliers_.at(k), adj_.at(i, k));
-        }
-      }
+  // The m values of column v: artificial i < m_, y column m_ + j, or g.
+  void column_values(int v, slong* out) const {
+    if (v == lifting_column()) {
+      std::copy(lifting_.begin(), lifting_.end(), out);
+    } else if (v < m_) {
+      std::fill(out, out + m_, 0);
+      out[v] = 1;
+    } else {
+      const slong* column =
+          &coefficients_[static_cast<std::size_t>(v - m_) * static_cast<std::size_t>(m_)];
+      std::copy(column, column + m_, out);
     }
   }
 
-  // The nonbasic y column with the most negative reduced cost -u·A[j], the
-  // first of them on a tie, as an index 0 ... columns - 1; -1 when none is
-  // negative (the optimum).
+  // alpha = det(B) * B^-1 * A[v]: the entering column in the current basis.
+  void form_alpha(int v) {
+    std::vector<slong> column(static_cast<std::size_t>(m_));
+    column_values(v, column.data());
+    basis_.solve(column.data(), det_.get(), alpha_, false);
+  }
+
+  // row_ = row r of det(B) * B^-1.
+  void form_row(int r) {
+    std::vector<slong> unit(static_cast<std::size_t>(m_), 0);
+    unit[static_cast<std::size_t>(r)] = 1;
+    basis_.solve(unit.data(), det_.get(), row_, true);
+  }
+
+  // The multipliers det(B) * u, u = c_B * B^-1 (c_B = 1 on the rows whose
+  // basic column is artificial), solved from the basis.
+  void solve_multipliers() {
+    std::vector<slong> costs(static_cast<std::size_t>(m_), 0);
+    for (int i = 0; i < m_; ++i) {
+      costs[static_cast<std::size_t>(i)] =
+          is_artificial(basic_[static_cast<std::size_t>(i)]) ? 1 : 0;
+    }
+    basis_.solve(costs.data(), det_.get(), multipliers_, true);
+  }
+
+  // The tie-breaking column of the leaving row's test: det(B) * B^-1 * B1 * d
+  // for a vector d of random positive 62-bit numbers, B1 the run's start,
+  // which at the start is det(B) * d: every row of B^-1 * [b | B1 * d] then
+  // starts lexicographically positive (b >= 0, d > 0), as the rows of
+  // B^-1 * [b | B1] do, and two rows tie in it only where d falls on one of
+  // finitely many hyperplanes. The multipliers are solved anew too.
+  void perturb() {
+    start_basic_ = basic_;
+    for (int i = 0; i < m_; ++i) {
+      fmpz_set_ui(perturbed_.at(i), (random_() >> 2) | 1);
+      fmpz_mul(perturbed_.at(i), perturbed_.at(i), det_.get());
+    }
+    solve_multipliers();
+  }
+
+  // The basic column of row r leaves for the artificial column i whose
+  // entry adj[r][i] (adj = det(B) * B^-1) is the smallest in magnitude that
+  // is not 0 (there is one: row r of B^-1 is not 0, and its entries on the
+  // basic artificial columns' rows are), keeping det(B') = |adj[r][i]|
+  // small. The point reached need not be feasible.
+  void swap_in_artificial(int r) {
+    std::vector<bool> basic_artificial(static_cast<std::size_t>(m_), false);
+    for (const int v : basic_) {
+      if (v < m_) {
+        basic_artificial[static_cast<std::size_t>(v)] = true;
+      }
+    }
+    form_row(r);
+    int best = -1;
+    for (int i = 0; i < m_; ++i) {
+      if (!basic_artificial[static_cast<std::size_t>(i)] && !fmpz_is_zero(row_.at(i)) &&
+          (best < 0 || fmpz_cmpabs(row_.at(i), row_.at(best)) < 0)) {
+        best = i;
+      }
+    }
+    if (best < 0) {
+      throw std::logic_error("exact simplex: a row of the basis inverse is 0");
+    }
+    form_alpha(best);
+    exchange(r, best);
+  }
+
+  // Column v, whose alpha is formed and not 0 on row r, replaces row r's
+  // basic column, whatever the sign of alpha[r]; row_ holds row r of
+  // adj = det(B) * B^-1. Every other row i of adj becomes
+  // (alpha[r] * adj[i] - alpha[i] * adj[r]) / det(B), a division without
+  // remainder, and row r stays, with det(B') = alpha[r]; the basic values,
+  // the tie-breaking column and the multipliers (sums of adj's rows) are
+  // combinations of adj's columns or rows and change alike. Where alpha[r]
+  // is negative, all of them and det(B') change sign, so that det(B)
+  // stays above 0.
+  void exchange(int r, int v) {
+    const fmpz* pivot = alpha_.at(r);
+    Integer scaled;
+    for (IntegerVector* values : {&beta_, &perturbed_}) {
+      for (int i = 0; i < m_; ++i) {
+        if (i == r) {
+          continue;
+        }
+        fmpz_mul(scaled.get(), values->at(i), pivot);
+        fmpz_submul(scaled.get(), alpha_.at(i), values->at(r));
+        fmpz_divexact(values->at(i), scaled.get(), det_.get());
+      }
+    }
+    // multipliers = the sum of adj's rows i in A (basic artificial): the
+    // new sum over A less r, plus row r where v is artificial.
+    const bool leaving_artificial = is_artificial(basic_[static_cast<std::size_t>(r)]);
+    Integer others;  // the sum of alpha[i] over A less r
+    for (int i = 0; i < m_; ++i) {
+      if (i != r && is_artificial(basic_[static_cast<std::size_t>(i)])) {
+        fmpz_add(others.get(), others.get(), alpha_.at(i));
+      }
+    }
+    for (int k = 0; k < m_; ++k) {
+      fmpz* u = multipliers_.at(k);
+      if (leaving_artificial) {
+        fmpz_sub(u, u, row_.at(k));
+      }
+      fmpz_mul(u, u, pivot);
+      fmpz_submul(u, others.get(), row_.at(k));
+      fmpz_divexact(u, u, det_.get());
+      if (is_artificial(v)) {
+        fmpz_add(u, u, row_.at(k));
+      }
+    }
+    std::vector<slong> column(static_cast<std::size_t>(m_));
+    column_values(v, column.data());
+    Integer new_det;
+    fmpz_set(new_det.get(), pivot);
+    basis_.replace(r, column.data(), alpha_, det_.get(), new_det.get());
+    fmpz_swap(det_.get(), new_det.get());
+    if (fmpz_sgn(det_.get()) < 0) {
+      fmpz_neg(det_.get(), det_.get());
+      for (IntegerVector* values : {&beta_, &perturbed_, &multipliers_}) {
+        for (int i = 0; i < m_; ++i) {
+          fmpz_neg(values->at(i), values->at(i));
+        }
+      }
+    }
+    const int leaving = basic_[static_cast<std::size_t>(r)];
+    if (!is_artificial(leaving)) {
+      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
+    }
+    basic_[static_cast<std::size_t>(r)] = v;
+    if (!is_artificial(v)) {
+      is_basic_[static_cast<std::size_t>(v - m_)] = true;
+    }
+    ++pivots_;
+  }
+
+  // Of the nonbasic y columns with a negative reduced cost -u·A[j], the
+  // one with the largest d[j]^2 / v[j] (Devex pricing), the first of them on
+  // a tie, as an index 0 ... columns - 1; -1 when none is negative (the
+  // optimum). The reduced costs are exact, their squares compared in powers
+  // of two.
   int entering_column() {
-    Integer product;       // det(B) * u·A[j]
-    Integer best_product;  // the same for the column chosen so far
+    Integer product;  // det(B) * u·A[j] = -det(B) * d[j]
+    double best_score = 0.0;
     int best = -1;
     for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
       if (is_basic_[j] || !on_[j]) {
@@ -439,53 +500,77 @@ class FarkasPhaseOne {
           add_product(product.get(), multipliers_.at(i), a);
         }
       }
-      if (fmpz_sgn(product.get()) > 0 &&
-          (best < 0 || fmpz_cmp(product.get(), best_product.get()) > 0)) {
-        best = static_cast<int>(j);
-        fmpz_swap(best_product.get(), product.get());
-      }
-    }
-    return best;
-  }
-
-  // alpha = adj * A[s]: det(B) times the entering column in the current basis.
-  void form_alpha(int s) {
-    for (int i = 0; i < m_; ++i) {
-      fmpz_zero(alpha_.at(i));
-      for (int k = 0; k < m_; ++k) {
-        const slong a = coefficient(k, s);
-        if (a != 0) {
-          add_product(alpha_.at(i), adj_.at(i, k), a);
+      if (fmpz_sgn(product.get()) > 0) {
+        const double score = 2.0 * log2_magnitude(product.get()) - devex_[j];
+        if (best < 0 || score > best_score) {
+          best = static_cast<int>(j);
+          best_score = score;
         }
       }
     }
-  }
-
-  // The lexicographic ratio test: among the rows with alpha[i] > 0, the one
-  // whose row of adj * [b | I] = (beta, adj), divided by alpha[i], is
-  // lexicographically smallest.
-  int leaving_row() {
-    if (warm_) {
-      return leaving_row_from_start();
-    }
-    int best = -1;
-    for (int i = 0; i < m_; ++i) {
-      if (fmpz_sgn(alpha_.at(i)) > 0 && (best < 0 || lexicographically_before(i, best))) {
-        best = i;
-      }
-    }
-    if (best < 0) {
-      // The sum of the artificials is bounded below by 0, so an entering
-      // column always meets a row.
-      throw std::logic_error("exact simplex: Phase I unbounded");
-    }
     return best;
   }
 
-  // The same test after begin_here, on the rows of (beta, adj * B1): column
-  // by column, each entry formed once for the rows still tied, until one
-  // row is left.
-  int leaving_row_from_start() {
+  // log2 |f| for f != 0, of a number of any size.
+  static double log2_magnitude(const fmpz* f) {
+    slong exponent = 0;
+    const double mantissa = fmpz_get_d_2exp(&exponent, f);
+    return std::log2(std::fabs(mantissa)) + static_cast<double>(exponent);
+  }
+
+  // f as a long double, whose exponent holds the values of these programs
+  // (below 2^16384).
+  static long double approximately(const fmpz* f) {
+    slong exponent = 0;
+    const double mantissa = fmpz_get_d_2exp(&exponent, f);
+    return std::ldexp(static_cast<long double>(mantissa), static_cast<int>(exponent));
+  }
+
+  // Devex's weights after column s enters on row r, in powers of two
+  // (devex_[j] = log2 v[j]): every other nonbasic column j whose entry on
+  // the pivot row, a[r][j] = (row r of B^-1) * A[j], is not 0 gets v[j] =
+  // max(v[j], (a[r][j] / a[r][s])^2 * v[s]), and the leaving y column
+  // max(v[s] / a[r][s]^2, 1). Only the weights' sizes matter, so the pivot
+  // row is formed in long doubles from adj's row r (row_); the ratio's
+  // det(B) cancels.
+  void update_devex(int r, int s) {
+    std::vector<long double> row(static_cast<std::size_t>(m_));
+    for (int k = 0; k < m_; ++k) {
+      row[static_cast<std::size_t>(k)] = approximately(row_.at(k));
+    }
+    const double log2_pivot = log2_magnitude(alpha_.at(r));
+    const double weight_s = devex_[static_cast<std::size_t>(s)];
+    for (std::size_t j = 0; j < pattern_of_column_.size(); ++j) {
+      if (is_basic_[j] || !on_[j] || static_cast<int>(j) == s) {
+        continue;
+      }
+      long double entry = 0;
+      for (int i = 0; i < m_; ++i) {
+        const slong a = coefficient(i, static_cast<int>(j));
+        if (a != 0) {
+          entry += row[static_cast<std::size_t>(i)] * static_cast<long double>(a);
+        }
+      }
+      if (entry != 0) {
+        const double moved =
+            2.0 * (static_cast<double>(std::log2(std::fabs(entry))) - log2_pivot) + weight_s;
+        devex_[j] = std::max(devex_[j], moved);
+      }
+    }
+    const int leaving = basic_[static_cast<std::size_t>(r)];
+    if (!is_artificial(leaving)) {
+      const double log2_true_pivot = log2_pivot - log2_magnitude(det_.get());
+      devex_[static_cast<std::size_t>(leaving - m_)] =
+          std::max(weight_s - 2.0 * log2_true_pivot, 0.0);
+    }
+  }
+
+  // The lexicographic ratio test on the rows of B^-1 * [b | B1 * d | B1]:
+  // among the rows with alpha[i] > 0, the one whose row, divided by
+  // alpha[i], is lexicographically smallest. The first two columns are
+  // held (beta_, perturbed_); a tie in both, where d falls on a hyperplane,
+  // is broken by the columns of B1, each solved as the test needs it.
+  int leaving_row() {
     std::vector<int> tied;
     for (int i = 0; i < m_; ++i) {
       if (fmpz_sgn(alpha_.at(i)) > 0) {
@@ -493,40 +578,18 @@ class FarkasPhaseOne {
       }
     }
     if (tied.empty()) {
+      // The sum of the artificials is bounded below by 0, so an entering
+      // column always meets a row.
       throw std::logic_error("exact simplex: Phase I unbounded");
     }
-    Integer left;
-    Integer right;
-    for (int c = -1; c < m_ && tied.size() > 1; ++c) {
-      for (const int i : tied) {
-        fmpz* entry = entries_.at(i);
-        if (c < 0) {
-          fmpz_set(entry, beta(i));
-          continue;
-        }
-        const slong* column = order_column(c);
-        fmpz_zero(entry);
-        for (int q = 0; q < m_; ++q) {
-          if (column[q] != 0) {
-            add_product(entry, adj_.at(i, q), column[q]);
-          }
-        }
+    std::vector<slong> column(static_cast<std::size_t>(m_));
+    for (int c = -2; c < m_ && tied.size() > 1; ++c) {
+      const IntegerVector* values = c == -2 ? &beta_ : c == -1 ? &perturbed_ : &entries_;
+      if (c >= 0) {
+        column_values(start_basic_[static_cast<std::size_t>(c)], column.data());
+        basis_.solve(column.data(), det_.get(), entries_, false);
       }
-      // The rows whose entry / alpha is the least.
-      std::vector<int> least{tied.front()};
-      for (std::size_t t = 1; t < tied.size(); ++t) {
-        const int i = tied[t];
-        const int k = least.front();
-        fmpz_mul(left.get(), entries_.at(i), alpha_.at(k));
-        fmpz_mul(right.get(), entries_.at(k), alpha_.at(i));
-        const int order = fmpz_cmp(left.get(), right.get());
-        if (order < 0) {
-          least.assign(1, i);
-        } else if (order == 0) {
-          least.push_back(i);
-        }
-      }
-      tied = std::move(least);
+      tied = least_ratios(tied, *values);
     }
     if (tied.size() > 1) {
       throw std::logic_error("exact simplex: two rows of the basis inverse tie");
@@ -534,68 +597,24 @@ class FarkasPhaseOne {
     return tied.front();
   }
 
-  // True when row i of (beta, adj) / alpha[i] comes before row k's divided
-  // by alpha[k]; both alphas positive. Compared entry by entry as
-  // adj[i][c] * alpha[k] against adj[k][c] * alpha[i], beta (adj's column n)
-  // first.
-  bool lexicographically_before(int i, int k) const {
+  // The rows of `tied` whose entry of `values` divided by alpha is the least.
+  std::vector<int> least_ratios(const std::vector<int>& tied, const IntegerVector& values) const {
     Integer left;
     Integer right;
-    for (int c = -1; c < m_; ++c) {
-      const int column = c < 0 ? n_ : c;
-      if (c == n_ || (fmpz_is_zero(adj_.at(i, column)) && fmpz_is_zero(adj_.at(k, column)))) {
-        continue;
-      }
-      fmpz_mul(left.get(), adj_.at(i, column), alpha_.at(k));
-      fmpz_mul(right.get(), adj_.at(k, column), alpha_.at(i));
+    std::vector<int> least{tied.front()};
+    for (std::size_t t = 1; t < tied.size(); ++t) {
+      const int i = tied[t];
+      const int k = least.front();
+      fmpz_mul(left.get(), values.at(i), alpha_.at(k));
+      fmpz_mul(right.get(), values.at(k), alpha_.at(i));
       const int order = fmpz_cmp(left.get(), right.get());
-      if (order != 0) {
-        return order < 0;
+      if (order < 0) {
+        least.assign(1, i);
+      } else if (order == 0) {
+        least.push_back(i);
       }
     }
-    // Two rows of an invertible matrix are never proportional.
-    throw std::logic_error("exact simplex: two rows of the basis inverse tie");
-  }
-
-  // Column s (0-based y column) replaces the basic column of row r.
-  void pivot(int r, int s) {
-    eliminate(adj_, r);
-    fmpz_set(det_.get(), alpha_.at(r));
-    const int leaving = basic_[static_cast<std::size_t>(r)];
-    if (!is_artificial(leaving)) {
-      is_basic_[static_cast<std::size_t>(leaving - m_)] = false;
-    }
-    basic_[static_cast<std::size_t>(r)] = m_ + s;
-    is_basic_[static_cast<std::size_t>(s)] = true;
-    ++pivots_;
-  }
-
-  // The row operations of a pivot on row r, on adj: every
-  // row i but r becomes (alpha[r] * row i - alpha[i] * row r) / det(B).
-  void eliminate(IntegerMatrix& matrix, int r) {
-    const fmpz* pivot = alpha_.at(r);
-    Integer scaled;
-    const bool same_det = fmpz_equal(pivot, det_.get());
-    for (int i = 0; i < m_; ++i) {
-      if (i == r) {
-        continue;
-      }
-      const fmpz* factor = alpha_.at(i);
-      if (fmpz_is_zero(factor)) {
-        if (!same_det) {
-          for (int k = 0; k < m_; ++k) {
-            fmpz_mul(scaled.get(), matrix.at(i, k), pivot);
-            fmpz_divexact(matrix.at(i, k), scaled.get(), det_.get());
-          }
-        }
-        continue;
-      }
-      for (int k = 0; k < m_; ++k) {
-        fmpz_mul(scaled.get(), matrix.at(i, k), pivot);
-        fmpz_submul(scaled.get(), factor, matrix.at(r, k));
-        fmpz_divexact(matrix.at(i, k), scaled.get(), det_.get());
-      }
-    }
+    return least;
   }
 
   int n_;                               // components per pattern
@@ -604,14 +623,19 @@ class FarkasPhaseOne {
   std::vector<slong> coefficients_;     // y column j's m_ coefficients from j * m_ on
   std::vector<int> basic_;              // basic column of row i: artificial i < m_, y m_ + j
   std::vector<bool> is_basic_;          // for each y column
-  IntegerMatrix adj_;                   // det(B) * B^-1
+  std::vector<slong> lifting_;          // g's coefficients
+  ModularBasis basis_;                  // B^-1 modulo a prime, and exact solves
   Integer det_;                         // det(B) > 0
-  IntegerVector multipliers_;           // det(B) * u, as price() left it
-  IntegerVector alpha_;                 // det(B) * B^-1 * A[s], as form_alpha(s) left it
-  std::vector<slong> order_columns_;    // B1's columns from begin_here, m_ each
-  IntegerVector entries_;               // leaving_row_from_start's entries, by row
+  IntegerVector beta_;                  // det(B) * B^-1 * b: the basic values
+  IntegerVector perturbed_;             // det(B) * B^-1 * B1 * d (perturb)
+  IntegerVector multipliers_;           // det(B) * u
+  IntegerVector alpha_;                 // det(B) * B^-1 * A[v], as form_alpha(v) left it
+  IntegerVector row_;                   // row r of det(B) * B^-1, as form_row(r) left it
+  IntegerVector entries_;               // a column of det(B) * B^-1 * B1, for a tie
+  std::vector<int> start_basic_;        // B1's columns
+  std::vector<double> devex_;           // log2 of each y column's Devex weight
+  std::mt19937_64 random_{20240901};    // d, the same on every run
   std::vector<bool> on_;                // for each y column: in the program
-  bool warm_ = false;                   // started from B1
   int pivots_ = 0;
 };
 

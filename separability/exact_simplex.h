@@ -72,8 +72,9 @@ ExactDecision decide_exactly(const trainset::PatternMatrix& patterns,
 // each decision to the next: each starts from the basis the last one ended
 // at, with the columns now left out taken out of it by a pivot each, where
 // a start anew takes a pivot for each of its columns from the artificial
-// basis. Its numbers (the fraction-free inverse) are held from one
-// decision to the next. Answers as decide_exactly's, with the same checks.
+// basis. Its numbers (the basis inverse modulo a prime, the basic values
+// and the multipliers) are held from one decision to the next. Answers as
+// decide_exactly's, with the same checks.
 class ExactSearch {
  public:
   // `counted`: the search's patterns, ascending, each with a target of 0 or

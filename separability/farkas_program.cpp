@@ -91,6 +91,13 @@ FarkasProgram::FarkasProgram(const trainset::PatternMatrix& patterns,
   tight_parm_.tol_bnd = 1e-10;
   tight_parm_.tol_dj = 1e-10;
   tight_parm_.tol_piv = 1e-12;
+  // A solve in shifted scales that answers took at most 3 iterations per
+  // row and column and 101 ms on chains of up to 201 links; one that goes
+  // on cycles at 0.3 to 0.7 ms an iteration and never answered (docs/design.md).
+  // It is cut off after 3 iterations per row and column, or 200 ms.
+  shifted_parm_ = tight_parm_;
+  shifted_parm_.it_lim = 3 * (n + 1 + columns) + 500;
+  shifted_parm_.tm_lim = std::min(float_parm_.tm_lim, 200);
 }
 
 void FarkasProgram::build_program() {
@@ -223,6 +230,12 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
   // mostly takes a pivot or a few, against a dozen floating solves that
   // fail first on the decisions that reach it (docs/design.md): once the
   // most useful scales have not answered, it decides.
+  //
+  // Once a decision has needed the shifted program, the program in its own
+  // scales is not solved again: on chains of 71 to 201 links its solves
+  // took a quarter to a half of the check and answered none of those
+  // decisions, where the exact simplex after the shifted solves decides
+  // each in a few pivots to a few hundred (docs/design.md).
   shifted_optimum_ = false;
   if (hard_) {
     if (answer_from_shifted(0, FIRST_SCALES, answer, work)) {
@@ -231,15 +244,14 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
       return answer;
     }
     if (weights == Weights::not_needed && near_last_proof()) {
-      answer = decide_by_last_resort(Start::proof, work);
-      note_scales(answer);
-      return answer;
+      return exact_answer(weights, false, work);
     }
     if (answer_from_shifted(FIRST_SCALES, SCALES_KEPT, answer, work)) {
       ++work.shifted_answers;
       note_scales(answer);
       return answer;
     }
+    return exact_answer(weights, false, work);
   }
   const bool optimum = solve_float(work);
   if (optimum && answer_from_float(answer, work)) {
@@ -286,26 +298,32 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
     note_scales(answer);
     return answer;
   }
-  // Where no weights are wanted the exact simplex starts from a floating
-  // basis: the shifted program's optimum, nearer the exact one on the
-  // programs that reach it, or else the unscaled program's where it is large
-  // enough for reaching it (a pivot for each of its columns) to pay: on
-  // programs of near pairs
-  // it saves most of the pivots from the artificial basis, while on the
-  // smaller programs of chains among random patterns it made the check
-  // slower (docs/design.md). Where the floating solver found no optimum (a
-  // solve cut off), its basis is no start at all.
+  // Where the floating solver found no optimum (a solve cut off), its
+  // basis is no start at all.
+  return exact_answer(weights, optimum && patterns_.n + 1 >= WARM_START_ROWS, work);
+}
+
+FarkasProgram::Answer FarkasProgram::exact_answer(Weights weights, bool floating_start,
+                                                  SolveWork& work) {
+  // Where no weights are wanted the exact simplex starts from the last
+  // proof's columns where it has lost at most the column just left out, or
+  // else from a floating basis: the shifted program's optimum, nearer the
+  // exact one on the programs that reach it, or else the unscaled
+  // program's where it is large enough for reaching it (a pivot for each
+  // of its columns) to pay: on programs of near pairs it saves most of the
+  // pivots from the artificial basis, while on the smaller programs of
+  // chains among random patterns it made the check slower (docs/design.md).
   Start start = Start::none;
   if (weights == Weights::not_needed) {
     if (near_last_proof()) {
       start = Start::proof;
     } else if (shifted_optimum_) {
       start = Start::shifted;
-    } else if (optimum && patterns_.n + 1 >= WARM_START_ROWS) {
+    } else if (floating_start) {
       start = Start::floating;
     }
   }
-  answer = decide_by_last_resort(start, work);
+  Answer answer = decide_by_last_resort(start, work);
   note_scales(answer);
   return answer;
 }
@@ -376,13 +394,20 @@ bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
   int ret = 0;
   {
     const Stopwatch watch(work.float_seconds);
-    guarded_solver_call([&] { ret = glp_simplex(lp, &tight_parm_); });
+    guarded_solver_call([&] { ret = glp_simplex(lp, &shifted_parm_); });
   }
   shifted_optimum_ = ret == 0 && glp_get_status(lp) == GLP_OPT;
   const bool separable = glp_get_obj_val(lp) < 0.5;
   if (!shifted_optimum_) {
     guarded_solver_call([&] { glp_delete_prob(lp); });
     return false;
+  }
+  // The row duals of a separable optimum: weights in shifted scales.
+  std::vector<double> duals;
+  if (separable) {
+    for (int i = 1; i <= n; ++i) {
+      duals.push_back(glp_get_row_dual(lp, i));
+    }
   }
   // The basis, right or not, is the exact simplex's start where this
   // solve proves nothing (docs/design.md).
@@ -408,6 +433,15 @@ bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
   const Stopwatch watch(work.exact_reading_seconds);
   try {
     if (separable) {
+      // The duals rounded to a double's precision and scaled back
+      // (w[i] = dual[i] * 2^e[i]) mostly separate already, checked at a
+      // fraction of the cost of the basis solved exactly (docs/design.md).
+      if (std::optional<ExactWeights> w = rounded_shifted_duals(duals)) {
+        answer.separable = true;
+        answer.weights = std::move(w->small);
+        answer.wide_weights = std::move(w->decimal);
+        return true;
+      }
       // The inputs whose rows are not basic are free; the limit row's dual
       // is free where its row is not basic.
       std::vector<int> free_inputs;
@@ -453,6 +487,30 @@ bool FarkasProgram::answer_from_scales(Answer& answer, SolveWork& work) {
   } catch (const std::bad_alloc&) {
     throw system::out_of_memory(system::where::memory_solver);
   }
+}
+
+std::optional<ExactWeights> FarkasProgram::rounded_shifted_duals(
+    const std::vector<double>& duals) const {
+  double largest = 0.0;
+  for (const double d : duals) {
+    largest = std::max(largest, std::fabs(d));
+  }
+  if (!(largest > 0.0) || !std::isfinite(largest)) {
+    return std::nullopt;
+  }
+  // The largest dual becomes about 2^52.
+  const int scale = 51 - std::ilogb(largest);
+  std::vector<std::int64_t> mantissas(duals.size());
+  for (const double sign : {1.0, -1.0}) {
+    for (std::size_t i = 0; i < duals.size(); ++i) {
+      mantissas[i] = std::llround(sign * std::ldexp(duals[i], scale));
+    }
+    if (std::optional<ExactWeights> w =
+            scaled_weights(patterns_, targets_, mantissas, row_exponent_, active_patterns())) {
+      return w;
+    }
+  }
+  return std::nullopt;
 }
 
 bool FarkasProgram::answer_from_float(Answer& answer, SolveWork& work) {

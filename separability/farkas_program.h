@@ -115,6 +115,11 @@ class FarkasProgram {
   // Only the vectors first ... end - 1 of the scales kept.
   bool answer_from_shifted(std::size_t first, std::size_t end, Answer& answer, SolveWork& work);
 
+  // The row duals of a separable optimum in shifted scales, rounded to
+  // 53-bit integers and multiplied by 2^row_exponent_[i], if they separate
+  // the current subset (scaled_weights).
+  std::optional<ExactWeights> rounded_shifted_duals(const std::vector<double>& duals) const;
+
   // Whether the last proof has lost at most one column, the one just left
   // out: the exact simplex then starts from its columns.
   bool near_last_proof() const;
@@ -165,6 +170,11 @@ class FarkasProgram {
   // last proof where `from` is that proof.
   Answer decide_by_last_resort(Start from, SolveWork& work);
 
+  // decide_by_last_resort from the best start it has (exact_answer's
+  // comment), the unscaled program's floating basis only where
+  // `floating_start`, with the scales of a separable answer noted.
+  Answer exact_answer(Weights weights, bool floating_start, SolveWork& work);
+
   // The row duals of the margin program, scaled by a power of two and
   // rounded to integers, if that separates the current subset; smaller
   // scales are tried first, and the result is divided by its common factor.
@@ -197,6 +207,7 @@ class FarkasProgram {
   glp_smcp float_parm_{};
   glp_smcp fresh_parm_{};
   glp_smcp tight_parm_{};
+  glp_smcp shifted_parm_{};
   std::vector<int> row_exponent_;         // the inputs' scales of the shifted solve, in powers of 2
   std::vector<std::vector<int>> scales_;  // the last exact weights' scales, most useful first
   // The shifted program's last basis as the exact simplex's start, and

@@ -3,6 +3,7 @@
 #include <flint/flint.h>
 #include <flint/fmpz.h>
 #include <flint/fmpz_mat.h>
+#include <flint/fmpz_vec.h>
 
 #include <memory>
 #include <string>
@@ -25,6 +26,24 @@ class Integer {
 
  private:
   fmpz_t value_;
+};
+
+// A vector of `length` FLINT integers, all 0 at first.
+class IntegerVector {
+ public:
+  explicit IntegerVector(slong length) : length_(length), values_(_fmpz_vec_init(length)) {}
+  ~IntegerVector() { _fmpz_vec_clear(values_, length_); }
+  IntegerVector(const IntegerVector&) = delete;
+  IntegerVector& operator=(const IntegerVector&) = delete;
+
+  // Component i, 0 <= i < length.
+  fmpz* at(slong i) { return values_ + i; }
+  const fmpz* at(slong i) const { return values_ + i; }
+  fmpz* data() { return values_; }
+
+ private:
+  slong length_;
+  fmpz* values_;
 };
 
 // A matrix of FLINT integers, all 0 at first.

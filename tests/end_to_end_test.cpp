@@ -331,10 +331,12 @@ TEST(PerceptronTrainer, ASecondRunReplacesTheFirstResult) {
 
 // The check's peak memory on the densest sets the format allows that no
 // weights separate: 254 inputs of 16-bit values, where GLPK's program and
-// the factors of its bases are largest. The whole run, libraries included,
+// the factors of its bases are largest; and on a chain of 120 links, whose
+// exact simplex works with numbers of some 1,800 bits (16.6 MiB when
+// it kept its basis inverse in them). The whole run, libraries included,
 // stays within 16 MiB of resident memory. The sanitizers' shadow memory
 // counts in the resident set, so their builds skip this.
-TEST(PerceptronTrainer, TheCheckOfADenseSetStaysWithin16MiB) {
+TEST(PerceptronTrainer, TheCheckOfTheHardestSetsStaysWithin16MiB) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers' shadow memory counts in the resident set";
 #endif
@@ -346,6 +348,7 @@ TEST(PerceptronTrainer, TheCheckOfADenseSetStaysWithin16MiB) {
   } sets[] = {
       {"one conflict of all 255 patterns", "null_signs", {253}, 1},
       {"near pairs", "near_pairs", {253, 127, 255}, 2},
+      {"a chain of 120 links among 133 random patterns", "chain", {121, 133, 32767}, 1},
   };
   for (const auto& set : sets) {
     const std::optional<std::vector<Pattern>> patterns =

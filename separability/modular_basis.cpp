@@ -1,0 +1,221 @@
+#include "separability/modular_basis.h"
+
+#include <flint/nmod_mat.h>
+#include <flint/ulong_extras.h>
+
+#include <algorithm>
+#include <cmath>
+#include <stdexcept>
+
+namespace trainers::separability {
+namespace {
+
+// out = M * x (or M^T * x) for the size x size matrix M, row by row, whose
+// entries and x are below 2^32, the products summed in 64 bits: the exact
+// solves' time. Built also for AVX2, which multiplies four such products
+// at once where SSE2 multiplies two, and chosen by the processor at load.
+__attribute__((target_clones("avx2", "default"))) void multiply_square(const std::uint32_t* matrix,
+                                                                       std::size_t size,
+                                                                       const std::uint32_t* x,
+                                                                       std::uint64_t* out,
+                                                                       bool transposed) {
+  if (transposed) {
+    std::fill(out, out + size, 0);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t factor = x[i];
+      const std::uint32_t* row = matrix + i * size;
+      for (std::size_t k = 0; k < size; ++k) {
+        out[k] += static_cast<std::uint64_t>(row[k]) * factor;
+      }
+    }
+    return;
+  }
+  for (std::size_t i = 0; i < size; ++i) {
+    const std::uint32_t* row = matrix + i * size;
+    std::uint64_t sum = 0;
+    for (std::size_t k = 0; k < size; ++k) {
+      sum += static_cast<std::uint64_t>(row[k]) * x[k];
+    }
+    out[i] = sum;
+  }
+}
+
+}  // namespace
+
+ModularBasis::ModularBasis(int m, ulong prime_above)
+    : m_(m),
+      inverse_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
+      columns_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), COLUMN_OFFSET),
+      squared_norms_(static_cast<std::size_t>(m), 1.0) {
+  choose_prime(prime_above);
+  for (int i = 0; i < m_; ++i) {
+    inverse_[index(i, i)] = 1;
+    columns_[index(i, i)] = COLUMN_OFFSET + 1;
+  }
+}
+
+void ModularBasis::replace(int c, const slong* column, const IntegerVector& alpha, const fmpz* det,
+                           const fmpz* new_det) {
+  double sum = 0.0;
+  for (int i = 0; i < m_; ++i) {
+    columns_[index(i, c)] =
+        static_cast<std::uint32_t>(static_cast<slong>(COLUMN_OFFSET) + column[i]);
+    sum += static_cast<double>(column[i]) * static_cast<double>(column[i]);
+  }
+  squared_norms_[static_cast<std::size_t>(c)] = sum;
+  if (fmpz_fdiv_ui(new_det, prime_) == 0) {
+    // The new basis is singular modulo this prime: its inverse is made
+    // anew modulo one that does not divide its determinant.
+    refactor(new_det);
+    return;
+  }
+  // a = B^-1 * column modulo the prime; the eta matrix of the exchange
+  // then brings the inverse to the new basis.
+  const ulong det_inverse = n_invmod(fmpz_fdiv_ui(det, prime_), prime_);
+  std::vector<ulong> a(static_cast<std::size_t>(m_));
+  for (int i = 0; i < m_; ++i) {
+    a[static_cast<std::size_t>(i)] =
+        n_mulmod2_preinv(fmpz_fdiv_ui(alpha.at(i), prime_), det_inverse, prime_, prime_inverse_);
+  }
+  const ulong pivot_inverse = n_invmod(a[static_cast<std::size_t>(c)], prime_);
+  std::uint32_t* row_c = &inverse_[index(c, 0)];
+  for (int k = 0; k < m_; ++k) {
+    row_c[k] = static_cast<std::uint32_t>(
+        n_mulmod2_preinv(row_c[k], pivot_inverse, prime_, prime_inverse_));
+  }
+  for (int i = 0; i < m_; ++i) {
+    const ulong factor = a[static_cast<std::size_t>(i)];
+    if (i == c || factor == 0) {
+      continue;
+    }
+    const ulong negated = prime_ - factor;
+    std::uint32_t* row = &inverse_[index(i, 0)];
+    for (int k = 0; k < m_; ++k) {
+      const ulong sum = row[k] + n_mulmod2_preinv(row_c[k], negated, prime_, prime_inverse_);
+      row[k] = static_cast<std::uint32_t>(sum >= prime_ ? sum - prime_ : sum);
+    }
+  }
+}
+
+void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
+                         bool transposed) const {
+  double bits = 2.0;
+  double v_sum = 0.0;
+  for (int i = 0; i < m_; ++i) {
+    const double squared = static_cast<double>(v[i]) * static_cast<double>(v[i]);
+    v_sum += squared;
+    const double norm = squared_norms_[static_cast<std::size_t>(i)];
+    bits += 0.5 * std::log2(transposed ? norm + squared : norm);
+  }
+  if (!transposed) {
+    bits += 0.5 * std::log2(std::max(v_sum, 1.0));
+  }
+  const int steps = static_cast<int>(std::ceil(bits / std::log2(static_cast<double>(prime_)))) + 1;
+
+  const auto size = static_cast<std::size_t>(m_);
+  std::vector<std::int64_t> residual(v, v + m_);
+  std::vector<std::uint32_t> reduced(size);
+  std::vector<std::uint64_t> sums(size);
+  std::vector<std::uint64_t> product(size);
+  // The digits of B^-1 * v, step by step.
+  std::vector<std::uint32_t> digits(static_cast<std::size_t>(steps) * size);
+  for (int step = 0; step < steps; ++step) {
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::int64_t r = residual[i];
+      const ulong magnitude =
+          n_mod2_preinv(static_cast<ulong>(r < 0 ? -r : r), prime_, prime_inverse_);
+      reduced[i] =
+          static_cast<std::uint32_t>(r < 0 && magnitude != 0 ? prime_ - magnitude : magnitude);
+    }
+    // digit = B^-1 * residual (or B^-T) modulo p.
+    std::uint32_t* digit = &digits[static_cast<std::size_t>(step) * size];
+    multiply(inverse_, reduced.data(), sums, transposed);
+    std::uint64_t digit_sum = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      digit[i] = static_cast<std::uint32_t>(n_mod2_preinv(sums[i], prime_, prime_inverse_));
+      digit_sum += digit[i];
+    }
+    // residual = (residual - B * digit) / p, a division without
+    // remainder, by p's inverse modulo 2^64. B's entries are held
+    // offset by COLUMN_OFFSET, taken off again here.
+    multiply(columns_, digit, product, transposed);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t exact =
+          static_cast<std::uint64_t>(residual[i]) - product[i] + COLUMN_OFFSET * digit_sum;
+      residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
+    }
+  }
+  // B^-1 * v modulo p^K from its digits, two at a time (p^2 < 2^54), then
+  // det * that, symmetrically modulo p^K.
+  Integer power;
+  fmpz_set_ui(power.get(), prime_);
+  fmpz_pow_ui(power.get(), power.get(), static_cast<ulong>(steps));
+  const ulong square = prime_ * prime_;
+  for (std::size_t i = 0; i < size; ++i) {
+    fmpz* x = out.at(static_cast<slong>(i));
+    fmpz_zero(x);
+    int step = steps - 1;
+    if (steps % 2 == 1) {
+      fmpz_set_ui(x, digits[static_cast<std::size_t>(step) * size + i]);
+      --step;
+    }
+    for (; step > 0; step -= 2) {
+      const ulong pair = digits[static_cast<std::size_t>(step) * size + i] * prime_ +
+                         digits[static_cast<std::size_t>(step - 1) * size + i];
+      fmpz_mul_ui(x, x, square);
+      fmpz_add_ui(x, x, pair);
+    }
+    fmpz_mul(x, x, det);
+    fmpz_smod(x, x, power.get());
+  }
+}
+
+void ModularBasis::multiply(const std::vector<std::uint32_t>& matrix, const std::uint32_t* x,
+                            std::vector<std::uint64_t>& out, bool transposed) const {
+  multiply_square(matrix.data(), static_cast<std::size_t>(m_), x, out.data(), transposed);
+}
+
+void ModularBasis::choose_prime(ulong above) {
+  prime_ = n_nextprime(above, 1);
+  prime_inverse_ = n_preinvert_limb(prime_);
+  // p's inverse modulo 2^64 by Newton's iteration, each step doubling
+  // the bits that are right (p * p = 1 modulo 8 for odd p).
+  std::uint64_t inverse = prime_;
+  for (int i = 0; i < 5; ++i) {
+    inverse *= 2 - prime_ * inverse;
+  }
+  prime_inverse_2_64_ = inverse;
+}
+
+void ModularBasis::refactor(const fmpz* det) {
+  do {
+    choose_prime(prime_);
+  } while (fmpz_fdiv_ui(det, prime_) == 0);
+  nmod_mat_t basis;
+  nmod_mat_t inverse;
+  nmod_mat_init(basis, m_, m_, prime_);
+  nmod_mat_init(inverse, m_, m_, prime_);
+  for (int i = 0; i < m_; ++i) {
+    for (int k = 0; k < m_; ++k) {
+      const std::int64_t value = static_cast<std::int64_t>(columns_[index(i, k)]) -
+                                 static_cast<std::int64_t>(COLUMN_OFFSET);
+      const std::int64_t residue = value % static_cast<std::int64_t>(prime_);
+      nmod_mat_entry(basis, i, k) =
+          static_cast<ulong>(residue < 0 ? residue + static_cast<std::int64_t>(prime_) : residue);
+    }
+  }
+  const int invertible = nmod_mat_inv(inverse, basis);
+  for (int i = 0; i < m_; ++i) {
+    for (int k = 0; k < m_; ++k) {
+      inverse_[index(i, k)] = static_cast<std::uint32_t>(nmod_mat_entry(inverse, i, k));
+    }
+  }
+  nmod_mat_clear(inverse);
+  nmod_mat_clear(basis);
+  if (invertible == 0) {
+    throw std::logic_error(
+        "exact simplex: the basis is singular modulo a prime not dividing its determinant");
+  }
+}
+
+}  // namespace trainers::separability

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <flint/flint.h>
+#include <flint/fmpz.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "separability/flint_numbers.h"
+
+namespace trainers::separability {
+
+// The basis inverse modulo a prime below 2^27, and exact solves with the
+// basis by p-adic lifting (Dixon's method) from it: what the exact simplex
+// holds of the basis, m² words, where the basis inverse in integers would
+// hold m² numbers of as many bits as det(B) (a few thousand on chains of
+// large ratios: tens of MiB).
+//
+// Below 2^27 a product of two residues fits in 54 bits, and the sum of a
+// thousand of them in 64, so a row of the inverse times a vector is
+// reduced once.
+class ModularBasis {
+ public:
+  // The identity basis of m rows, modulo the first prime above
+  // `prime_above` (below 2^27; tests choose small ones, which many
+  // determinants are multiples of).
+  explicit ModularBasis(int m, ulong prime_above = ulong{1} << 26);
+
+  // Column c of the basis becomes `column` (m values), whose solve
+  // B^-1 * column is `alpha` / det, det the old basis's determinant and
+  // `new_det` the new one's (alpha[c]).
+  void replace(int c, const slong* column, const IntegerVector& alpha, const fmpz* det,
+               const fmpz* new_det);
+
+  // out = det * B^-1 * v (or det * B^-T * v, transposed), exactly, for m
+  // small integers v: the p-adic digits of B^-1 * v, lifted until p^K
+  // exceeds twice Hadamard's bound on the result, and taken symmetrically
+  // modulo p^K once multiplied by det. By Cramer's rule each entry is the
+  // determinant of B (or B^T) with a column replaced by v: at most the
+  // product of B's column lengths and |v|, or of the lengths of B's
+  // columns each with v's entry beside it.
+  void solve(const slong* v, const fmpz* det, IntegerVector& out, bool transposed) const;
+
+  // The prime of the inverse now, for tests.
+  ulong prime() const { return prime_; }
+
+ private:
+  // B's entries (at most m * 32767 in magnitude, in g) plus this, as
+  // unsigned numbers below 2^25, so that the products with digits are of
+  // unsigned 32-bit numbers, which vector instructions multiply.
+  static constexpr std::uint64_t COLUMN_OFFSET = std::uint64_t{1} << 24;
+
+  // out = M * x (or M^T * x), M m x m row by row.
+  void multiply(const std::vector<std::uint32_t>& matrix, const std::uint32_t* x,
+                std::vector<std::uint64_t>& out, bool transposed) const;
+
+  std::size_t index(int i, int k) const {
+    return static_cast<std::size_t>(i) * static_cast<std::size_t>(m_) + static_cast<std::size_t>(k);
+  }
+
+  // The next prime above `above`, its preinverse and its inverse modulo
+  // 2^64.
+  void choose_prime(ulong above);
+
+  // The inverse modulo the next prime that does not divide det(B), by
+  // FLINT's elimination modulo it.
+  void refactor(const fmpz* det);
+
+  int m_;
+  ulong prime_ = 0;
+  ulong prime_inverse_ = 0;
+  std::uint64_t prime_inverse_2_64_ = 0;  // p * this = 1 modulo 2^64
+  std::vector<std::uint32_t> inverse_;    // B^-1 modulo the prime, row by row
+  std::vector<std::uint32_t> columns_;    // B + COLUMN_OFFSET, row by row
+  std::vector<double> squared_norms_;     // each basic column's squared length
+};
+
+}  // namespace trainers::separability
