@@ -46,22 +46,37 @@ ModularBasis::ModularBasis(int m, ulong prime_above)
     : m_(m),
       inverse_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       columns_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), COLUMN_OFFSET),
-      squared_norms_(static_cast<std::size_t>(m), 1.0) {
+      squared_norms_(static_cast<std::size_t>(m), 1.0),
+      entries_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
+      entry_rows_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
+      entry_counts_(static_cast<std::size_t>(m), 1),
+      nonzeros_(static_cast<std::size_t>(m)) {
   choose_prime(prime_above);
   for (int i = 0; i < m_; ++i) {
     inverse_[index(i, i)] = 1;
     columns_[index(i, i)] = COLUMN_OFFSET + 1;
+    entries_[index(i, 0)] = 1;
+    entry_rows_[index(i, 0)] = static_cast<std::uint16_t>(i);
   }
 }
 
 void ModularBasis::replace(int c, const slong* column, const IntegerVector& alpha, const fmpz* det,
                            const fmpz* new_det) {
   double sum = 0.0;
+  nonzeros_ -= static_cast<std::size_t>(entry_counts_[static_cast<std::size_t>(c)]);
+  int count = 0;
   for (int i = 0; i < m_; ++i) {
     columns_[index(i, c)] =
         static_cast<std::uint32_t>(static_cast<slong>(COLUMN_OFFSET) + column[i]);
     sum += static_cast<double>(column[i]) * static_cast<double>(column[i]);
+    if (column[i] != 0) {
+      entries_[index(c, count)] = static_cast<std::int32_t>(column[i]);
+      entry_rows_[index(c, count)] = static_cast<std::uint16_t>(i);
+      ++count;
+    }
   }
+  entry_counts_[static_cast<std::size_t>(c)] = count;
+  nonzeros_ += static_cast<std::size_t>(count);
   squared_norms_[static_cast<std::size_t>(c)] = sum;
   if (fmpz_fdiv_ui(new_det, prime_) == 0) {
     // The new basis is singular modulo this prime: its inverse is made
@@ -117,6 +132,10 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
   std::vector<std::uint32_t> reduced(size);
   std::vector<std::uint64_t> sums(size);
   std::vector<std::uint64_t> product(size);
+  std::vector<std::int64_t> sparse_product(size);
+  // The sparse product pays where fewer than a third of B's entries are
+  // not 0; the dense one runs four or eight products an instruction.
+  const bool sparse = 3 * nonzeros_ < size * size;
   // The digits of B^-1 * v, step by step.
   std::vector<std::uint32_t> digits(static_cast<std::size_t>(steps) * size);
   for (int step = 0; step < steps; ++step) {
@@ -138,11 +157,20 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
     // residual = (residual - B * digit) / p, a division without
     // remainder, by p's inverse modulo 2^64. B's entries are held
     // offset by COLUMN_OFFSET, taken off again here.
-    multiply(columns_, digit, product, transposed);
-    for (std::size_t i = 0; i < size; ++i) {
-      const std::uint64_t exact =
-          static_cast<std::uint64_t>(residual[i]) - product[i] + COLUMN_OFFSET * digit_sum;
-      residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
+    if (sparse) {
+      multiply_sparse(digit, sparse_product, transposed);
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t exact =
+            static_cast<std::uint64_t>(residual[i]) - static_cast<std::uint64_t>(sparse_product[i]);
+        residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
+      }
+    } else {
+      multiply(columns_, digit, product, transposed);
+      for (std::size_t i = 0; i < size; ++i) {
+        const std::uint64_t exact =
+            static_cast<std::uint64_t>(residual[i]) - product[i] + COLUMN_OFFSET * digit_sum;
+        residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
+      }
     }
   }
   // B^-1 * v modulo p^K from its digits, two at a time (p^2 < 2^54), then
@@ -173,6 +201,34 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
 void ModularBasis::multiply(const std::vector<std::uint32_t>& matrix, const std::uint32_t* x,
                             std::vector<std::uint64_t>& out, bool transposed) const {
   multiply_square(matrix.data(), static_cast<std::size_t>(m_), x, out.data(), transposed);
+}
+
+void ModularBasis::multiply_sparse(const std::uint32_t* x, std::vector<std::int64_t>& out,
+                                   bool transposed) const {
+  // Each product is below 2^24 * 2^27 in magnitude, a sum of m of them
+  // below 2^63.
+  std::int64_t* const result = out.data();
+  const auto size = static_cast<std::size_t>(m_);
+  if (!transposed) {
+    std::fill(result, result + size, 0);
+  }
+  for (std::size_t c = 0; c < size; ++c) {
+    const std::int32_t* const values = &entries_[c * size];
+    const std::uint16_t* const rows = &entry_rows_[c * size];
+    const int count = entry_counts_[c];
+    if (transposed) {
+      std::int64_t sum = 0;
+      for (int t = 0; t < count; ++t) {
+        sum += std::int64_t{values[t]} * std::int64_t{x[rows[t]]};
+      }
+      result[c] = sum;
+    } else {
+      const std::int64_t factor = x[c];
+      for (int t = 0; t < count; ++t) {
+        result[rows[t]] += std::int64_t{values[t]} * factor;
+      }
+    }
+  }
 }
 
 void ModularBasis::choose_prime(ulong above) {

@@ -66,6 +66,12 @@ class ModularBasis {
   // FLINT's elimination modulo it.
   void refactor(const fmpz* det);
 
+  // out = B * x (or B^T * x) from B's non-zero entries, for a basis of
+  // few of them (the links of a chain have two or three): what the dense
+  // product costs for every entry, this costs for the non-zero ones only.
+  void multiply_sparse(const std::uint32_t* x, std::vector<std::int64_t>& out,
+                       bool transposed) const;
+
   int m_;
   ulong prime_ = 0;
   ulong prime_inverse_ = 0;
@@ -73,6 +79,12 @@ class ModularBasis {
   std::vector<std::uint32_t> inverse_;    // B^-1 modulo the prime, row by row
   std::vector<std::uint32_t> columns_;    // B + COLUMN_OFFSET, row by row
   std::vector<double> squared_norms_;     // each basic column's squared length
+  // Column c's non-zero entries and their rows, from c * m on, and how
+  // many each has, and all of them.
+  std::vector<std::int32_t> entries_;
+  std::vector<std::uint16_t> entry_rows_;  // m <= 65536
+  std::vector<int> entry_counts_;
+  std::size_t nonzeros_ = 0;
 };
 
 }  // namespace trainers::separability

@@ -43,7 +43,10 @@ bool solves(const IntegerMatrix& basis, int m, const std::vector<slong>& v, cons
 // columns, or links of a chain (-32767 on one row, 1 on the next), whose
 // determinants grow by 15 bits a link. With a prime of a few bits most
 // determinants are multiples of it, so the inverse is often made anew
-// modulo another.
+// modulo another. The basis starts sparse, as the identity, and fills up
+// with the 16-bit columns: B's products with the digits run over its
+// non-zero entries at first and over all of them later, and both are
+// checked.
 TEST(ModularBasis, SolvesExactlyThroughExchanges) {
   const struct {
     int m;
