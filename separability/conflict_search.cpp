@@ -18,6 +18,26 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
   // and `proof` lies within 1 ... end and holds end.
   int known_separable = 0;
   int end = proof.back();
+  // From the top down first, by steps of 1, 2, 4, ... below the last
+  // proof's end, until a run can be separated; then by halving between.
+  // The first proof mostly ends a few columns beyond the run's end, and
+  // at its end on chains of large ratios, where the halving alone decided
+  // half a dozen runs that can be separated, each of the dearest kind:
+  // separable runs reach the exact simplex, and take a hundred pivots or
+  // more from a proof's basis (docs/design.md).
+  for (int step = 1; end - known_separable > 1; step *= 2) {
+    const int probe = std::max(end - step, known_separable + 1);
+    for (int j = 1; j <= program.columns(); ++j) {
+      program.set_active(j, j <= probe);
+    }
+    FarkasProgram::Answer answer = program.decide(FarkasProgram::Weights::not_needed, work);
+    if (answer.separable) {
+      known_separable = probe;
+      break;
+    }
+    proof = std::move(answer.proof);
+    end = proof.back();
+  }
   while (end - known_separable > 1) {
     const int middle = known_separable + (end - known_separable) / 2;
     for (int j = 1; j <= program.columns(); ++j) {
