@@ -8,8 +8,8 @@
 
 namespace bench {
 
-// The straightforward exact solver that the check is measured against: the
-// same search for the conflict (the shortest inseparable leading run of
+// The straightforward exact solver that the check is measured against: a
+// search for the same conflict (the shortest inseparable leading run of
 // counted patterns by binary search, then the deletion filter from its end
 // down, a pattern outside the current proof leaving without a solve), with
 // every decision one solve of GLPK's rational simplex on the Farkas

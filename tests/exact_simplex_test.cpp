@@ -379,7 +379,7 @@ TEST(DecideExactly, AnyStartingBasisGivesTheSameAnswer) {
 
 // One search's decisions, each from where the last ended: subsets that
 // lose and regain a column or several at a time, as the deletion filter's
-// and the binary search's do, each steered or not toward a proof of an
+// and the search for the leading run's do, each steered or not toward a proof of an
 // earlier subset. Every answer is decide_exactly's and holds, on a thread of
 // its own, as the search runs.
 TEST(ExactSearch, EachDecisionFromTheLastAgreesWithAFreshOne) {
