@@ -25,31 +25,30 @@ std::vector<int> filter_conflict(FarkasProgram& program, std::vector<int> proof,
   // half a dozen runs that can be separated, each of the dearest kind:
   // separable runs reach the exact simplex, and take a hundred pivots or
   // more from a proof's basis (docs/design.md).
-  for (int step = 1; end - known_separable > 1; step *= 2) {
-    const int probe = std::max(end - step, known_separable + 1);
+  //
+  // Decides the leading run 1 ... last: true where it can be separated,
+  // and then so can every shorter one; where it cannot, its proof moves
+  // the end.
+  const auto separable_run = [&](int last) {
     for (int j = 1; j <= program.columns(); ++j) {
-      program.set_active(j, j <= probe);
+      program.set_active(j, j <= last);
     }
     FarkasProgram::Answer answer = program.decide(FarkasProgram::Weights::not_needed, work);
     if (answer.separable) {
-      known_separable = probe;
-      break;
+      known_separable = last;
+      return true;
     }
     proof = std::move(answer.proof);
     end = proof.back();
+    return false;
+  };
+  for (int step = 1; end - known_separable > 1; step *= 2) {
+    if (separable_run(std::max(end - step, known_separable + 1))) {
+      break;
+    }
   }
   while (end - known_separable > 1) {
-    const int middle = known_separable + (end - known_separable) / 2;
-    for (int j = 1; j <= program.columns(); ++j) {
-      program.set_active(j, j <= middle);
-    }
-    FarkasProgram::Answer answer = program.decide(FarkasProgram::Weights::not_needed, work);
-    if (answer.separable) {
-      known_separable = middle;
-    } else {
-      proof = std::move(answer.proof);
-      end = proof.back();
-    }
+    separable_run(known_separable + (end - known_separable) / 2);
   }
 
   // Deletion filter inside the run, from its end down: column j goes

@@ -116,7 +116,7 @@ class FarkasProgram {
   bool answer_from_shifted(std::size_t first, std::size_t end, Answer& answer, SolveWork& work);
 
   // The row duals of a separable optimum in shifted scales, rounded to
-  // 53-bit integers and multiplied by 2^row_exponent_[i], if they separate
+  // 52-bit integers and multiplied by 2^row_exponent_[i], if they separate
   // the current subset (scaled_weights).
   std::optional<ExactWeights> rounded_shifted_duals(const std::vector<double>& duals) const;
 
