@@ -253,24 +253,17 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
     }
     return exact_answer(weights, false, work);
   }
-  const bool optimum = solve_float(work);
-  if (optimum && answer_from_float(answer, work)) {
+  const bool warm_optimum = optimal(solve_float(float_parm_, work));
+  if (warm_optimum && answer_from_float(answer, work)) {
     hard_ = false;
     return answer;
   }
-  ++work.float_solves;
-  int ret = 0;
-  {
-    const Stopwatch watch(work.float_seconds);
-    guarded_solver_call([&] {
-      glp_std_basis(lp_);
-      ret = glp_simplex(lp_, &fresh_parm_);
-    });
-  }
-  if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+  const bool fresh_optimum = solve_fresh(work);
+  if (fresh_optimum && answer_from_float(answer, work)) {
     hard_ = false;
     return answer;
   }
+  const bool optimum = warm_optimum || fresh_optimum;
   if (answer_from_scaled(answer, work)) {
     ++work.scaled_answers;
     hard_ = false;
@@ -279,15 +272,8 @@ FarkasProgram::Answer FarkasProgram::decide_current(Weights weights, SolveWork& 
   // A floating basis that proves nothing on patterns in near pairs may be
   // right with tighter tolerances from the standard basis, far sooner than
   // the exact simplex decides (docs/design.md).
-  ++work.float_solves;
-  {
-    const Stopwatch watch(work.float_seconds);
-    guarded_solver_call([&] {
-      glp_std_basis(lp_);
-      ret = glp_simplex(lp_, &tight_parm_);
-    });
-  }
-  if (ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work)) {
+  guarded_solver_call([&] { glp_std_basis(lp_); });
+  if (optimal(solve_float(tight_parm_, work)) && answer_from_float(answer, work)) {
     ++work.tight_answers;
     hard_ = false;
     return answer;
@@ -567,37 +553,39 @@ trainset::PatternValue FarkasProgram::target_of_column(int j) const {
   return targets_[static_cast<std::size_t>(pattern_of_column(j) - 1)];
 }
 
-bool FarkasProgram::solve_float(SolveWork& work) {
-  for (const glp_smcp* parm : {&float_parm_, &fresh_parm_}) {
-    ++work.float_solves;
-    int ret = 0;
-    {
-      const Stopwatch watch(work.float_seconds);
-      guarded_solver_call([&] { ret = glp_simplex(lp_, parm); });
-    }
-    if (ret == 0 && glp_get_status(lp_) == GLP_OPT) {
-      return true;
-    }
-    if (ret == GLP_EITLIM || ret == GLP_ETMLIM) {
-      ++work.float_limits;
-    }
-    guarded_solver_call([&] { glp_std_basis(lp_); });
-  }
-  return false;
-}
-
-bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
+int FarkasProgram::solve_float(const glp_smcp& parm, SolveWork& work) {
   ++work.float_solves;
   int ret = 0;
   {
     const Stopwatch watch(work.float_seconds);
-    guarded_solver_call([&] {
-      glp_scale_prob(lp_, GLP_SF_GM);
-      glp_std_basis(lp_);
-      ret = glp_simplex(lp_, &float_parm_);
-    });
+    guarded_solver_call([&] { ret = glp_simplex(lp_, &parm); });
   }
-  const bool found = ret == 0 && glp_get_status(lp_) == GLP_OPT && answer_from_float(answer, work);
+  if (ret == GLP_EITLIM || ret == GLP_ETMLIM) {
+    ++work.float_limits;
+  }
+  return ret;
+}
+
+bool FarkasProgram::optimal(int ret) const {
+  return ret == 0 && glp_get_status(lp_) == GLP_OPT;
+}
+
+bool FarkasProgram::solve_fresh(SolveWork& work) {
+  if (fresh_cut_off_) {
+    return false;
+  }
+  guarded_solver_call([&] { glp_std_basis(lp_); });
+  const int ret = solve_float(fresh_parm_, work);
+  fresh_cut_off_ = ret == GLP_EITLIM || ret == GLP_ETMLIM;
+  return optimal(ret);
+}
+
+bool FarkasProgram::answer_from_scaled(Answer& answer, SolveWork& work) {
+  guarded_solver_call([&] {
+    glp_scale_prob(lp_, GLP_SF_GM);
+    glp_std_basis(lp_);
+  });
+  const bool found = optimal(solve_float(float_parm_, work)) && answer_from_float(answer, work);
   guarded_solver_call([&] { glp_unscale_prob(lp_); });
   return found;
 }

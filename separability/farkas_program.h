@@ -143,13 +143,23 @@ class FarkasProgram {
 
   trainset::PatternValue target_of_column(int j) const;
 
-  // Runs the floating-point simplex from the current basis and, when that
-  // does not end with an optimum (an unusable basis, a numerical failure, or
-  // the iteration or time limit of a solve that cycles), once more from the
-  // standard basis with the other pricing and ratio test. True when either
-  // found an optimum; otherwise the caller decides by the exact simplex,
-  // which starts from the artificial basis.
-  bool solve_float(SolveWork& work);
+  // Runs the floating-point simplex on the program from its current basis,
+  // counted and timed, and returns GLPK's code: a solve cut off by its
+  // iteration or time limit (one that cycles) is counted as such.
+  int solve_float(const glp_smcp& parm, SolveWork& work);
+
+  // True when the solve that returned `ret` ended at an optimum.
+  bool optimal(int ret) const;
+
+  // Solves the program from the standard basis with the textbook pricing
+  // and ratio test, another path through a degenerate vertex than the
+  // warm solve's (an unusable basis, a numerical failure, a solve that
+  // cycles): true at an optimum. Once such a solve of the program has
+  // been cut off, it is not tried again: on chains of 121 links among 133
+  // patterns of 16-bit values it cycled to its limit (8,560 iterations,
+  // 0.9 s) on every decision that reached it, where the scaled solve after
+  // it answered in 40 ms (docs/design.md).
+  bool solve_fresh(SolveWork& work);
 
   // Solves the program scaled (rows and columns by the geometric mean of
   // their coefficients) from the standard basis, and reads an exact answer
@@ -220,6 +230,8 @@ class FarkasProgram {
   // The last decision needed more than the floating solver's answers in
   // the program's own scales: the next tries the shifted program first.
   bool hard_ = false;
+  // A textbook solve from the standard basis was cut off (solve_fresh).
+  bool fresh_cut_off_ = false;
 };
 
 }  // namespace trainers::separability
