@@ -483,9 +483,19 @@ class FarkasPhaseOne {
   // Of the nonbasic y columns with a negative reduced cost -u·A[j], the
   // one with the largest d[j]^2 / v[j] (Devex pricing), the first of them on
   // a tie, as an index 0 ... columns - 1; -1 when none is negative (the
-  // optimum). The reduced costs are exact, their squares compared in powers
-  // of two.
+  // optimum). Each u·A[j] is summed first in long doubles from the
+  // multipliers rounded to doubles: where the sum is more than 2^-40 of
+  // the sum of its terms' magnitudes, its sign is the exact one (each term
+  // is within 2^-52 of its value, and the sum of m of them within m * 2^-64
+  // of theirs), and so is its size to the score's precision; otherwise,
+  // where the terms nearly cancel, as on the links of a chain, it is summed
+  // exactly. The exact sums of every column took a tenth of the exact
+  // simplex on chains.
   int entering_column() {
+    std::vector<long double> u(static_cast<std::size_t>(m_));
+    for (int i = 0; i < m_; ++i) {
+      u[static_cast<std::size_t>(i)] = approximately(multipliers_.at(i));
+    }
     Integer product;  // det(B) * u·A[j] = -det(B) * d[j]
     double best_score = 0.0;
     int best = -1;
@@ -493,19 +503,39 @@ class FarkasPhaseOne {
       if (is_basic_[j] || !on_[j]) {
         continue;
       }
-      fmpz_zero(product.get());
+      long double sum = 0;
+      long double magnitudes = 0;
       for (int i = 0; i < m_; ++i) {
         const slong a = coefficient(i, static_cast<int>(j));
         if (a != 0) {
-          add_product(product.get(), multipliers_.at(i), a);
+          const long double term = u[static_cast<std::size_t>(i)] * static_cast<long double>(a);
+          sum += term;
+          magnitudes += std::fabs(term);
         }
       }
-      if (fmpz_sgn(product.get()) > 0) {
-        const double score = 2.0 * log2_magnitude(product.get()) - devex_[j];
-        if (best < 0 || score > best_score) {
-          best = static_cast<int>(j);
-          best_score = score;
+      double log2_product = 0.0;
+      if (std::fabs(sum) > std::ldexp(magnitudes, -40)) {
+        if (sum < 0) {
+          continue;
         }
+        log2_product = static_cast<double>(std::log2(sum));
+      } else {
+        fmpz_zero(product.get());
+        for (int i = 0; i < m_; ++i) {
+          const slong a = coefficient(i, static_cast<int>(j));
+          if (a != 0) {
+            add_product(product.get(), multipliers_.at(i), a);
+          }
+        }
+        if (fmpz_sgn(product.get()) <= 0) {
+          continue;
+        }
+        log2_product = log2_magnitude(product.get());
+      }
+      const double score = 2.0 * log2_product - devex_[j];
+      if (best < 0 || score > best_score) {
+        best = static_cast<int>(j);
+        best_score = score;
       }
     }
     return best;
