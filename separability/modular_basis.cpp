@@ -42,6 +42,17 @@ __attribute__((target_clones("avx2", "default"))) void multiply_square(const std
 
 }  // namespace
 
+namespace {
+
+// Below 2^32 / sqrt(m), less the room of a million for the primes that
+// refactor moves to after it.
+ulong largest_prime_start(int m) {
+  const double bound = std::ldexp(1.0, 32) / std::sqrt(static_cast<double>(std::max(m, 1)));
+  return static_cast<ulong>(std::min(bound, std::ldexp(1.0, 31))) - (ulong{1} << 20);
+}
+
+}  // namespace
+
 ModularBasis::ModularBasis(int m, ulong prime_above)
     : m_(m),
       inverse_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
@@ -51,7 +62,7 @@ ModularBasis::ModularBasis(int m, ulong prime_above)
       entry_rows_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       entry_counts_(static_cast<std::size_t>(m), 1),
       nonzeros_(static_cast<std::size_t>(m)) {
-  choose_prime(prime_above);
+  choose_prime(prime_above == 0 ? largest_prime_start(m) : prime_above);
   for (int i = 0; i < m_; ++i) {
     inverse_[index(i, i)] = 1;
     columns_[index(i, i)] = COLUMN_OFFSET + 1;
@@ -173,7 +184,7 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
       }
     }
   }
-  // B^-1 * v modulo p^K from its digits, two at a time (p^2 < 2^54), then
+  // B^-1 * v modulo p^K from its digits, two at a time (p^2 < 2^64), then
   // det * that, symmetrically modulo p^K.
   Integer power;
   fmpz_set_ui(power.get(), prime_);
@@ -205,8 +216,8 @@ void ModularBasis::multiply(const std::vector<std::uint32_t>& matrix, const std:
 
 void ModularBasis::multiply_sparse(const std::uint32_t* x, std::vector<std::int64_t>& out,
                                    bool transposed) const {
-  // Each product is below 2^24 * 2^27 in magnitude, a sum of m of them
-  // below 2^63.
+  // Each product is below 2^23 * 2^32 / sqrt(m) in magnitude, a sum of m
+  // of them below 2^63.
   std::int64_t* const result = out.data();
   const auto size = static_cast<std::size_t>(m_);
   if (!transposed) {

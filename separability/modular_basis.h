@@ -10,21 +10,23 @@
 
 namespace trainers::separability {
 
-// The basis inverse modulo a prime below 2^27, and exact solves with the
+// The basis inverse modulo a prime below 2^28, and exact solves with the
 // basis by p-adic lifting (Dixon's method) from it: what the exact simplex
 // holds of the basis, m² words, where the basis inverse in integers would
 // hold m² numbers of as many bits as det(B) (a few thousand on chains of
 // large ratios: tens of MiB).
 //
-// Below 2^27 a product of two residues fits in 54 bits, and the sum of a
-// thousand of them in 64, so a row of the inverse times a vector is
-// reduced once.
+// The prime is below 2^32 / sqrt(m), so that m products of two residues
+// sum to less than 2^64 and a row of the inverse times a vector is reduced
+// once: at the 257 rows of the largest programs, 28 bits of each lifting
+// step's digits, where a prime below 2^27 gave 26.
 class ModularBasis {
  public:
   // The identity basis of m rows, modulo the first prime above
-  // `prime_above` (below 2^27; tests choose small ones, which many
-  // determinants are multiples of).
-  explicit ModularBasis(int m, ulong prime_above = ulong{1} << 26);
+  // `prime_above`, which is below that bound (tests choose small ones,
+  // which many determinants are multiples of); by default as large as the
+  // bound allows.
+  explicit ModularBasis(int m, ulong prime_above = 0);
 
   // Column c of the basis becomes `column` (m values), whose solve
   // B^-1 * column is `alpha` / det, det the old basis's determinant and

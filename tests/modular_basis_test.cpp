@@ -46,15 +46,21 @@ bool solves(const IntegerMatrix& basis, int m, const std::vector<slong>& v, cons
 // modulo another. The basis starts sparse, as the identity, and fills up
 // with the 16-bit columns: B's products with the digits run over its
 // non-zero entries at first and over all of them later, and both are
-// checked.
+// checked. A prime above 0 is the default, the largest whose products the
+// sums hold, at the programs' largest size too.
 TEST(ModularBasis, SolvesExactlyThroughExchanges) {
   const struct {
     int m;
     ulong prime_above;
     int exchanges;
   } cases[] = {
-      {1, ulong{1} << 26, 5},   {6, 3, 40}, {6, ulong{1} << 26, 40}, {40, 3, 60},
+      {1, ulong{1} << 26, 5},
+      {6, 3, 40},
+      {6, ulong{1} << 26, 40},
+      {40, 3, 60},
       {40, ulong{1} << 26, 80},
+      {40, 0, 80},
+      {257, 0, 4},
   };
   for (const auto& c : cases) {
     const std::string what =
@@ -117,7 +123,7 @@ TEST(ModularBasis, SolvesExactlyThroughExchanges) {
       }
     }
     EXPECT_EQ(made, c.exchanges) << what;
-    if (c.prime_above < 16) {
+    if (c.prime_above != 0 && c.prime_above < 16) {
       EXPECT_NE(basis.prime(), first_prime) << what << ": the inverse was never made anew";
     }
   }
