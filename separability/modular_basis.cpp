@@ -40,9 +40,25 @@ __attribute__((target_clones("avx2", "default"))) void multiply_square(const std
   }
 }
 
-}  // namespace
-
-namespace {
+// sum of values[i] * x[i], and out[i] += values[i] * factor, for a column
+// of B held whole: signed 32-bit products summed in 64 bits (x and factor
+// are residues, below 2^31), four at a time with AVX2.
+__attribute__((target_clones("avx2", "default"))) std::int64_t dot_column(
+    const std::int32_t* values, const std::uint32_t* x, std::size_t size) {
+  std::int64_t sum = 0;
+  for (std::size_t i = 0; i < size; ++i) {
+    sum += std::int64_t{values[i]} * std::int64_t{static_cast<std::int32_t>(x[i])};
+  }
+  return sum;
+}
+__attribute__((target_clones("avx2", "default"))) void add_column(std::int64_t* out,
+                                                                  const std::int32_t* values,
+                                                                  std::int32_t factor,
+                                                                  std::size_t size) {
+  for (std::size_t i = 0; i < size; ++i) {
+    out[i] += std::int64_t{values[i]} * std::int64_t{factor};
+  }
+}
 
 // Below 2^32 / sqrt(m), less the room of a million for the primes that
 // refactor moves to after it.
@@ -61,6 +77,7 @@ ModularBasis::ModularBasis(int m, ulong prime_above)
       entries_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       entry_rows_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       entry_counts_(static_cast<std::size_t>(m), 1),
+      whole_columns_(static_cast<std::size_t>(m), false),
       nonzeros_(static_cast<std::size_t>(m)) {
   choose_prime(prime_above == 0 ? largest_prime_start(m) : prime_above);
   for (int i = 0; i < m_; ++i) {
@@ -75,18 +92,24 @@ void ModularBasis::replace(int c, const slong* column, const IntegerVector& alph
                            const fmpz* new_det) {
   double sum = 0.0;
   nonzeros_ -= static_cast<std::size_t>(entry_counts_[static_cast<std::size_t>(c)]);
+  const int nonzero =
+      static_cast<int>(std::count_if(column, column + m_, [](slong v) { return v != 0; }));
+  // A column of more than half non-zero entries is held whole, where the
+  // products run four at a time.
+  const bool whole = 2 * nonzero > m_;
   int count = 0;
   for (int i = 0; i < m_; ++i) {
     columns_[index(i, c)] =
         static_cast<std::uint32_t>(static_cast<slong>(COLUMN_OFFSET) + column[i]);
     sum += static_cast<double>(column[i]) * static_cast<double>(column[i]);
-    if (column[i] != 0) {
+    if (whole || column[i] != 0) {
       entries_[index(c, count)] = static_cast<std::int32_t>(column[i]);
       entry_rows_[index(c, count)] = static_cast<std::uint16_t>(i);
       ++count;
     }
   }
   entry_counts_[static_cast<std::size_t>(c)] = count;
+  whole_columns_[static_cast<std::size_t>(c)] = whole;
   nonzeros_ += static_cast<std::size_t>(count);
   squared_norms_[static_cast<std::size_t>(c)] = sum;
   if (fmpz_fdiv_ui(new_det, prime_) == 0) {
@@ -227,7 +250,13 @@ void ModularBasis::multiply_sparse(const std::uint32_t* x, std::vector<std::int6
     const std::int32_t* const values = &entries_[c * size];
     const std::uint16_t* const rows = &entry_rows_[c * size];
     const int count = entry_counts_[c];
-    if (transposed) {
+    if (whole_columns_[c]) {
+      if (transposed) {
+        result[c] = dot_column(values, x, size);
+      } else {
+        add_column(result, values, static_cast<std::int32_t>(x[c]), size);
+      }
+    } else if (transposed) {
       std::int64_t sum = 0;
       for (int t = 0; t < count; ++t) {
         sum += std::int64_t{values[t]} * std::int64_t{x[rows[t]]};

@@ -82,10 +82,12 @@ class ModularBasis {
   std::vector<std::uint32_t> columns_;    // B + COLUMN_OFFSET, row by row
   std::vector<double> squared_norms_;     // each basic column's squared length
   // Column c's non-zero entries and their rows, from c * m on, and how
-  // many each has, and all of them.
+  // many each has, and all of them; or, for a column of mostly non-zero
+  // entries, all m of its entries in order.
   std::vector<std::int32_t> entries_;
   std::vector<std::uint16_t> entry_rows_;  // m <= 65536
   std::vector<int> entry_counts_;
+  std::vector<bool> whole_columns_;
   std::size_t nonzeros_ = 0;
 };
 
