@@ -44,9 +44,9 @@ bool solves(const IntegerMatrix& basis, int m, const std::vector<slong>& v, cons
 // determinants grow by 15 bits a link. With a prime of a few bits most
 // determinants are multiples of it, so the inverse is often made anew
 // modulo another. The basis starts sparse, as the identity, and fills up
-// with the 16-bit columns: B's products with the digits run over its
-// non-zero entries at first and over all of them later, and both are
-// checked. A prime above 0 is the default, the largest whose products the
+// with the 16-bit columns, which are held whole: B's products with the
+// digits run over its non-zero entries at first and over all of them
+// later, and both are checked. A prime above 0 is the default, the largest whose products the
 // sums hold, at the programs' largest size too.
 TEST(ModularBasis, SolvesExactlyThroughExchanges) {
   const struct {
