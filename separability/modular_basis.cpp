@@ -72,17 +72,14 @@ ulong largest_prime_start(int m) {
 ModularBasis::ModularBasis(int m, ulong prime_above)
     : m_(m),
       inverse_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
-      columns_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), COLUMN_OFFSET),
       squared_norms_(static_cast<std::size_t>(m), 1.0),
       entries_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       entry_rows_(static_cast<std::size_t>(m) * static_cast<std::size_t>(m), 0),
       entry_counts_(static_cast<std::size_t>(m), 1),
-      whole_columns_(static_cast<std::size_t>(m), false),
-      nonzeros_(static_cast<std::size_t>(m)) {
+      whole_columns_(static_cast<std::size_t>(m), false) {
   choose_prime(prime_above == 0 ? largest_prime_start(m) : prime_above);
   for (int i = 0; i < m_; ++i) {
     inverse_[index(i, i)] = 1;
-    columns_[index(i, i)] = COLUMN_OFFSET + 1;
     entries_[index(i, 0)] = 1;
     entry_rows_[index(i, 0)] = static_cast<std::uint16_t>(i);
   }
@@ -91,7 +88,6 @@ ModularBasis::ModularBasis(int m, ulong prime_above)
 void ModularBasis::replace(int c, const slong* column, const IntegerVector& alpha, const fmpz* det,
                            const fmpz* new_det) {
   double sum = 0.0;
-  nonzeros_ -= static_cast<std::size_t>(entry_counts_[static_cast<std::size_t>(c)]);
   const int nonzero =
       static_cast<int>(std::count_if(column, column + m_, [](slong v) { return v != 0; }));
   // A column of more than half non-zero entries is held whole, where the
@@ -99,8 +95,6 @@ void ModularBasis::replace(int c, const slong* column, const IntegerVector& alph
   const bool whole = 2 * nonzero > m_;
   int count = 0;
   for (int i = 0; i < m_; ++i) {
-    columns_[index(i, c)] =
-        static_cast<std::uint32_t>(static_cast<slong>(COLUMN_OFFSET) + column[i]);
     sum += static_cast<double>(column[i]) * static_cast<double>(column[i]);
     if (whole || column[i] != 0) {
       entries_[index(c, count)] = static_cast<std::int32_t>(column[i]);
@@ -110,7 +104,6 @@ void ModularBasis::replace(int c, const slong* column, const IntegerVector& alph
   }
   entry_counts_[static_cast<std::size_t>(c)] = count;
   whole_columns_[static_cast<std::size_t>(c)] = whole;
-  nonzeros_ += static_cast<std::size_t>(count);
   squared_norms_[static_cast<std::size_t>(c)] = sum;
   if (fmpz_fdiv_ui(new_det, prime_) == 0) {
     // The new basis is singular modulo this prime: its inverse is made
@@ -165,11 +158,7 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
   std::vector<std::int64_t> residual(v, v + m_);
   std::vector<std::uint32_t> reduced(size);
   std::vector<std::uint64_t> sums(size);
-  std::vector<std::uint64_t> product(size);
-  std::vector<std::int64_t> sparse_product(size);
-  // The sparse product pays where fewer than a third of B's entries are
-  // not 0; the dense one runs four or eight products an instruction.
-  const bool sparse = 3 * nonzeros_ < size * size;
+  std::vector<std::int64_t> product(size);
   // The digits of B^-1 * v, step by step.
   std::vector<std::uint32_t> digits(static_cast<std::size_t>(steps) * size);
   for (int step = 0; step < steps; ++step) {
@@ -182,29 +171,17 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
     }
     // digit = B^-1 * residual (or B^-T) modulo p.
     std::uint32_t* digit = &digits[static_cast<std::size_t>(step) * size];
-    multiply(inverse_, reduced.data(), sums, transposed);
-    std::uint64_t digit_sum = 0;
+    multiply_square(inverse_.data(), size, reduced.data(), sums.data(), transposed);
     for (std::size_t i = 0; i < size; ++i) {
       digit[i] = static_cast<std::uint32_t>(n_mod2_preinv(sums[i], prime_, prime_inverse_));
-      digit_sum += digit[i];
     }
     // residual = (residual - B * digit) / p, a division without
-    // remainder, by p's inverse modulo 2^64. B's entries are held
-    // offset by COLUMN_OFFSET, taken off again here.
-    if (sparse) {
-      multiply_sparse(digit, sparse_product, transposed);
-      for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t exact =
-            static_cast<std::uint64_t>(residual[i]) - static_cast<std::uint64_t>(sparse_product[i]);
-        residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
-      }
-    } else {
-      multiply(columns_, digit, product, transposed);
-      for (std::size_t i = 0; i < size; ++i) {
-        const std::uint64_t exact =
-            static_cast<std::uint64_t>(residual[i]) - product[i] + COLUMN_OFFSET * digit_sum;
-        residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
-      }
+    // remainder, by p's inverse modulo 2^64.
+    multiply_basis(digit, product, transposed);
+    for (std::size_t i = 0; i < size; ++i) {
+      const std::uint64_t exact =
+          static_cast<std::uint64_t>(residual[i]) - static_cast<std::uint64_t>(product[i]);
+      residual[i] = static_cast<std::int64_t>(exact * prime_inverse_2_64_);
     }
   }
   // B^-1 * v modulo p^K from its digits, two at a time (p^2 < 2^64), then
@@ -232,13 +209,8 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
   }
 }
 
-void ModularBasis::multiply(const std::vector<std::uint32_t>& matrix, const std::uint32_t* x,
-                            std::vector<std::uint64_t>& out, bool transposed) const {
-  multiply_square(matrix.data(), static_cast<std::size_t>(m_), x, out.data(), transposed);
-}
-
-void ModularBasis::multiply_sparse(const std::uint32_t* x, std::vector<std::int64_t>& out,
-                                   bool transposed) const {
+void ModularBasis::multiply_basis(const std::uint32_t* x, std::vector<std::int64_t>& out,
+                                  bool transposed) const {
   // Each product is below 2^23 * 2^32 / sqrt(m) in magnitude, a sum of m
   // of them below 2^63.
   std::int64_t* const result = out.data();
@@ -291,12 +263,11 @@ void ModularBasis::refactor(const fmpz* det) {
   nmod_mat_t inverse;
   nmod_mat_init(basis, m_, m_, prime_);
   nmod_mat_init(inverse, m_, m_, prime_);
-  for (int i = 0; i < m_; ++i) {
-    for (int k = 0; k < m_; ++k) {
-      const std::int64_t value = static_cast<std::int64_t>(columns_[index(i, k)]) -
-                                 static_cast<std::int64_t>(COLUMN_OFFSET);
-      const std::int64_t residue = value % static_cast<std::int64_t>(prime_);
-      nmod_mat_entry(basis, i, k) =
+  for (int k = 0; k < m_; ++k) {
+    const std::size_t c = static_cast<std::size_t>(k);
+    for (int t = 0; t < entry_counts_[c]; ++t) {
+      const std::int64_t residue = entries_[index(k, t)] % static_cast<std::int64_t>(prime_);
+      nmod_mat_entry(basis, entry_rows_[index(k, t)], k) =
           static_cast<ulong>(residue < 0 ? residue + static_cast<std::int64_t>(prime_) : residue);
     }
   }

@@ -47,15 +47,6 @@ class ModularBasis {
   ulong prime() const { return prime_; }
 
  private:
-  // B's entries (at most m * 32767 in magnitude, in g) plus this, as
-  // unsigned numbers below 2^25, so that the products with digits are of
-  // unsigned 32-bit numbers, which vector instructions multiply.
-  static constexpr std::uint64_t COLUMN_OFFSET = std::uint64_t{1} << 24;
-
-  // out = M * x (or M^T * x), M m x m row by row.
-  void multiply(const std::vector<std::uint32_t>& matrix, const std::uint32_t* x,
-                std::vector<std::uint64_t>& out, bool transposed) const;
-
   std::size_t index(int i, int k) const {
     return static_cast<std::size_t>(i) * static_cast<std::size_t>(m_) + static_cast<std::size_t>(k);
   }
@@ -68,18 +59,17 @@ class ModularBasis {
   // FLINT's elimination modulo it.
   void refactor(const fmpz* det);
 
-  // out = B * x (or B^T * x) from B's non-zero entries, for a basis of
-  // few of them (the links of a chain have two or three): what the dense
-  // product costs for every entry, this costs for the non-zero ones only.
-  void multiply_sparse(const std::uint32_t* x, std::vector<std::int64_t>& out,
-                       bool transposed) const;
+  // out = B * x (or B^T * x) column by column: over the non-zero entries
+  // of a sparse column (the links of a chain have two or three), and four
+  // products at a time over a column held whole.
+  void multiply_basis(const std::uint32_t* x, std::vector<std::int64_t>& out,
+                      bool transposed) const;
 
   int m_;
   ulong prime_ = 0;
   ulong prime_inverse_ = 0;
   std::uint64_t prime_inverse_2_64_ = 0;  // p * this = 1 modulo 2^64
   std::vector<std::uint32_t> inverse_;    // B^-1 modulo the prime, row by row
-  std::vector<std::uint32_t> columns_;    // B + COLUMN_OFFSET, row by row
   std::vector<double> squared_norms_;     // each basic column's squared length
   // Column c's non-zero entries and their rows, from c * m on, and how
   // many each has, and all of them; or, for a column of mostly non-zero
@@ -88,7 +78,6 @@ class ModularBasis {
   std::vector<std::uint16_t> entry_rows_;  // m <= 65536
   std::vector<int> entry_counts_;
   std::vector<bool> whole_columns_;
-  std::size_t nonzeros_ = 0;
 };
 
 }  // namespace trainers::separability
