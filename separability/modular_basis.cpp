@@ -60,6 +60,41 @@ __attribute__((target_clones("avx2", "default"))) void add_column(std::int64_t* 
   }
 }
 
+// a modulo p, for any 64-bit a, from barrett = floor(2^64 / p): the
+// quotient's estimate a * barrett / 2^64 is a / p or one less, so at most
+// one subtraction is left (Barrett's reduction), inline where FLINT's
+// n_mod2_preinv is a call.
+std::uint64_t modulo(std::uint64_t a, std::uint64_t p, std::uint64_t barrett) {
+  mp_limb_t high = 0;
+  mp_limb_t low = 0;
+  umul_ppmm(high, low, a, barrett);
+  const std::uint64_t r = a - high * p;
+  return r >= p ? r - p : r;
+}
+
+// row[k] = (row[k] + factor * pivot_row[k]) modulo p, or row[k] = factor *
+// pivot_row[k] modulo p where `add` is false, for residues below p < 2^31:
+// the product by Shoup's method, with shoup = floor(factor * 2^32 / p),
+// whose quotient's estimate is again the quotient or one less, in 64-bit
+// lanes that vector instructions multiply four at a time with AVX2.
+__attribute__((target_clones("avx2", "default"))) void eta_row(std::uint32_t* row,
+                                                               const std::uint32_t* pivot_row,
+                                                               std::uint64_t factor,
+                                                               std::uint64_t shoup, std::uint64_t p,
+                                                               std::size_t size, bool add) {
+  for (std::size_t k = 0; k < size; ++k) {
+    const std::uint64_t x = pivot_row[k];
+    const std::uint64_t q = (x * shoup) >> 32;
+    std::uint64_t r = x * factor - q * p;  // below 2p
+    r = r >= p ? r - p : r;
+    if (add) {
+      r += row[k];
+      r = r >= p ? r - p : r;
+    }
+    row[k] = static_cast<std::uint32_t>(r);
+  }
+}
+
 // Below 2^32 / sqrt(m), less the room of a million for the primes that
 // refactor moves to after it.
 ulong largest_prime_start(int m) {
@@ -119,23 +154,17 @@ void ModularBasis::replace(int c, const slong* column, const IntegerVector& alph
     a[static_cast<std::size_t>(i)] =
         n_mulmod2_preinv(fmpz_fdiv_ui(alpha.at(i), prime_), det_inverse, prime_, prime_inverse_);
   }
+  const auto size = static_cast<std::size_t>(m_);
   const ulong pivot_inverse = n_invmod(a[static_cast<std::size_t>(c)], prime_);
   std::uint32_t* row_c = &inverse_[index(c, 0)];
-  for (int k = 0; k < m_; ++k) {
-    row_c[k] = static_cast<std::uint32_t>(
-        n_mulmod2_preinv(row_c[k], pivot_inverse, prime_, prime_inverse_));
-  }
+  eta_row(row_c, row_c, pivot_inverse, (pivot_inverse << 32) / prime_, prime_, size, false);
   for (int i = 0; i < m_; ++i) {
     const ulong factor = a[static_cast<std::size_t>(i)];
     if (i == c || factor == 0) {
       continue;
     }
     const ulong negated = prime_ - factor;
-    std::uint32_t* row = &inverse_[index(i, 0)];
-    for (int k = 0; k < m_; ++k) {
-      const ulong sum = row[k] + n_mulmod2_preinv(row_c[k], negated, prime_, prime_inverse_);
-      row[k] = static_cast<std::uint32_t>(sum >= prime_ ? sum - prime_ : sum);
-    }
+    eta_row(&inverse_[index(i, 0)], row_c, negated, (negated << 32) / prime_, prime_, size, true);
   }
 }
 
@@ -164,8 +193,7 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
   for (int step = 0; step < steps; ++step) {
     for (std::size_t i = 0; i < size; ++i) {
       const std::int64_t r = residual[i];
-      const ulong magnitude =
-          n_mod2_preinv(static_cast<ulong>(r < 0 ? -r : r), prime_, prime_inverse_);
+      const ulong magnitude = modulo(static_cast<std::uint64_t>(r < 0 ? -r : r), prime_, barrett_);
       reduced[i] =
           static_cast<std::uint32_t>(r < 0 && magnitude != 0 ? prime_ - magnitude : magnitude);
     }
@@ -173,7 +201,7 @@ void ModularBasis::solve(const slong* v, const fmpz* det, IntegerVector& out,
     std::uint32_t* digit = &digits[static_cast<std::size_t>(step) * size];
     multiply_square(inverse_.data(), size, reduced.data(), sums.data(), transposed);
     for (std::size_t i = 0; i < size; ++i) {
-      digit[i] = static_cast<std::uint32_t>(n_mod2_preinv(sums[i], prime_, prime_inverse_));
+      digit[i] = static_cast<std::uint32_t>(modulo(sums[i], prime_, barrett_));
     }
     // residual = (residual - B * digit) / p, a division without
     // remainder, by p's inverse modulo 2^64.
@@ -246,6 +274,7 @@ void ModularBasis::multiply_basis(const std::uint32_t* x, std::vector<std::int64
 void ModularBasis::choose_prime(ulong above) {
   prime_ = n_nextprime(above, 1);
   prime_inverse_ = n_preinvert_limb(prime_);
+  barrett_ = UINT64_MAX / prime_;
   // p's inverse modulo 2^64 by Newton's iteration, each step doubling
   // the bits that are right (p * p = 1 modulo 8 for odd p).
   std::uint64_t inverse = prime_;

@@ -67,7 +67,8 @@ class ModularBasis {
 
   int m_;
   ulong prime_ = 0;
-  ulong prime_inverse_ = 0;
+  ulong prime_inverse_ = 0;               // FLINT's preinverse of p
+  std::uint64_t barrett_ = 0;             // floor(2^64 / p)
   std::uint64_t prime_inverse_2_64_ = 0;  // p * this = 1 modulo 2^64
   std::vector<std::uint32_t> inverse_;    // B^-1 modulo the prime, row by row
   std::vector<double> squared_norms_;     // each basic column's squared length
